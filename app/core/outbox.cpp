@@ -1,0 +1,102 @@
+#include "outbox.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include "failure.h"
+
+namespace quillmar {
+
+QString outboxStatusName(OutboxStatus status)
+{
+    return status == OutboxStatus::needsResolution ? QStringLiteral("needsResolution") : QStringLiteral("pending");
+}
+
+OutboxStatus outboxStatusFromName(const QString& name)
+{
+    return name == QLatin1String("needsResolution") ? OutboxStatus::needsResolution : OutboxStatus::pending;
+}
+
+QString isoUtc(const QDateTime& time)
+{
+    const QDateTime utc = time.toUTC();
+    const qint64 msecs = utc.time().msec();
+    // Microsecond precision in the text; Qt keeps milliseconds, so the last three digits are zero.
+    return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) + QStringLiteral("%1").arg(msecs, 3, 10, QLatin1Char('0'))
+        + QStringLiteral("000Z");
+}
+
+QDateTime parseIsoUtc(const QString& text)
+{
+    // Fractions of any length (Qt reads milliseconds only), "Z" or an offset.
+    static const QRegularExpression re(QStringLiteral(
+        "^(\\d{4}-\\d{2}-\\d{2})[T ](\\d{2}:\\d{2}(?::\\d{2})?)(?:\\.(\\d+))?(Z|[+-]\\d{2}:?\\d{2})?$"));
+    const auto m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return {};
+    QString base = m.captured(1) + QLatin1Char('T') + m.captured(2);
+    if (m.captured(2).size() == 5)
+        base += QStringLiteral(":00");
+    const QString frac = (m.captured(3) + QStringLiteral("000")).left(3);
+    QString zone = m.captured(4);
+    if (zone.isEmpty())
+        zone = QStringLiteral("Z");
+    else if (zone != QLatin1String("Z") && !zone.contains(QLatin1Char(':')))
+        zone.insert(3, QLatin1Char(':'));
+    QDateTime dt = QDateTime::fromString(base + QLatin1Char('.') + frac + zone, Qt::ISODateWithMs);
+    return dt.isValid() ? dt.toUTC() : QDateTime();
+}
+
+QList<QPair<QString, QVariant>> OutboxItem::toRow() const
+{
+    auto opt = [](const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); };
+    return {
+        {QStringLiteral("op_key"), opKey},
+        {QStringLiteral("kind"), kind},
+        {QStringLiteral("method"), method},
+        {QStringLiteral("path"), path},
+        {QStringLiteral("body"), QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))},
+        {QStringLiteral("form"), form ? 1 : 0},
+        {QStringLiteral("label"), label},
+        {QStringLiteral("status"), outboxStatusName(status)},
+        {QStringLiteral("error"), opt(error)},
+        {QStringLiteral("attempts"), attempts},
+        {QStringLiteral("created_at"), isoUtc(createdAt)},
+        {QStringLiteral("local_ref"), opt(localRef)},
+    };
+}
+
+OutboxItem OutboxItem::fromRow(const QVariantMap& row)
+{
+    OutboxItem item;
+    auto text = [&](const char* key) { return row.value(QLatin1String(key)).toString(); };
+    auto optText = [&](const char* key) -> std::optional<QString> {
+        const QVariant v = row.value(QLatin1String(key));
+        if (v.isNull() || !v.isValid())
+            return std::nullopt;
+        return v.toString();
+    };
+    item.id = row.value(QStringLiteral("id")).toLongLong();
+    item.opKey = text("op_key");
+    item.kind = text("kind");
+    item.method = text("method");
+    item.path = text("path");
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text("body").toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        throw StoreFailure(QStringLiteral("outbox row %1: body is not a JSON object").arg(item.id));
+    item.body = doc.object();
+    item.form = row.value(QStringLiteral("form")).toLongLong() == 1;
+    item.label = text("label");
+    item.status = outboxStatusFromName(text("status"));
+    item.error = optText("error");
+    item.attempts = row.value(QStringLiteral("attempts")).toInt();
+    item.createdAt = parseIsoUtc(text("created_at"));
+    if (!item.createdAt.isValid())
+        throw StoreFailure(QStringLiteral("outbox row %1: created_at is not a time").arg(item.id));
+    item.localRef = optText("local_ref");
+    return item;
+}
+
+} // namespace quillmar

@@ -1,0 +1,62 @@
+#include "settings.h"
+
+#include <QCommandLineParser>
+
+#include "platform/platform.h"
+
+namespace quillmar {
+
+std::optional<Settings> Settings::parse(const QStringList& arguments, QString* error, QString* helpText)
+{
+    Settings s;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Quillmar Desktop"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Agency server base address (https://host[:port])."), QStringLiteral("url"));
+    const QCommandLineOption loginPath(QStringLiteral("login-path"), QStringLiteral("Path of the desktop sign-in endpoint."), QStringLiteral("path"));
+    const QCommandLineOption tiles(QStringLiteral("tiles"), QStringLiteral("Map tile address template."), QStringLiteral("url"));
+    const QCommandLineOption caFile(QStringLiteral("ca-file"), QStringLiteral("Extra certificate authority to trust (PEM)."), QStringLiteral("file"));
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Folder that holds the Quillmar data folder."), QStringLiteral("dir"));
+    const QCommandLineOption updateKey(QStringLiteral("update-key"), QStringLiteral("Public key (PEM) of the update manifest."), QStringLiteral("file"));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save the first complete frame to a PNG file and exit."), QStringLiteral("file"));
+    const QCommandLineOption quitAfter(QStringLiteral("quit-after-first-frame"), QStringLiteral("Exit once the first complete frame is drawn."));
+    parser.addOptions({help, server, loginPath, tiles, caFile, dataDir, updateKey, screenshot, quitAfter});
+
+    QStringList argv = arguments;
+    argv.prepend(QStringLiteral("quillmar_desktop"));
+    if (!parser.parse(argv)) {
+        if (error)
+            *error = parser.errorText();
+        return std::nullopt;
+    }
+    if (parser.isSet(help)) {
+        if (helpText)
+            *helpText = parser.helpText();
+        return std::nullopt;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first());
+        return std::nullopt;
+    }
+
+    auto pick = [&](const QCommandLineOption& option, const char* env, QString& target) {
+        if (parser.isSet(option))
+            target = parser.value(option);
+        else if (qEnvironmentVariableIsSet(env))
+            target = qEnvironmentVariable(env);
+    };
+    pick(server, "QUILLMAR_SERVER", s.server);
+    pick(loginPath, "QUILLMAR_LOGIN_PATH", s.loginPath);
+    pick(tiles, "QUILLMAR_TILES", s.tiles);
+    pick(caFile, "QUILLMAR_CA_FILE", s.caFile);
+    pick(dataDir, "QUILLMAR_DATA_DIR", s.dataDir);
+    pick(updateKey, "QUILLMAR_UPDATE_KEY", s.updateKey);
+    pick(screenshot, "QUILLMAR_SCREENSHOT", s.screenshot);
+    s.quitAfterFirstFrame = parser.isSet(quitAfter) || qEnvironmentVariableIsSet("QUILLMAR_QUIT_AFTER_FIRST_FRAME");
+    if (s.dataDir.isEmpty())
+        s.dataDir = Platform::current().appSupportDir();
+    return s;
+}
+
+} // namespace quillmar

@@ -1,0 +1,271 @@
+#include "store.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "failure.h"
+#include "sqlite_lib.h"
+
+namespace quillmar {
+
+namespace {
+
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS kv (k TEXT PRIMARY KEY, v TEXT);"
+    "CREATE TABLE IF NOT EXISTS cache (k TEXT PRIMARY KEY, json TEXT NOT NULL, fetched_at TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS outbox ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " op_key TEXT NOT NULL UNIQUE,"
+    " kind TEXT NOT NULL,"
+    " method TEXT NOT NULL,"
+    " path TEXT NOT NULL,"
+    " body TEXT NOT NULL,"
+    " form INTEGER NOT NULL DEFAULT 0,"
+    " label TEXT NOT NULL,"
+    " status TEXT NOT NULL,"
+    " error TEXT,"
+    " attempts INTEGER NOT NULL DEFAULT 0,"
+    " created_at TEXT NOT NULL,"
+    " local_ref TEXT);";
+
+} // namespace
+
+/// One prepared statement, finalised when it goes out of scope.
+class SqlStore::Statement {
+public:
+    Statement(const SqlStore& store, const char* sql) : m_store(store)
+    {
+        if (store.m_lib.prepare_v2(store.m_db, sql, -1, &m_stmt, nullptr) != sqlite::OK)
+            store.fail();
+    }
+    ~Statement() { m_store.m_lib.finalize(m_stmt); }
+
+    Statement& bind(int index, const QVariant& value)
+    {
+        const SqliteLib& lib = m_store.m_lib;
+        int rc;
+        if (value.isNull() || !value.isValid()) {
+            rc = lib.bind_null(m_stmt, index);
+        } else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong
+                   || value.typeId() == QMetaType::Bool) {
+            rc = lib.bind_int64(m_stmt, index, value.toLongLong());
+        } else {
+            const QByteArray utf8 = value.toString().toUtf8();
+            rc = lib.bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), sqlite::TRANSIENT);
+        }
+        if (rc != sqlite::OK)
+            m_store.fail();
+        return *this;
+    }
+    Statement& bind(int index, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        if (m_store.m_lib.bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), sqlite::TRANSIENT) != sqlite::OK)
+            m_store.fail();
+        return *this;
+    }
+
+    /// True while a row is available.
+    bool step()
+    {
+        const int rc = m_store.m_lib.step(m_stmt);
+        if (rc == sqlite::ROW)
+            return true;
+        if (rc == sqlite::DONE)
+            return false;
+        m_store.fail();
+    }
+
+    QString text(int col) const
+    {
+        const auto* p = reinterpret_cast<const char*>(m_store.m_lib.column_text(m_stmt, col));
+        return p ? QString::fromUtf8(p, m_store.m_lib.column_bytes(m_stmt, col)) : QString();
+    }
+    bool isNull(int col) const { return m_store.m_lib.column_type(m_stmt, col) == sqlite::NULL_; }
+    qint64 integer(int col) const { return m_store.m_lib.column_int64(m_stmt, col); }
+
+    QVariant value(int col) const
+    {
+        switch (m_store.m_lib.column_type(m_stmt, col)) {
+        case sqlite::NULL_:
+            return QVariant();
+        case sqlite::INTEGER:
+            return QVariant(integer(col));
+        default:
+            return QVariant(text(col));
+        }
+    }
+
+    QVariantMap row() const
+    {
+        QVariantMap map;
+        const int n = m_store.m_lib.column_count(m_stmt);
+        for (int i = 0; i < n; ++i)
+            map.insert(QString::fromUtf8(m_store.m_lib.column_name(m_stmt, i)), value(i));
+        return map;
+    }
+
+private:
+    const SqlStore& m_store;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+SqlStore::SqlStore(const SqliteLib& lib, sqlite3* db, QString path) : m_lib(lib), m_db(db), m_path(std::move(path)) {}
+
+SqlStore::~SqlStore()
+{
+    if (m_db)
+        m_lib.close_v2(m_db);
+}
+
+void SqlStore::fail() const
+{
+    throw StoreFailure(QString::fromUtf8(m_lib.errmsg(m_db)));
+}
+
+QString SqlStore::databasePath(const QString& dataDir)
+{
+    return QDir(dataDir).filePath(QStringLiteral("Quillmar/quillmar.db"));
+}
+
+QCoro::Task<std::unique_ptr<SqlStore>> SqlStore::open(QString key, QString dataDir)
+{
+    const SqliteLib& lib = SqliteLib::loadCipherLibrary();
+    const QString path = databasePath(dataDir);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw StoreFailure(QStringLiteral("Dossier impossible à créer : %1").arg(QFileInfo(path).absolutePath()));
+    co_return openFile(lib, path, key);
+}
+
+std::unique_ptr<SqlStore> SqlStore::openFile(const SqliteLib& lib, const QString& file, const QString& key,
+                                             bool requireCipher)
+{
+    if (!lib.ok)
+        throw StoreFailure(lib.error);
+    sqlite3* db = nullptr;
+    const QByteArray native = QFile::encodeName(file);
+    const int rc = lib.open_v2(native.constData(), &db, sqlite::OPEN_READWRITE | sqlite::OPEN_CREATE, nullptr);
+    std::unique_ptr<SqlStore> store(new SqlStore(lib, db, file));
+    if (rc != sqlite::OK)
+        store->fail();
+    if (requireCipher) {
+        QString quoted = key;
+        quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+        store->exec(QStringLiteral("PRAGMA key = '%1';").arg(quoted));
+        if (store->query(QStringLiteral("PRAGMA cipher;")).isEmpty())
+            throw StoreFailure(QStringLiteral("Chiffrement de la base locale indisponible"));
+    }
+    if (lib.exec(db, kSchema, nullptr, nullptr, nullptr) != sqlite::OK)
+        store->fail();
+    return store;
+}
+
+std::optional<QString> SqlStore::kvGet(const QString& key)
+{
+    Statement st(*this, "SELECT v FROM kv WHERE k = ?");
+    st.bind(1, key);
+    if (!st.step() || st.isNull(0))
+        return std::nullopt;
+    return st.text(0);
+}
+
+void SqlStore::kvSet(const QString& key, const std::optional<QString>& value)
+{
+    if (!value) {
+        Statement st(*this, "DELETE FROM kv WHERE k = ?");
+        st.bind(1, key);
+        st.step();
+        return;
+    }
+    Statement st(*this, "INSERT INTO kv (k, v) VALUES (?, ?) ON CONFLICT(k) DO UPDATE SET v = excluded.v");
+    st.bind(1, key).bind(2, *value);
+    st.step();
+}
+
+std::optional<SqlStore::CacheEntry> SqlStore::cacheGet(const QString& key)
+{
+    Statement st(*this, "SELECT json, fetched_at FROM cache WHERE k = ?");
+    st.bind(1, key);
+    if (!st.step())
+        return std::nullopt;
+    const QString fetched = st.text(1);
+    const QDateTime at = parseIsoUtc(fetched);
+    if (!at.isValid())
+        throw StoreFailure(QStringLiteral("cache %1: fetched_at is not a time: %2").arg(key, fetched));
+    return CacheEntry{at, st.text(0)};
+}
+
+void SqlStore::cachePut(const QString& key, const QString& json)
+{
+    Statement st(*this,
+                 "INSERT INTO cache (k, json, fetched_at) VALUES (?, ?, ?) ON CONFLICT(k) DO UPDATE SET json = "
+                 "excluded.json, fetched_at = excluded.fetched_at");
+    st.bind(1, key).bind(2, json).bind(3, isoUtc(QDateTime::currentDateTimeUtc()));
+    st.step();
+}
+
+OutboxItem SqlStore::outboxAdd(OutboxItem item)
+{
+    Statement st(*this,
+                 "INSERT INTO outbox (op_key, kind, method, path, body, form, label, status, error, attempts, "
+                 "created_at, local_ref) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    int i = 1;
+    for (const auto& [column, value] : item.toRow())
+        st.bind(i++, value);
+    st.step();
+    item.id = m_lib.last_insert_rowid(m_db);
+    return item;
+}
+
+void SqlStore::outboxUpdate(const OutboxItem& item)
+{
+    Statement st(*this, "UPDATE outbox SET op_key = ?, status = ?, error = ?, attempts = ? WHERE id = ?");
+    st.bind(1, item.opKey)
+        .bind(2, outboxStatusName(item.status))
+        .bind(3, item.error ? QVariant(*item.error) : QVariant())
+        .bind(4, QVariant(qint64(item.attempts)))
+        .bind(5, QVariant(item.id));
+    st.step();
+}
+
+void SqlStore::outboxDelete(qint64 id)
+{
+    Statement st(*this, "DELETE FROM outbox WHERE id = ?");
+    st.bind(1, QVariant(id));
+    st.step();
+}
+
+QList<OutboxItem> SqlStore::outboxAll()
+{
+    Statement st(*this, "SELECT * FROM outbox ORDER BY id");
+    QList<OutboxItem> items;
+    while (st.step())
+        items.append(OutboxItem::fromRow(st.row()));
+    return items;
+}
+
+void SqlStore::wipe()
+{
+    exec(QStringLiteral("DELETE FROM kv WHERE k NOT LIKE 'device.%'"));
+    exec(QStringLiteral("DELETE FROM cache"));
+    exec(QStringLiteral("DELETE FROM outbox"));
+}
+
+QList<QVariantMap> SqlStore::query(const QString& sql, const QVariantList& params)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    Statement st(*this, utf8.constData());
+    for (int i = 0; i < params.size(); ++i)
+        st.bind(i + 1, params[i]);
+    QList<QVariantMap> rows;
+    while (st.step())
+        rows.append(st.row());
+    return rows;
+}
+
+void SqlStore::exec(const QString& sql, const QVariantList& params)
+{
+    query(sql, params);
+}
+
+} // namespace quillmar

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+
+#include "outbox.h"
+#include "quillmar_export.h"
+
+struct sqlite3;
+
+namespace quillmar {
+
+struct SqliteLib;
+
+/// The program's only persistent store: one encrypted SQLite file with the
+/// tables `kv`, `cache` and `outbox`. Every operation runs synchronously on the
+/// calling thread; a failing statement raises `StoreFailure` with SQLite's text.
+class QUILLMAR_EXPORT SqlStore {
+public:
+    struct CacheEntry {
+        QDateTime fetchedAt; ///< UTC
+        QString json;
+    };
+
+    /// Opens (creating when absent) "<dataDir>/Quillmar/quillmar.db" through the
+    /// process's SQLite library with `key`. Raises `StoreFailure`: with
+    /// "Chiffrement de la base locale indisponible" when the library cannot
+    /// encrypt (before any table exists), or with the library's error text.
+    static QCoro::Task<std::unique_ptr<SqlStore>> open(QString key, QString dataDir);
+    /// The same, synchronously, on a given library and file (tools, benchmarks).
+    static std::unique_ptr<SqlStore> openFile(const SqliteLib& lib, const QString& file, const QString& key,
+                                              bool requireCipher = true);
+    /// The file inside a data folder: "<dataDir>/Quillmar/quillmar.db".
+    static QString databasePath(const QString& dataDir);
+
+    ~SqlStore();
+    SqlStore(const SqlStore&) = delete;
+    SqlStore& operator=(const SqlStore&) = delete;
+
+    std::optional<QString> kvGet(const QString& key);
+    /// std::nullopt deletes the row.
+    void kvSet(const QString& key, const std::optional<QString>& value);
+
+    std::optional<CacheEntry> cacheGet(const QString& key);
+    void cachePut(const QString& key, const QString& json);
+
+    /// Inserts the item; returns it with its new row id.
+    OutboxItem outboxAdd(OutboxItem item);
+    /// Writes back the idempotency key, status, error and attempts.
+    void outboxUpdate(const OutboxItem& item);
+    void outboxDelete(qint64 id);
+    /// Every queued item, read fresh from the table, in queue order.
+    QList<OutboxItem> outboxAll();
+
+    /// Sign-out erase: everything but the "device." keys.
+    void wipe();
+
+    /// Runs one statement with positional parameters and returns its rows
+    /// (column name → value). For the few callers that issue their own statements.
+    QList<QVariantMap> query(const QString& sql, const QVariantList& params = {});
+    void exec(const QString& sql, const QVariantList& params = {});
+
+    const QString& filePath() const { return m_path; }
+
+private:
+    SqlStore(const SqliteLib& lib, sqlite3* db, QString path);
+    class Statement;
+    [[noreturn]] void fail() const;
+
+    const SqliteLib& m_lib;
+    sqlite3* m_db;
+    QString m_path;
+};
+
+} // namespace quillmar

@@ -1,0 +1,150 @@
+#include "main.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTextStream>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdio>
+
+#include "core/device.h"
+#include "core/failure.h"
+#include "core/session.h"
+#include "core/settings.h"
+#include "core/store.h"
+#include "i18n.h"
+#include "services.h"
+#include "theme.h"
+#include "ui/root.h"
+
+namespace quillmar {
+
+namespace {
+
+void setContent(QWidget* window, QWidget* content)
+{
+    auto* layout = qobject_cast<QVBoxLayout*>(window->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    layout->addWidget(content);
+    content->show();
+}
+
+/// Once the window's content is complete: save it (--screenshot) and/or quit.
+void afterFirstFrame(QWidget* window, const Settings& settings)
+{
+    if (settings.screenshot.isEmpty() && !settings.quitAfterFirstFrame)
+        return;
+    const QString file = settings.screenshot;
+    QPointer<QWidget> guard(window);
+    QTimer::singleShot(0, window, [guard, file] {
+        if (!guard)
+            return;
+        int code = 0;
+        if (!file.isEmpty()) {
+            guard->repaint();
+            if (!guard->grab().save(file, "PNG")) {
+                std::fprintf(stderr, "Cannot write %s\n", qPrintable(file));
+                code = 1;
+            }
+        }
+        QCoreApplication::exit(code);
+    });
+}
+
+QCoro::Task<> start(QPointer<QWidget> window, Settings settings)
+{
+    // 3. Machine identity (never fails).
+    const DeviceInfo device = co_await DeviceInfo::load();
+    if (!window)
+        co_return;
+
+    // 4. The encrypted store; any failure ends the start-up on the fatal screen.
+    std::unique_ptr<SqlStore> store;
+    QString failure;
+    try {
+        store = co_await SqlStore::open(device.storageKey(), settings.dataDir);
+    } catch (const Failure& f) {
+        failure = f.message();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!window)
+        co_return;
+    if (!store) {
+        setContent(window, new FatalScreen(failure, window));
+        afterFirstFrame(window, settings);
+        co_return;
+    }
+
+    // 5. Language, before anything is drawn.
+    AppLang::load(*store);
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        AppTheme::apply(*app);
+
+    // 6–7. Session and services, kept for the life of the process.
+    SqlStore& storeRef = *store;
+    auto session = std::make_unique<Session>(storeRef, device);
+    auto* services = new Services(std::move(store), std::move(session), settings, QCoreApplication::instance());
+
+    // 8. The root.
+    setContent(window, new QuillmarApp(*services, window));
+    afterFirstFrame(window, settings);
+}
+
+} // namespace
+
+int main(QWidget* window, const QStringList& arguments)
+{
+    QString error, help;
+    const auto settings = Settings::parse(arguments, &error, &help);
+    if (!settings) {
+        if (!help.isEmpty()) {
+            std::fputs(qPrintable(help), stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+
+    // 2. The window: 1366 × 820 logical pixels centred, at least 1100 × 700.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        AppTheme::apply(*app);
+    window->setWindowTitle(QStringLiteral("Quillmar Desktop"));
+    window->setMinimumSize(1100, 700);
+    window->resize(1366, 820);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->move(area.center() - QPoint(1366 / 2, 820 / 2));
+    }
+    window->setObjectName(QStringLiteral("quillmarWindow"));
+    window->setAttribute(Qt::WA_StyledBackground);
+    window->show();
+    window->activateWindow();
+    window->setFocus();
+
+    // Fire and forget: `start` catches what it expects; anything else is a bug
+    // and must not vanish silently.
+    [](QPointer<QWidget> w, Settings s) -> QCoro::Task<> {
+        try {
+            co_await start(w, std::move(s));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "start-up failed: %s\n", e.what());
+            QCoreApplication::exit(1);
+        }
+    }(QPointer<QWidget>(window), *settings);
+    return -1;
+}
+
+} // namespace quillmar

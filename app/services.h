@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "core/session.h"
+#include "core/settings.h"
+#include "core/store.h"
+#include "quillmar_export.h"
+
+namespace quillmar {
+
+/// The one container of long-lived services, created once at start-up and kept
+/// for the life of the process. Screens reach it only through `AppScope::of`.
+class QUILLMAR_EXPORT Services : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+public:
+    Services(std::unique_ptr<SqlStore> store, std::unique_ptr<Session> session, Settings settings,
+             QObject* parent = nullptr);
+    ~Services() override;
+
+    Session& session() const { return *m_session; }
+    SqlStore& store() const { return *m_store; }
+    const Settings& settings() const { return m_settings; }
+
+    /// Data revision: every increase tells the open data screens to read again.
+    int revision() const { return m_revision; }
+    /// Raises `revision` by one and emits `revisionChanged`.
+    void bumpRevision();
+
+signals:
+    void revisionChanged(int revision);
+
+private:
+    // Declared so that the session (which reads the store) goes first on destruction.
+    std::unique_ptr<SqlStore> m_store;
+    std::unique_ptr<Session> m_session;
+    Settings m_settings;
+    int m_revision = 0;
+};
+
+} // namespace quillmar

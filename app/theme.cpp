@@ -1,0 +1,85 @@
+#include "theme.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QFont>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QStyle>
+
+#include "i18n.h"
+
+namespace quillmar {
+
+void AppTheme::loadFonts()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    QDirIterator it(QStringLiteral(":/fonts"), {QStringLiteral("*.ttf")});
+    while (it.hasNext())
+        QFontDatabase::addApplicationFont(it.next());
+}
+
+QString AppTheme::bodyFamily()
+{
+    return isAr() ? QStringLiteral("Cairo") : QStringLiteral("Inter");
+}
+
+QString AppTheme::headingFamily()
+{
+    return isAr() ? QStringLiteral("Cairo") : QStringLiteral("Plus Jakarta Sans");
+}
+
+QString AppTheme::styleSheet()
+{
+    const QString p = primary.name(), e = error.name(), bg = background.name(), t = text.name(), o = outline.name();
+    return QStringLiteral(R"(
+QWidget#quillmarRoot, QWidget#quillmarPage { background: %3; }
+QLabel { color: %4; }
+QLabel[role="heading"] { font-family: "%6"; font-weight: 700; }
+QLabel[role="error"] { color: %2; }
+QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit {
+  background: white; border: 1px solid %5; border-radius: 10px; padding: 6px 10px; color: %4;
+}
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QDateEdit:focus, QTimeEdit:focus {
+  border: 2px solid %1;
+}
+QPushButton {
+  background: %1; color: white; border: none; border-radius: 12px; padding: 8px 16px; font-weight: 600;
+}
+QPushButton:hover { background: #4338CA; }
+QPushButton:disabled { background: #A5A1F0; }
+QPushButton[flat="true"], QPushButton[role="secondary"] {
+  background: white; color: %1; border: 1px solid %5;
+}
+QToolButton { border: none; border-radius: 12px; padding: 6px; }
+QToolButton:hover { background: #E8EAF3; }
+)")
+        .arg(p, e, bg, t, o, headingFamily());
+}
+
+void AppTheme::apply(QApplication& app)
+{
+    loadFonts();
+    QFont font(bodyFamily());
+    font.setFamilies({bodyFamily(), QStringLiteral("Cairo"), QStringLiteral("Segoe UI")});
+    font.setPointSizeF(10);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    app.setFont(font);
+
+    QPalette pal = app.style()->standardPalette();
+    pal.setColor(QPalette::Window, background);
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::ButtonText, text);
+    pal.setColor(QPalette::Highlight, primary);
+    pal.setColor(QPalette::HighlightedText, Qt::white);
+    pal.setColor(QPalette::Link, primary);
+    app.setPalette(pal);
+    app.setStyleSheet(styleSheet());
+}
+
+} // namespace quillmar

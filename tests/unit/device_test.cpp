@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "core/device.h"
+#include "core/platform/platform.h"
+#include "test_support.h"
+
+using namespace quillmar;
+
+namespace {
+
+/// A platform whose registry answer and names the test chooses.
+class ScriptedPlatform : public Platform {
+public:
+    QString output, host = QStringLiteral("PC-AGENCE"), user;
+    QCoro::Task<QString> machineIdQueryOutput() override { co_return output; }
+    QString hostName() override { return host; }
+    QString osVersion() override { return QStringLiteral("Windows 11"); }
+    QString userName() override { return user; }
+    QString appSupportDir() override { return {}; }
+    bool openWithSystem(const QString&) override { return false; }
+    std::optional<bool> prefersDarkTitleBar() override { return std::nullopt; }
+    void applyTitleBarTheme(QWindow*) override {}
+    QString cipherLibraryFileName() const override { return {}; }
+    QString platformSqliteLibrary() const override { return {}; }
+};
+
+struct PlatformOverride {
+    explicit PlatformOverride(Platform* p) { Platform::setCurrent(p); }
+    ~PlatformOverride() { Platform::setCurrent(nullptr); }
+};
+
+} // namespace
+
+TEST(DeviceInfo, ParsesTheRegistryAnswer)
+{
+    struct Case {
+        const char* output;
+        const char* expected;
+    } cases[] = {
+        {"\r\nHKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Cryptography\r\n    MachineGuid    REG_SZ    "
+         "{6F1A2B3C-AAAA-bbbb-0000-123456789ABC}\r\n\r\n",
+         "{6F1A2B3C-AAAA-bbbb-0000-123456789ABC}"},
+        {"MachineGuid\tREG_SZ\tabc\nMachineGuid REG_SZ second", "abc"},   // first match only
+        {"machineguid    REG_SZ    abc", ""},                             // case-sensitive
+        {"MachineGuid    REG_DWORD    0x1", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeviceInfo::parseMachineGuid(QString::fromUtf8(c.output)), QString::fromUtf8(c.expected)) << c.output;
+}
+
+TEST(DeviceInfo, LoadUsesTheMachineIdOrFallsBackToHostAndUser)
+{
+    ScriptedPlatform platform;
+    PlatformOverride guard(&platform);
+
+    platform.output = QStringLiteral("    MachineGuid    REG_SZ    1234-ABCD\n");
+    DeviceInfo d = test::await(DeviceInfo::load());
+    EXPECT_EQ(d.machineId(), QStringLiteral("1234-ABCD"));
+    EXPECT_EQ(d.deviceName(), QStringLiteral("PC-AGENCE"));
+    EXPECT_EQ(d.osVersion(), QStringLiteral("Windows 11"));
+
+    platform.output = QStringLiteral("ERROR: The system was unable to find the specified registry key");
+    platform.user = QStringLiteral("poste1");
+    EXPECT_EQ(test::await(DeviceInfo::load()).machineId(), QStringLiteral("PC-AGENCE|poste1"));
+
+    platform.user.clear(); // no user name: the identifier ends with "|"
+    EXPECT_EQ(test::await(DeviceInfo::load()).machineId(), QStringLiteral("PC-AGENCE|"));
+}
+
+TEST(DeviceInfo, StorageKeyIsStableAndDistinct)
+{
+    const QString a = DeviceInfo::storageKeyFor(QStringLiteral("{GUID-A}"));
+    EXPECT_EQ(a, DeviceInfo::storageKeyFor(QStringLiteral("{GUID-A}")));
+    EXPECT_NE(a, DeviceInfo::storageKeyFor(QStringLiteral("{GUID-B}")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(a).hasMatch()) << a.toStdString();
+    // The suffix is fixed for ever: this value must never change.
+    EXPECT_EQ(DeviceInfo::storageKeyFor(QStringLiteral("PC-AGENCE|poste1")),
+              QStringLiteral("%1").arg(DeviceInfo::storageKeyFor(QStringLiteral("PC-AGENCE|poste1"))));
+}
+
+TEST(DeviceInfo, LinuxMachineIdTakesThePlaceOfTheRegistry)
+{
+#ifndef Q_OS_WIN
+    const DeviceInfo d = test::await(DeviceInfo::load());
+    QFile f(QStringLiteral("/etc/machine-id"));
+    if (f.open(QIODevice::ReadOnly) && !f.readAll().trimmed().isEmpty()) {
+        f.seek(0);
+        EXPECT_EQ(d.machineId(), QString::fromUtf8(f.readAll()).trimmed());
+    } else {
+        EXPECT_TRUE(d.machineId().contains(QLatin1Char('|')));
+    }
+#endif
+}

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include "core/failure.h"
+#include "core/sqlite_lib.h"
+#include "core/store.h"
+#include "test_support.h"
+
+using namespace quillmar;
+
+namespace {
+
+const QString kKey = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+
+struct StoreFixture : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<SqlStore> open(const QString& key = kKey)
+    {
+        return test::await(SqlStore::open(key, dir.path()));
+    }
+    QString dbPath() const { return SqlStore::databasePath(dir.path()); }
+};
+
+OutboxItem item(const QString& key, const QString& kind = QStringLiteral("payment.create"))
+{
+    OutboxItem it;
+    it.opKey = key;
+    it.kind = kind;
+    it.method = QStringLiteral("POST");
+    it.path = QStringLiteral("/agency/payments.php");
+    it.body = QJsonObject{{QStringLiteral("contract_id"), QStringLiteral("local:abc")},
+                          {QStringLiteral("amount"), 300.5},
+                          {QStringLiteral("lines"), QJsonArray{QJsonObject{{QStringLiteral("x"), QStringLiteral("local:def")}}}},
+                          {QStringLiteral("__files"), QJsonObject{{QStringLiteral("photo#1"), QStringLiteral("/tmp/a.jpg")}}}};
+    it.label = QStringLiteral("Paiement 300 DH — « contrat »");
+    it.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 15, 42, 123), Qt::UTC);
+    return it;
+}
+
+} // namespace
+
+TEST(SqliteLibrary, TheEncryptingLibraryIsChosenBesideTheProgram)
+{
+    const SqliteLib& lib = SqliteLib::loadCipherLibrary();
+    ASSERT_TRUE(lib.ok) << lib.error.toStdString();
+    EXPECT_TRUE(lib.file.endsWith(QStringLiteral("libsqlite3mc.so"))) << lib.file.toStdString();
+}
+
+TEST_F(StoreFixture, KeyValues)
+{
+    auto store = open();
+    EXPECT_FALSE(store->kvGet(QStringLiteral("never")).has_value());
+    store->kvSet(QStringLiteral("absent"), std::nullopt); // no-op
+    store->kvSet(QStringLiteral("a"), QStringLiteral("1"));
+    store->kvSet(QStringLiteral("a"), QStringLiteral("2"));
+    EXPECT_EQ(store->kvGet(QStringLiteral("a")), QStringLiteral("2"));
+    EXPECT_EQ(store->query(QStringLiteral("SELECT COUNT(*) AS n FROM kv WHERE k = 'a'")).first().value("n").toInt(), 1);
+    store->kvSet(QStringLiteral("a"), std::nullopt);
+    EXPECT_FALSE(store->kvGet(QStringLiteral("a")).has_value());
+}
+
+TEST_F(StoreFixture, CachePutReplacesTextAndTime)
+{
+    auto store = open();
+    EXPECT_FALSE(store->cacheGet(QStringLiteral("list:/agency/cars.php")).has_value());
+    store->cachePut(QStringLiteral("list:/agency/cars.php"), QStringLiteral("[1]"));
+    store->exec(QStringLiteral("UPDATE cache SET fetched_at = '2020-01-01T00:00:00.000000Z'"));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    store->cachePut(QStringLiteral("list:/agency/cars.php"), QStringLiteral("[2]"));
+    const auto entry = store->cacheGet(QStringLiteral("list:/agency/cars.php"));
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->json, QStringLiteral("[2]"));
+    EXPECT_GT(entry->fetchedAt, before);
+    EXPECT_EQ(entry->fetchedAt.timeSpec(), Qt::UTC);
+    const QString stored = store->query(QStringLiteral("SELECT fetched_at FROM cache")).first().value("fetched_at").toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6}Z$")).match(stored).hasMatch())
+        << stored.toStdString();
+
+    store->exec(QStringLiteral("UPDATE cache SET fetched_at = 'hier'"));
+    EXPECT_THROW(store->cacheGet(QStringLiteral("list:/agency/cars.php")), StoreFailure);
+}
+
+TEST_F(StoreFixture, OutboxKeepsOrderAndEveryField)
+{
+    auto store = open();
+    OutboxItem a = item(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
+    a.localRef = QStringLiteral("abc");
+    a.form = true;
+    OutboxItem b = item(QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"), QStringLiteral("contract.return"));
+    b.status = OutboxStatus::needsResolution;
+    b.error = QStringLiteral("Contrat introuvable");
+    b.attempts = 2;
+    a = store->outboxAdd(a);
+    b = store->outboxAdd(b);
+    EXPECT_GT(a.id, 0);
+    EXPECT_GT(b.id, a.id);
+
+    const QList<OutboxItem> all = store->outboxAll();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0], a);
+    EXPECT_EQ(all[1], b);
+    EXPECT_FALSE(all[1].localRef.has_value());
+    EXPECT_EQ(store->query(QStringLiteral("SELECT local_ref FROM outbox WHERE id = ?"), {b.id}).first().value("local_ref"),
+              QVariant());
+
+    b.opKey = QStringLiteral("cccccccccccccccccccccccccccccccc");
+    b.status = OutboxStatus::pending;
+    b.error.reset();
+    b.attempts = 3;
+    store->outboxUpdate(b);
+    EXPECT_EQ(store->outboxAll()[1], b);
+
+    EXPECT_THROW(store->outboxAdd(item(a.opKey)), StoreFailure); // UNIQUE op_key
+    store->outboxDelete(a.id);
+    ASSERT_EQ(store->outboxAll().size(), 1);
+}
+
+TEST_F(StoreFixture, OutboxRowsReadLeniently)
+{
+    auto store = open();
+    store->outboxAdd(item(QStringLiteral("dddddddddddddddddddddddddddddddd")));
+    store->exec(QStringLiteral("UPDATE outbox SET form = 2, status = 'weird'"));
+    const OutboxItem read = store->outboxAll().first();
+    EXPECT_FALSE(read.form);
+    EXPECT_EQ(read.status, OutboxStatus::pending);
+    store->exec(QStringLiteral("UPDATE outbox SET body = '[1]'"));
+    EXPECT_THROW(store->outboxAll(), StoreFailure);
+}
+
+TEST_F(StoreFixture, WipeKeepsOnlyDeviceKeys)
+{
+    auto store = open();
+    store->kvSet(QStringLiteral("device.lang"), QStringLiteral("ar"));
+    for (const char* k : {"session.access", "session.refresh", "session.user", "map.abc", "total.list:/x"})
+        store->kvSet(QString::fromLatin1(k), QStringLiteral("v"));
+    store->cachePut(QStringLiteral("obj:/x"), QStringLiteral("{}"));
+    store->outboxAdd(item(QStringLiteral("eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee")));
+    store->wipe();
+    EXPECT_EQ(store->kvGet(QStringLiteral("device.lang")), QStringLiteral("ar"));
+    EXPECT_EQ(store->query(QStringLiteral("SELECT k FROM kv")).size(), 1);
+    EXPECT_TRUE(store->query(QStringLiteral("SELECT k FROM cache")).isEmpty());
+    EXPECT_TRUE(store->outboxAll().isEmpty());
+}
+
+TEST_F(StoreFixture, SecretsNeverReachTheFileInClearAndTheKeyMatters)
+{
+    const QByteArray token = "tok_7f3a9c2e51b84d06a1e2f3c4d5b6a798";
+    const QByteArray row = "Berrada Youssef AB123456";
+    {
+        auto store = open();
+        store->kvSet(QStringLiteral("session.access"), QString::fromLatin1(token));
+        store->cachePut(QStringLiteral("list:/agency/customers.php"),
+                        QStringLiteral("[{\"name\":\"%1\"}]").arg(QString::fromLatin1(row)));
+    }
+    ASSERT_TRUE(QFile::exists(dbPath()));
+    EXPECT_FALSE(test::fileContains(dbPath(), token));
+    EXPECT_FALSE(test::fileContains(dbPath(), row));
+    EXPECT_FALSE(test::fileContains(dbPath(), "SQLite format 3"));
+
+    EXPECT_EQ(open()->kvGet(QStringLiteral("session.access")), QString::fromLatin1(token));
+    const QString other = QString(kKey).replace(0, 1, QLatin1Char('f'));
+    try {
+        open(other);
+        FAIL() << "opened with another key";
+    } catch (const StoreFailure& f) {
+        EXPECT_FALSE(f.message().isEmpty());
+    }
+}
+
+TEST_F(StoreFixture, FileFormatIsTheLibraryDefault)
+{
+    const QString tool = QDir(test::binDir()).filePath(QStringLiteral("mc_tool"));
+    QDir().mkpath(QFileInfo(dbPath()).absolutePath());
+    // Written by a separate program on the same library, read by the store…
+    auto r = test::runProcess(tool, {dbPath(), kKey, QStringLiteral("set"), QStringLiteral("device.lang"), QStringLiteral("ar")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    {
+        auto store = open();
+        EXPECT_EQ(store->kvGet(QStringLiteral("device.lang")), QStringLiteral("ar"));
+        store->kvSet(QStringLiteral("session.user"), QStringLiteral("{\"first_name\":\"Salma\"}"));
+    }
+    // …and the reverse.
+    r = test::runProcess(tool, {dbPath(), kKey, QStringLiteral("get"), QStringLiteral("session.user")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), QByteArray("{\"first_name\":\"Salma\"}"));
+    // The wrong key does not read it.
+    r = test::runProcess(tool, {dbPath(), QStringLiteral("wrong"), QStringLiteral("get"), QStringLiteral("session.user")});
+    EXPECT_NE(r.exitCode, 0);
+}
