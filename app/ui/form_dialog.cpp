@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <QCoroSignal>
@@ -403,6 +404,74 @@ void FormDialog::submit()
     for (const Input& in : m_inputs)
         m_values.append({in.field.key, in.value.trimmed()});
     accept();
+}
+
+void snack(QWidget* context, const QString& message, bool good)
+{
+    QWidget* window = context ? context->window() : nullptr;
+    if (!window)
+        return;
+    if (auto* previous = window->findChild<QLabel*>(QStringLiteral("snack"), Qt::FindDirectChildrenOnly))
+        previous->deleteLater();
+    auto* notice = new QLabel(quillmar::tr(message), window);
+    notice->setObjectName(QStringLiteral("snack"));
+    notice->setProperty("good", good);
+    notice->setAccessibleName(notice->text());
+    notice->setWordWrap(true);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setStyleSheet(QStringLiteral("QLabel#snack { background: %1; color: white; border-radius: 12px; padding: 12px 18px; }")
+                              .arg(good ? QStringLiteral("#0B1020") : AppTheme::error.name()));
+    const int width = qMin(520, window->width() - 24);
+    notice->setFixedWidth(width);
+    notice->adjustSize();
+    notice->move((window->width() - width) / 2, window->height() - notice->height() - 24);
+    notice->show();
+    notice->raise();
+    QTimer::singleShot(good ? 3500 : 5000, notice, &QObject::deleteLater);
+}
+
+QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QString confirmLabel, bool danger)
+{
+    QPointer<QDialog> dialog = new QDialog(context);
+    dialog->setObjectName(QStringLiteral("confirmDialog"));
+    dialog->setModal(true);
+    dialog->setWindowTitle(quillmar::tr(title));
+    dialog->setMinimumWidth(420);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(26, 26, 26, 26);
+    auto* heading = new QLabel(quillmar::tr(title), dialog);
+    heading->setProperty("role", QStringLiteral("heading"));
+    QFont f = heading->font();
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    f.setBold(true);
+    heading->setFont(f);
+    layout->addWidget(heading);
+    auto* text = new QLabel(quillmar::tr(message), dialog);
+    text->setObjectName(QStringLiteral("confirmMessage"));
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* cancel = new QPushButton(quillmar::tr(QStringLiteral("Annuler")), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setProperty("role", QStringLiteral("secondary"));
+    cancel->setAutoDefault(false);
+    auto* ok = new QPushButton(quillmar::tr(confirmLabel), dialog);
+    ok->setObjectName(QStringLiteral("confirmButton"));
+    ok->setDefault(true);
+    if (danger)
+        ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; } QPushButton:hover { background: #B91C1C; }")
+                              .arg(AppTheme::error.name()));
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    layout->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
+    co_return result == QDialog::Accepted;
 }
 
 QCoro::Task<std::optional<FormValues>> showFormDialog(QWidget* context, QList<Field> fields, QString title,

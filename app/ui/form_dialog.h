@@ -108,6 +108,15 @@ QUILLMAR_EXPORT QCoro::Task<std::optional<FormValues>> showFormDialog(QWidget* c
                                                                    QString submitLabel = QStringLiteral("Enregistrer"),
                                                                    std::optional<QString> subtitle = std::nullopt);
 
+/// Shows a transient notice at the bottom of `context`'s window (dark when
+/// `good`, red otherwise); it replaces a notice still visible and hides itself.
+QUILLMAR_EXPORT void snack(QWidget* context, const QString& message, bool good = true);
+
+/// Asks a yes/no question: "Annuler" answers false, `confirmLabel` (red when
+/// `danger`) answers true; dismissing answers false.
+QUILLMAR_EXPORT QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QString confirmLabel,
+                                          bool danger = false);
+
 /// The answer's entries whose value differs from the stored record's (null or
 /// missing stored values count as the empty text).
 QUILLMAR_EXPORT QJsonObject changedFields(const FormValues& values, const QJsonObject& record);

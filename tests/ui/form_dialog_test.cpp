@@ -175,3 +175,34 @@ TEST(FormHelpers, ChangedFieldsComparesWithTheStoredTextForm)
     }
     EXPECT_EQ(today(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
 }
+
+TEST(FormHelpers, ConfirmAnswersByItsButtonsAndSnackReplacesItsPredecessor)
+{
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    for (const auto& [button, expected] : {std::pair{"confirmButton", true}, std::pair{"cancelButton", false}}) {
+        bool answered = false, answer = !expected;
+        auto run = [](QWidget* w, bool& done, bool& out) -> QCoro::Task<> {
+            out = co_await confirm(w, QStringLiteral("Supprimer ?"), QStringLiteral("Action définitive."),
+                                   QStringLiteral("Supprimer"), true);
+            done = true;
+        };
+        run(&window, answered, answer);
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (dialog = window.findChild<QDialog*>(QStringLiteral("confirmDialog"))); }));
+        dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        ASSERT_TRUE(test::waitUntil([&] { return answered; }));
+        EXPECT_EQ(answer, expected) << button;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    snack(&window, QStringLiteral("Enregistré, envoi en cours."));
+    snack(&window, QStringLiteral("Erreur"), false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto notices = window.findChildren<QLabel*>(QStringLiteral("snack"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first()->text(), QStringLiteral("Erreur"));
+    EXPECT_FALSE(notices.first()->property("good").toBool());
+    EXPECT_EQ(notices.first()->width(), 520);
+}
