@@ -29,6 +29,28 @@ QString isoUtc(const QDateTime& time)
 
 QDateTime parseIsoUtc(const QString& text)
 {
+    // Fast path for the form this program writes: 2025-03-01T09:15:42.123456Z.
+    if (text.size() == 27 && text[4] == QLatin1Char('-') && text[10] == QLatin1Char('T') && text[19] == QLatin1Char('.')
+        && text[26] == QLatin1Char('Z')) {
+        auto num = [&](int from, int len) {
+            int v = 0;
+            for (int i = from; i < from + len; ++i) {
+                const QChar c = text[i];
+                if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                    return -1;
+                v = v * 10 + (c.unicode() - '0');
+            }
+            return v;
+        };
+        const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), se = num(17, 2),
+                  ms = num(20, 3);
+        if (num(23, 3) >= 0 && y >= 0 && mo >= 0 && d >= 0 && h >= 0 && mi >= 0 && se >= 0 && ms >= 0) {
+            const QDate date(y, mo, d);
+            const QTime time(h, mi, se, ms);
+            if (date.isValid() && time.isValid())
+                return QDateTime(date, time, Qt::UTC);
+        }
+    }
     // Fractions of any length (Qt reads milliseconds only), "Z" or an offset.
     static const QRegularExpression re(QStringLiteral(
         "^(\\d{4}-\\d{2}-\\d{2})[T ](\\d{2}:\\d{2}(?::\\d{2})?)(?:\\.(\\d+))?(Z|[+-]\\d{2}:?\\d{2})?$"));

@@ -155,6 +155,12 @@ std::unique_ptr<SqlStore> SqlStore::openFile(const SqliteLib& lib, const QString
         if (store->query(QStringLiteral("PRAGMA cipher;")).isEmpty())
             throw StoreFailure(QStringLiteral("Chiffrement de la base locale indisponible"));
     }
+    // Write-ahead log: one append per commit instead of a rollback journal, and
+    // readers keep their decrypted pages between statements. FULL keeps every
+    // commit durable across a power cut (the outbox must never lose an item).
+    store->exec(QStringLiteral("PRAGMA journal_mode = WAL;"));
+    store->exec(QStringLiteral("PRAGMA synchronous = FULL;"));
+    store->exec(QStringLiteral("PRAGMA cache_size = -16384;"));
     if (lib.exec(db, kSchema, nullptr, nullptr, nullptr) != sqlite::OK)
         store->fail();
     return store;
@@ -239,8 +245,19 @@ QList<OutboxItem> SqlStore::outboxAll()
 {
     Statement st(*this, "SELECT * FROM outbox ORDER BY id");
     QList<OutboxItem> items;
-    while (st.step())
-        items.append(OutboxItem::fromRow(st.row()));
+    // Columns by position (the table's order), which spares a map per row:
+    // every redraw of the sidebar, the top bar and the lists reads the whole table.
+    static const QStringList names = {QStringLiteral("id"),        QStringLiteral("op_key"), QStringLiteral("kind"),
+                                      QStringLiteral("method"),    QStringLiteral("path"),   QStringLiteral("body"),
+                                      QStringLiteral("form"),      QStringLiteral("label"),  QStringLiteral("status"),
+                                      QStringLiteral("error"),     QStringLiteral("attempts"),
+                                      QStringLiteral("created_at"), QStringLiteral("local_ref")};
+    while (st.step()) {
+        QVariantMap row;
+        for (int i = 0; i < names.size(); ++i)
+            row.insert(names[i], st.value(i));
+        items.append(OutboxItem::fromRow(row));
+    }
     return items;
 }
 

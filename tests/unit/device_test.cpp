@@ -76,9 +76,9 @@ TEST(DeviceInfo, StorageKeyIsStableAndDistinct)
     EXPECT_EQ(a, DeviceInfo::storageKeyFor(QStringLiteral("{GUID-A}")));
     EXPECT_NE(a, DeviceInfo::storageKeyFor(QStringLiteral("{GUID-B}")));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(a).hasMatch()) << a.toStdString();
-    // The suffix is fixed for ever: this value must never change.
+    // The suffix is fixed for ever: existing databases depend on this exact value.
     EXPECT_EQ(DeviceInfo::storageKeyFor(QStringLiteral("PC-AGENCE|poste1")),
-              QStringLiteral("%1").arg(DeviceInfo::storageKeyFor(QStringLiteral("PC-AGENCE|poste1"))));
+              QStringLiteral("48d6ba9f7516f32e4fe31d48ef4964abba0de3a5a31b6de58b4d2002777d24b1"));
 }
 
 TEST(DeviceInfo, LinuxMachineIdTakesThePlaceOfTheRegistry)

@@ -1,0 +1,493 @@
+#include "ui/form_dialog.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDate>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QJsonValue>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <QCoroSignal>
+
+#include "i18n.h"
+#include "theme.h"
+
+namespace quillmar {
+
+// ---------------------------------------------------------------- DecimalInput
+
+DecimalInput::DecimalInput(bool allowNegative, QObject* parent) : QValidator(parent), m_allowNegative(allowNegative) {}
+
+QValidator::State DecimalInput::validate(QString& input, int& pos) const
+{
+    QString normalised = input;
+    normalised.replace(QLatin1Char(','), QLatin1Char('.'));
+    normalised.remove(QRegularExpression(QStringLiteral("\\s")));
+    static const QRegularExpression plain(QStringLiteral("^\\d*(\\.\\d{0,2})?$"));
+    static const QRegularExpression signedRe(QStringLiteral("^-?\\d*(\\.\\d{0,2})?$"));
+    if (!(m_allowNegative ? signedRe : plain).match(normalised).hasMatch())
+        return Invalid;
+    if (normalised != input) {
+        input = normalised;
+        pos = int(normalised.size());
+    }
+    return Acceptable;
+}
+
+// ---------------------------------------------------------------- helpers
+
+QString jsonText(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return QString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (d == double(qint64(d)) && qAbs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    case QJsonValue::String:
+        return value.toString();
+    default:
+        return QString();
+    }
+}
+
+QJsonObject changedFields(const FormValues& values, const QJsonObject& record)
+{
+    QJsonObject changed;
+    for (const auto& [key, value] : values) {
+        if (value != jsonText(record.value(key)))
+            changed.insert(key, value);
+    }
+    return changed;
+}
+
+QJsonObject cleanBody(const FormValues& values)
+{
+    QJsonObject body;
+    for (const auto& [key, value] : values) {
+        if (!value.isEmpty())
+            body.insert(key, value);
+    }
+    return body;
+}
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+namespace {
+
+/// Hour and minute at the start of a text ("7:05", "19:30 …"), else 09:00.
+QTime timeFromText(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,2}):(\\d{2})"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return QTime(9, 0);
+    return QTime(m.captured(1).toInt() % 24, m.captured(2).toInt() % 60);
+}
+
+QString labelText(const Field& f)
+{
+    return quillmar::tr(f.label) + (f.required ? QStringLiteral(" *") : QString());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- FormDialog
+
+FormDialog::FormDialog(QWidget* parent, QList<Field> fields, const QString& title, const QString& submitLabel,
+                       const std::optional<QString>& subtitle)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("formDialog"));
+    setModal(true);
+    setWindowTitle(quillmar::tr(title));
+    setMaximumWidth(640);
+    setMinimumWidth(qMin(640, 560));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(26, 26, 26, 26);
+    outer->setSpacing(10);
+
+    auto* titleLabel = new QLabel(quillmar::tr(title), this);
+    titleLabel->setObjectName(QStringLiteral("formTitle"));
+    titleLabel->setProperty("role", QStringLiteral("heading"));
+    QFont tf = titleLabel->font();
+    tf.setPointSizeF(tf.pointSizeF() * 1.45);
+    tf.setBold(true);
+    titleLabel->setFont(tf);
+    titleLabel->setWordWrap(true);
+    outer->addWidget(titleLabel);
+    if (subtitle && !subtitle->isEmpty()) {
+        auto* sub = new QLabel(quillmar::tr(*subtitle), this);
+        sub->setObjectName(QStringLiteral("formSubtitle"));
+        sub->setStyleSheet(QStringLiteral("color: #475569;"));
+        sub->setWordWrap(true);
+        outer->addWidget(sub);
+    }
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid = new QWidget(scroll);
+    scroll->setWidget(m_grid);
+    outer->addWidget(scroll, 1);
+
+    for (const Field& f : fields) {
+        Input in;
+        in.field = f;
+        in.value = f.initial ? *f.initial
+                             : (f.type == FieldType::choice && !f.options.isEmpty() ? f.options.first().first : QString());
+        in.box = new QWidget(m_grid);
+        in.box->setObjectName(QStringLiteral("field_") + f.key);
+        auto* v = new QVBoxLayout(in.box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(4);
+        auto* label = new QLabel(labelText(f), in.box);
+        label->setObjectName(QStringLiteral("label_") + f.key);
+        v->addWidget(label);
+
+        if (f.type == FieldType::choice) {
+            in.combo = new QComboBox(in.box);
+            in.combo->setObjectName(f.key);
+            for (const auto& [value, optionLabel] : f.options)
+                in.combo->addItem(quillmar::tr(optionLabel), value);
+            const int index = in.combo->findData(in.value);
+            in.combo->setCurrentIndex(in.value.isEmpty() ? -1 : index);
+            in.combo->setAccessibleName(quillmar::tr(f.label));
+            label->setBuddy(in.combo);
+            v->addWidget(in.combo);
+        } else {
+            in.edit = new QLineEdit(in.box);
+            in.edit->setObjectName(f.key);
+            in.edit->setText(in.value);
+            in.edit->setAccessibleName(quillmar::tr(f.label));
+            label->setBuddy(in.edit);
+            switch (f.type) {
+            case FieldType::number:
+                in.edit->setValidator(new DecimalInput(f.allowNegative, in.edit));
+                in.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+                if (f.hint)
+                    in.edit->setPlaceholderText(quillmar::tr(*f.hint));
+                break;
+            case FieldType::date:
+                in.edit->setReadOnly(true);
+                in.edit->setPlaceholderText(QStringLiteral("AAAA-MM-JJ"));
+                connect(in.edit->addAction(QIcon(QStringLiteral(":/icons/calendar.svg")), QLineEdit::TrailingPosition),
+                        &QAction::triggered, this, [this, key = f.key] { pick(key); });
+                in.edit->installEventFilter(this);
+                break;
+            case FieldType::time:
+                in.edit->setReadOnly(true);
+                in.edit->setPlaceholderText(QStringLiteral("HH:MM"));
+                connect(in.edit->addAction(QIcon(QStringLiteral(":/icons/clock.svg")), QLineEdit::TrailingPosition),
+                        &QAction::triggered, this, [this, key = f.key] { pick(key); });
+                in.edit->installEventFilter(this);
+                break;
+            case FieldType::phone:
+                in.edit->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+                in.edit->setPlaceholderText(f.hint ? quillmar::tr(*f.hint) : QStringLiteral("06 12 34 56 78"));
+                in.edit->addAction(QIcon(QStringLiteral(":/icons/phone.svg")), QLineEdit::LeadingPosition);
+                break;
+            case FieldType::text:
+            default:
+                if (f.hint)
+                    in.edit->setPlaceholderText(quillmar::tr(*f.hint));
+                if (f.masked)
+                    in.edit->setEchoMode(QLineEdit::Password);
+                break;
+            }
+            v->addWidget(in.edit);
+        }
+        in.error = new QLabel(quillmar::tr(QStringLiteral("Obligatoire")), in.box);
+        in.error->setObjectName(QStringLiteral("error_") + f.key);
+        in.error->setProperty("role", QStringLiteral("error"));
+        in.error->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::error.name()));
+        in.error->hide();
+        v->addWidget(in.error);
+        m_inputs.append(in);
+    }
+
+    // Track values as they change.
+    for (int i = 0; i < m_inputs.size(); ++i) {
+        Input& in = m_inputs[i];
+        if (in.edit)
+            connect(in.edit, &QLineEdit::textChanged, this, [this, i](const QString& t) { m_inputs[i].value = t; });
+        if (in.combo)
+            connect(in.combo, &QComboBox::currentIndexChanged, this, [this, i](int index) {
+                if (index >= 0)
+                    m_inputs[i].value = m_inputs[i].combo->itemData(index).toString();
+            });
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(quillmar::tr(QStringLiteral("Annuler")), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setProperty("role", QStringLiteral("secondary"));
+    cancel->setAutoDefault(false);
+    auto* ok = new QPushButton(quillmar::tr(submitLabel), this);
+    ok->setObjectName(QStringLiteral("submitButton"));
+    ok->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    outer->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, this, &FormDialog::submit);
+
+    resize(640, 480);
+    layoutInputs();
+    // Tab order follows the reading order of the inputs, then the buttons.
+    QWidget* previous = nullptr;
+    for (const Input& in : m_inputs) {
+        QWidget* w = in.edit ? static_cast<QWidget*>(in.edit) : in.combo;
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
+    if (previous) {
+        setTabOrder(previous, cancel);
+        setTabOrder(cancel, ok);
+    }
+}
+
+void FormDialog::layoutInputs()
+{
+    if (!m_grid)
+        return;
+    const int W = qMax(200, m_grid->width());
+    const int half = (W - gap) / 2;
+    int x = 0, y = 0, rowHeight = 0;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    for (Input& in : m_inputs) {
+        const int w = in.field.wide ? W : half;
+        if (x > 0 && x + w > W) {
+            x = 0;
+            y += rowHeight + gap;
+            rowHeight = 0;
+        }
+        const int h = in.box->sizeHint().height();
+        const int left = rtl ? W - x - w : x;
+        in.box->setGeometry(left, y, w, h);
+        rowHeight = qMax(rowHeight, h);
+        x += w + gap;
+        if (in.field.wide || x >= W) {
+            x = 0;
+            y += rowHeight + gap;
+            rowHeight = 0;
+        }
+    }
+    m_grid->setMinimumHeight(y + rowHeight);
+}
+
+void FormDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    layoutInputs();
+}
+
+QString FormDialog::text(const QString& key) const
+{
+    for (const Input& in : m_inputs)
+        if (in.field.key == key)
+            return in.value;
+    return {};
+}
+
+void FormDialog::setText(const QString& key, const QString& value)
+{
+    for (Input& in : m_inputs) {
+        if (in.field.key != key)
+            continue;
+        if (in.edit)
+            in.edit->setText(value);
+        else if (in.combo)
+            in.combo->setCurrentIndex(in.combo->findData(value));
+        in.value = value;
+    }
+}
+
+bool FormDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease
+        || (event->type() == QEvent::KeyPress
+            && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space))) {
+        for (const Input& in : m_inputs)
+            if (in.edit == watched) {
+                pick(in.field.key);
+                return true;
+            }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FormDialog::pick(const QString& key)
+{
+    Input* input = nullptr;
+    for (Input& in : m_inputs)
+        if (in.field.key == key)
+            input = &in;
+    if (!input || !input->edit)
+        return;
+    auto* picker = new QDialog(this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setObjectName(input->field.type == FieldType::date ? QStringLiteral("datePicker")
+                                                              : QStringLiteral("timePicker"));
+    picker->setWindowTitle(quillmar::tr(input->field.label));
+    auto* layout = new QVBoxLayout(picker);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, picker);
+    QPointer<QLineEdit> edit = input->edit;
+    if (input->field.type == FieldType::date) {
+        auto* cal = new QCalendarWidget(picker);
+        cal->setObjectName(QStringLiteral("calendar"));
+        const int year = QDate::currentDate().year();
+        cal->setDateRange(QDate(year - 70, 1, 1), QDate(year + 15, 1, 1));
+        const QDate start = QDate::fromString(edit->text(), QStringLiteral("yyyy-MM-dd"));
+        cal->setSelectedDate(start.isValid() ? start : QDate::currentDate());
+        layout->addWidget(cal);
+        connect(box, &QDialogButtonBox::accepted, picker, [picker, cal, edit] {
+            if (edit)
+                edit->setText(cal->selectedDate().toString(QStringLiteral("yyyy-MM-dd")));
+            picker->accept();
+        });
+        connect(cal, &QCalendarWidget::activated, box, &QDialogButtonBox::accepted);
+    } else {
+        auto* te = new QTimeEdit(picker);
+        te->setObjectName(QStringLiteral("clock"));
+        te->setDisplayFormat(QStringLiteral("HH:mm"));
+        te->setTime(timeFromText(edit->text()));
+        layout->addWidget(te);
+        connect(box, &QDialogButtonBox::accepted, picker, [picker, te, edit] {
+            if (edit)
+                edit->setText(te->time().toString(QStringLiteral("HH:mm")));
+            picker->accept();
+        });
+    }
+    connect(box, &QDialogButtonBox::rejected, picker, &QDialog::reject);
+    layout->addWidget(box);
+    picker->open();
+}
+
+void FormDialog::submit()
+{
+    bool ok = true;
+    for (Input& in : m_inputs) {
+        const bool missing = in.field.required && in.value.trimmed().isEmpty();
+        in.error->setVisible(missing);
+        ok = ok && !missing;
+    }
+    layoutInputs();
+    if (!ok)
+        return;
+    m_values.clear();
+    for (const Input& in : m_inputs)
+        m_values.append({in.field.key, in.value.trimmed()});
+    accept();
+}
+
+void snack(QWidget* context, const QString& message, bool good)
+{
+    QWidget* window = context ? context->window() : nullptr;
+    if (!window)
+        return;
+    if (auto* previous = window->findChild<QLabel*>(QStringLiteral("snack"), Qt::FindDirectChildrenOnly))
+        previous->deleteLater();
+    auto* notice = new QLabel(quillmar::tr(message), window);
+    notice->setObjectName(QStringLiteral("snack"));
+    notice->setProperty("good", good);
+    notice->setAccessibleName(notice->text());
+    notice->setWordWrap(true);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setStyleSheet(QStringLiteral("QLabel#snack { background: %1; color: white; border-radius: 12px; padding: 12px 18px; }")
+                              .arg(good ? QStringLiteral("#0B1020") : AppTheme::error.name()));
+    const int width = qMin(520, window->width() - 24);
+    notice->setFixedWidth(width);
+    notice->adjustSize();
+    notice->move((window->width() - width) / 2, window->height() - notice->height() - 24);
+    notice->show();
+    notice->raise();
+    QTimer::singleShot(good ? 3500 : 5000, notice, &QObject::deleteLater);
+}
+
+QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QString confirmLabel, bool danger)
+{
+    QPointer<QDialog> dialog = new QDialog(context);
+    dialog->setObjectName(QStringLiteral("confirmDialog"));
+    dialog->setModal(true);
+    dialog->setWindowTitle(quillmar::tr(title));
+    dialog->setMinimumWidth(420);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(26, 26, 26, 26);
+    auto* heading = new QLabel(quillmar::tr(title), dialog);
+    heading->setProperty("role", QStringLiteral("heading"));
+    QFont f = heading->font();
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    f.setBold(true);
+    heading->setFont(f);
+    layout->addWidget(heading);
+    auto* text = new QLabel(quillmar::tr(message), dialog);
+    text->setObjectName(QStringLiteral("confirmMessage"));
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* cancel = new QPushButton(quillmar::tr(QStringLiteral("Annuler")), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setProperty("role", QStringLiteral("secondary"));
+    cancel->setAutoDefault(false);
+    auto* ok = new QPushButton(quillmar::tr(confirmLabel), dialog);
+    ok->setObjectName(QStringLiteral("confirmButton"));
+    ok->setDefault(true);
+    if (danger)
+        ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; } QPushButton:hover { background: #B91C1C; }")
+                              .arg(AppTheme::error.name()));
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    layout->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
+    co_return result == QDialog::Accepted;
+}
+
+QCoro::Task<std::optional<FormValues>> showFormDialog(QWidget* context, QList<Field> fields, QString title,
+                                                       QString submitLabel, std::optional<QString> subtitle)
+{
+    QPointer<FormDialog> dialog = new FormDialog(context, std::move(fields), title, submitLabel, subtitle);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    std::optional<FormValues> answer;
+    if (result == QDialog::Accepted)
+        answer = dialog->values();
+    dialog->deleteLater();
+    co_return answer;
+}
+
+} // namespace quillmar

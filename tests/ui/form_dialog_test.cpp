@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QComboBox>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeEdit>
+
+#include "test_support.h"
+#include "ui/form_dialog.h"
+
+using namespace quillmar;
+
+namespace {
+
+Field field(const char* key, FieldType type, bool required = false)
+{
+    Field f;
+    f.key = QString::fromLatin1(key);
+    f.label = QString::fromLatin1(key);
+    f.type = type;
+    f.required = required;
+    return f;
+}
+
+} // namespace
+
+TEST(DecimalInput, NormalisesOrRefusesEachEdit)
+{
+    struct Case {
+        const char* typed;
+        QValidator::State state;
+        const char* result;
+    } cases[] = {
+        {"", QValidator::Acceptable, ""},       {"12", QValidator::Acceptable, "12"},
+        {"12.", QValidator::Acceptable, "12."}, {".5", QValidator::Acceptable, ".5"},
+        {"12.50", QValidator::Acceptable, "12.50"}, {"1 250,5", QValidator::Acceptable, "1250.5"},
+        {"-3", QValidator::Invalid, ""},        {"1.234", QValidator::Invalid, ""},
+        {"1.2.3", QValidator::Invalid, ""},     {"12a", QValidator::Invalid, ""},
+    };
+    DecimalInput rule;
+    for (const auto& c : cases) {
+        QString text = QString::fromUtf8(c.typed);
+        int pos = 1;
+        EXPECT_EQ(rule.validate(text, pos), c.state) << c.typed;
+        if (c.state == QValidator::Acceptable) {
+            EXPECT_EQ(text, QString::fromUtf8(c.result)) << c.typed;
+        }
+    }
+    DecimalInput seasonal(true);
+    QString minus = QStringLiteral("-15");
+    int pos = 0;
+    EXPECT_EQ(seasonal.validate(minus, pos), QValidator::Acceptable);
+}
+
+TEST(DecimalInput, TypingInANumberFieldKeepsTheCaretAtTheEndAndRefusesAThirdDecimal)
+{
+    FormDialog dialog(nullptr, {field("amount", FieldType::number)}, QStringLiteral("Paiement"),
+                      QStringLiteral("Enregistrer"), std::nullopt);
+    dialog.show();
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("amount"));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("1 250,5"));
+    EXPECT_EQ(edit->text(), QStringLiteral("1250.5"));
+    EXPECT_EQ(edit->cursorPosition(), edit->text().size());
+    QTest::keyClicks(edit, QStringLiteral("07"));
+    EXPECT_EQ(edit->text(), QStringLiteral("1250.50"));
+    EXPECT_EQ(dialog.text(QStringLiteral("amount")), QStringLiteral("1250.50"));
+}
+
+TEST(FormDialog, ValidatesOnSubmitAndAnswersTrimmedValuesInOrder)
+{
+    Field mode = field("mode", FieldType::choice, true);
+    mode.options = {{QStringLiteral("especes"), QStringLiteral("Espèces")}, {QStringLiteral("carte"), QStringLiteral("Carte")}};
+    Field note = field("note", FieldType::text);
+    note.wide = true;
+    FormDialog dialog(nullptr, {field("name", FieldType::text, true), mode, note, field("phone", FieldType::phone)},
+                      QStringLiteral("Client"), QStringLiteral("Enregistrer"), QStringLiteral("Sous-titre"));
+    dialog.show();
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+
+    dialog.setText(QStringLiteral("name"), QStringLiteral("   "));
+    dialog.setText(QStringLiteral("note"), QStringLiteral("   "));
+    dialog.findChild<QPushButton*>(QStringLiteral("submitButton"))->click();
+    EXPECT_EQ(accepted.count(), 0);
+    EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("error_name"))->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("error_mode"))->isVisibleTo(&dialog)); // first option chosen
+
+    dialog.setText(QStringLiteral("name"), QStringLiteral("  Salma  "));
+    dialog.findChild<QPushButton*>(QStringLiteral("submitButton"))->click();
+    ASSERT_EQ(accepted.count(), 1);
+    const FormValues expected = {{QStringLiteral("name"), QStringLiteral("Salma")},
+                                 {QStringLiteral("mode"), QStringLiteral("especes")},
+                                 {QStringLiteral("note"), QString()},
+                                 {QStringLiteral("phone"), QString()}};
+    EXPECT_EQ(dialog.values(), expected);
+    EXPECT_EQ(cleanBody(dialog.values()),
+              (QJsonObject{{QStringLiteral("name"), QStringLiteral("Salma")}, {QStringLiteral("mode"), QStringLiteral("especes")}}));
+
+    // The wide input takes a whole line; the two normal ones share one.
+    const QRect name = dialog.findChild<QWidget*>(QStringLiteral("field_name"))->geometry();
+    const QRect modeBox = dialog.findChild<QWidget*>(QStringLiteral("field_mode"))->geometry();
+    const QRect noteBox = dialog.findChild<QWidget*>(QStringLiteral("field_note"))->geometry();
+    EXPECT_EQ(name.y(), modeBox.y());
+    EXPECT_EQ(name.width(), modeBox.width());
+    EXPECT_GT(noteBox.y(), name.y());
+    EXPECT_EQ(noteBox.width(), name.width() * 2 + FormDialog::gap);
+}
+
+TEST(FormDialog, PickersStartWhereTheTextSaysAndWriteTheirFormat)
+{
+    FormDialog dialog(nullptr, {field("day", FieldType::date), field("hour", FieldType::time)}, QStringLiteral("Retour"),
+                      QStringLiteral("Enregistrer"), std::nullopt);
+    dialog.show();
+
+    dialog.pick(QStringLiteral("day"));
+    auto* cal = dialog.findChild<QCalendarWidget*>(QStringLiteral("calendar"));
+    ASSERT_NE(cal, nullptr);
+    EXPECT_EQ(cal->selectedDate(), QDate::currentDate());
+    EXPECT_EQ(cal->minimumDate(), QDate(QDate::currentDate().year() - 70, 1, 1));
+    EXPECT_EQ(cal->maximumDate(), QDate(QDate::currentDate().year() + 15, 1, 1));
+    cal->setSelectedDate(QDate(2024, 3, 5));
+    emit cal->activated(QDate(2024, 3, 5));
+    EXPECT_EQ(dialog.text(QStringLiteral("day")), QStringLiteral("2024-03-05"));
+
+    struct Case {
+        const char* text;
+        QTime start;
+    } cases[] = {{"7:05", QTime(7, 5)}, {"", QTime(9, 0)}, {"25:70", QTime(1, 10)}, {"midi", QTime(9, 0)}};
+    for (const auto& c : cases) {
+        dialog.setText(QStringLiteral("hour"), QString::fromLatin1(c.text));
+        dialog.pick(QStringLiteral("hour"));
+        QTimeEdit* clock = nullptr;
+        for (auto* t : dialog.findChildren<QTimeEdit*>(QStringLiteral("clock")))
+            if (t->isVisible())
+                clock = t;
+        ASSERT_NE(clock, nullptr);
+        EXPECT_EQ(clock->time(), c.start) << c.text;
+        clock->setTime(QTime(18, 30));
+        clock->parentWidget()->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(dialog.text(QStringLiteral("hour")), QStringLiteral("18:30"));
+        QApplication::processEvents();
+    }
+}
+
+TEST(FormHelpers, ChangedFieldsComparesWithTheStoredTextForm)
+{
+    const QJsonObject record{{QStringLiteral("phone"), QJsonValue::Null},
+                             {QStringLiteral("email"), QStringLiteral("a@b.ma")},
+                             {QStringLiteral("price"), 350},
+                             {QStringLiteral("city"), QStringLiteral("Fès")}};
+    struct Case {
+        const char* key;
+        const char* value;
+        bool sent;
+    } cases[] = {
+        {"phone", "", false},      // null stored, left empty
+        {"phone", "0611", true},
+        {"missing", "", false},    // absent stored, left empty
+        {"email", "", true},       // emptied by the user
+        {"price", "350", false},   // number compared by its text
+        {"price", "350.5", true},
+        {"city", "Fès", false},
+    };
+    for (const auto& c : cases) {
+        const QJsonObject changed = changedFields({{QString::fromLatin1(c.key), QString::fromUtf8(c.value)}}, record);
+        EXPECT_EQ(changed.contains(QString::fromLatin1(c.key)), c.sent) << c.key << "=" << c.value;
+    }
+    EXPECT_EQ(today(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+TEST(FormHelpers, ConfirmAnswersByItsButtonsAndSnackReplacesItsPredecessor)
+{
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    for (const auto& [button, expected] : {std::pair{"confirmButton", true}, std::pair{"cancelButton", false}}) {
+        bool answered = false, answer = !expected;
+        auto run = [](QWidget* w, bool& done, bool& out) -> QCoro::Task<> {
+            out = co_await confirm(w, QStringLiteral("Supprimer ?"), QStringLiteral("Action définitive."),
+                                   QStringLiteral("Supprimer"), true);
+            done = true;
+        };
+        run(&window, answered, answer);
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (dialog = window.findChild<QDialog*>(QStringLiteral("confirmDialog"))); }));
+        dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        ASSERT_TRUE(test::waitUntil([&] { return answered; }));
+        EXPECT_EQ(answer, expected) << button;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    snack(&window, QStringLiteral("Enregistré, envoi en cours."));
+    snack(&window, QStringLiteral("Erreur"), false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto notices = window.findChildren<QLabel*>(QStringLiteral("snack"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first()->text(), QStringLiteral("Erreur"));
+    EXPECT_FALSE(notices.first()->property("good").toBool());
+    EXPECT_EQ(notices.first()->width(), 520);
+}
