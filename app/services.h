@@ -3,6 +3,7 @@
 #include <QObject>
 #include <memory>
 
+#include "core/api.h"
 #include "core/session.h"
 #include "core/settings.h"
 #include "core/store.h"
@@ -21,6 +22,8 @@ public:
     ~Services() override;
 
     Session& session() const { return *m_session; }
+    /// Client of the agency server, built with the session and its own HTTP client.
+    Api& api() const { return *m_api; }
     SqlStore& store() const { return *m_store; }
     const Settings& settings() const { return m_settings; }
 
@@ -37,6 +40,7 @@ private:
     std::unique_ptr<SqlStore> m_store;
     std::unique_ptr<Session> m_session;
     Settings m_settings;
+    std::unique_ptr<Api> m_api;
     int m_revision = 0;
 };
 

@@ -27,4 +27,45 @@ public:
     using Failure::Failure;
 };
 
+/// The server answered, but not with a success. `status` is the HTTP status
+/// (400 or 422 for the two refusals made before any request is sent), `code`
+/// the server's machine-readable error code ("" when it gave none).
+class QUILLMAR_EXPORT ApiFailure : public Failure {
+public:
+    ApiFailure(int status, QString message, QString code = {})
+        : Failure(std::move(message)), m_status(status), m_code(std::move(code))
+    {
+    }
+    int status() const noexcept { return m_status; }
+    const QString& code() const noexcept { return m_code; }
+
+private:
+    int m_status;
+    QString m_code;
+};
+
+/// The server could not be reached: socket error, time limit, or any error of
+/// the HTTP client before an answer was read.
+class QUILLMAR_EXPORT OfflineFailure : public Failure {
+public:
+    OfflineFailure() : Failure(QStringLiteral("Pas de connexion à Internet")) {}
+};
+
+/// A sign-in, reconnect or token refresh was refused. `code` is the server's
+/// "error" entry ("error" when it had none), "server_error" for an unreadable
+/// answer, "other_agency" for a reconnect to another agency (status 0).
+class QUILLMAR_EXPORT SessionFailure : public Failure {
+public:
+    SessionFailure(QString code, int status, QString message)
+        : Failure(std::move(message)), m_code(std::move(code)), m_status(status)
+    {
+    }
+    const QString& code() const noexcept { return m_code; }
+    int status() const noexcept { return m_status; }
+
+private:
+    QString m_code;
+    int m_status;
+};
+
 } // namespace quillmar

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 
+#include "http.h"
 #include "platform/platform.h"
 
 namespace quillmar {
@@ -12,7 +13,7 @@ std::optional<Settings> Settings::parse(const QStringList& arguments, QString* e
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Quillmar Desktop"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
-    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Agency server base address (https://host[:port])."), QStringLiteral("url"));
+    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Agency server base address (https://host[:port]; plain http only for a loopback host)."), QStringLiteral("url"));
     const QCommandLineOption loginPath(QStringLiteral("login-path"), QStringLiteral("Path of the desktop sign-in endpoint."), QStringLiteral("path"));
     const QCommandLineOption tiles(QStringLiteral("tiles"), QStringLiteral("Map tile address template."), QStringLiteral("url"));
     const QCommandLineOption caFile(QStringLiteral("ca-file"), QStringLiteral("Extra certificate authority to trust (PEM)."), QStringLiteral("file"));
@@ -54,6 +55,25 @@ std::optional<Settings> Settings::parse(const QStringList& arguments, QString* e
     pick(updateKey, "QUILLMAR_UPDATE_KEY", s.updateKey);
     pick(screenshot, "QUILLMAR_SCREENSHOT", s.screenshot);
     s.quitAfterFirstFrame = parser.isSet(quitAfter) || qEnvironmentVariableIsSet("QUILLMAR_QUIT_AFTER_FIRST_FRAME");
+    // The server receives passwords and bearer tokens: HTTPS, or plain HTTP on loopback only.
+    s.server = s.server.trimmed();
+    if (const QString problem = serverAddressProblem(QUrl(s.server, QUrl::StrictMode)); !problem.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("--server %1: %2").arg(s.server, problem);
+        return std::nullopt;
+    }
+    while (s.server.endsWith(QLatin1Char('/')))
+        s.server.chop(1);
+    if (!s.loginPath.startsWith(QLatin1Char('/'))) {
+        if (error)
+            *error = QStringLiteral("--login-path %1: the path must begin with \"/\"").arg(s.loginPath);
+        return std::nullopt;
+    }
+    if (!s.caFile.isEmpty() && net::readCaFile(s.caFile).isEmpty()) {
+        if (error)
+            *error = QStringLiteral("--ca-file %1: no certificate authority could be read from this file").arg(s.caFile);
+        return std::nullopt;
+    }
     if (s.dataDir.isEmpty())
         s.dataDir = Platform::current().appSupportDir();
     return s;

@@ -15,7 +15,7 @@ struct QUILLMAR_EXPORT Settings {
     QString server = QStringLiteral("https://localhost:8443"); ///< scheme and host of the agency server
     QString loginPath = QStringLiteral("/auth/desktop_login.php");
     QString tiles = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
-    QString caFile;    ///< extra certificate authority to trust (PEM)
+    QString caFile;    ///< extra certificate authority to trust (PEM), for every request (see net::trustCaFile)
     QString dataDir;   ///< per-user application-support folder; the store lives in its "Quillmar" sub-folder
     QString updateKey; ///< PEM public key of the update manifest
     QString screenshot; ///< draw the first complete frame into this PNG and exit 0
@@ -23,7 +23,10 @@ struct QUILLMAR_EXPORT Settings {
 
     /// Parses `arguments` (without the program name). On a bad option returns
     /// std::nullopt and sets `error` to a message for the terminal; `--help`
-    /// sets `helpText` instead.
+    /// sets `helpText` instead. Refused: a server address that is not HTTPS
+    /// (plain HTTP only for a loopback host) or carries more than scheme, host
+    /// and port; a sign-in path not beginning with "/"; a CA file without any
+    /// certificate. `server` is returned without a trailing "/".
     static std::optional<Settings> parse(const QStringList& arguments, QString* error = nullptr,
                                          QString* helpText = nullptr);
 };
