@@ -11,6 +11,19 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QStringList>
+#include <ostream>
+
+// Readable values in GoogleTest's failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << '[' << l.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
 namespace quillmar::test {
 
 /// Folder of the build's programs and libraries (build/bin).

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include "test_support.h"
+#include "ui/screens/data_list_rows.h"
+
+using namespace quillmar;
+
+namespace {
+
+OutboxItem queued(const char* kind, const char* name, OutboxStatus status = OutboxStatus::pending)
+{
+    OutboxItem it;
+    it.kind = QString::fromLatin1(kind);
+    it.body = QJsonObject{{QStringLiteral("name"), QString::fromUtf8(name)}};
+    it.status = status;
+    return it;
+}
+
+QJsonObject row(const char* id, const char* name)
+{
+    return QJsonObject{{QStringLiteral("id"), QString::fromLatin1(id)}, {QStringLiteral("name"), QString::fromUtf8(name)}};
+}
+
+QStringList names(const QList<QJsonObject>& rows)
+{
+    QStringList out;
+    for (const auto& r : rows)
+        out << r.value(QStringLiteral("name")).toString() + (r.value(QStringLiteral("_pending")).toBool() ? QStringLiteral("*") : QString());
+    return out;
+}
+
+} // namespace
+
+TEST(ListRows, ProvisionalRowsComeFirstAndBlockedOperationsTakeNoPart)
+{
+    RowRules rules;
+    int mergeSaw = -1;
+    rules.pendingRows = [](const QList<OutboxItem>& ops) {
+        QList<QJsonObject> out;
+        for (const auto& op : ops)
+            if (op.kind == QLatin1String("customer.create"))
+                out.append(op.body);
+        return out;
+    };
+    rules.mergePending = [&](const QList<QJsonObject>& rows, const QList<OutboxItem>& ops) {
+        mergeSaw = int(ops.size());
+        return rows;
+    };
+    rules.rowFilter = [](const QJsonObject& r) { return r.value(QStringLiteral("name")).toString() != QStringLiteral("Caché"); };
+    rules.searchText = [](const QJsonObject& r) { return r.value(QStringLiteral("name")).toString(); };
+
+    ListRows rows;
+    rows.rebuild(rules, {row("1", "Amine Alaoui"), row("2", "Caché"), row("3", "Salma Bennani")},
+                 {queued("customer.create", "Youssef Idrissi"), queued("customer.create", "Bloqué", OutboxStatus::needsResolution),
+                  queued("payment.create", "x")});
+    EXPECT_EQ(names(rows.all()), (QStringList{"Youssef Idrissi*", "Amine Alaoui", "Salma Bennani"}));
+    EXPECT_EQ(mergeSaw, 2);
+
+    struct Case {
+        const char* search;
+        QStringList expected;
+    } cases[] = {
+        {"", {"Youssef Idrissi*", "Amine Alaoui", "Salma Bennani"}},
+        {"  SALMA ", {"Salma Bennani"}},
+        {"ala", {"Amine Alaoui"}},
+        {"introuvable", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(names(rows.matching(QString::fromUtf8(c.search))), c.expected) << c.search;
+}
