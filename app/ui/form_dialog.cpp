@@ -48,7 +48,10 @@ QValidator::State DecimalInput::validate(QString& input, int& pos) const
 
 // ---------------------------------------------------------------- helpers
 
-QString jsonText(const QJsonValue& value)
+namespace {
+
+/// Text form of a record's value as the form compares it (null and missing → "").
+QString recordText(const QJsonValue& value)
 {
     switch (value.type()) {
     case QJsonValue::Null:
@@ -69,11 +72,13 @@ QString jsonText(const QJsonValue& value)
     }
 }
 
+} // namespace
+
 QJsonObject changedFields(const FormValues& values, const QJsonObject& record)
 {
     QJsonObject changed;
     for (const auto& [key, value] : values) {
-        if (value != jsonText(record.value(key)))
+        if (value != recordText(record.value(key)))
             changed.insert(key, value);
     }
     return changed;
