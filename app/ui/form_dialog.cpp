@@ -21,6 +21,7 @@
 
 #include <QCoroSignal>
 
+#include "core/http.h"
 #include "i18n.h"
 #include "theme.h"
 
@@ -48,31 +49,10 @@ QValidator::State DecimalInput::validate(QString& input, int& pos) const
 
 // ---------------------------------------------------------------- helpers
 
-namespace {
-
-/// Text form of a record's value as the form compares it (null and missing → "").
 QString recordText(const QJsonValue& value)
 {
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return QString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        if (d == double(qint64(d)) && qAbs(d) < 1e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 15);
-    }
-    case QJsonValue::String:
-        return value.toString();
-    default:
-        return QString();
-    }
+    return value.isNull() || value.isUndefined() ? QString() : jsonText(value);
 }
-
-} // namespace
 
 QJsonObject changedFields(const FormValues& values, const QJsonObject& record)
 {
