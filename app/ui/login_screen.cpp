@@ -104,7 +104,7 @@ QWidget* brand(QWidget* parent)
     cardLayout->setContentsMargins(18, 12, 22, 12);
     auto* logo = new QLabel(card);
     logo->setObjectName(QStringLiteral("loginLogo"));
-    logo->setPixmap(svgPixmap(QStringLiteral(":/assets/images/logo-horizontal.svg"), QSize(200, 48)));
+    logo->setPixmap(svgPixmap(QStringLiteral(":/assets/images/logo-horizontal.svg"), QSize(203, 60)));
     logo->setAccessibleName(QStringLiteral("Quillmar"));
     cardLayout->addWidget(logo);
     auto* cardRow = new QHBoxLayout;
