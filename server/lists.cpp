@@ -103,6 +103,10 @@ void addListRoutes(Router& r)
                         else
                             filterEquals(c, where, p, QStringLiteral("status"), QStringLiteral("c.status"),
                                          {QStringLiteral("active"), QStringLiteral("terminee"), QStringLiteral("annulee")});
+                        if (const auto id = field::id(c.q(QStringLiteral("id")), QStringLiteral("id"))) {
+                            p.push_back(*id);
+                            where += QStringLiteral(" AND c.id = ?%1").arg(p.size());
+                        }
                         if (const auto car = field::id(c.q(QStringLiteral("car_id")), QStringLiteral("car_id"))) {
                             p.push_back(*car);
                             where += QStringLiteral(" AND c.car_id = ?%1").arg(p.size());
