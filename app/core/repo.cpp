@@ -71,8 +71,9 @@ QCoro::Task<LoadedRows> Repo::list(QString path, std::optional<ApiQuery> query)
             ApiQuery pageQuery = query.value_or(ApiQuery());
             pageQuery.insert(QStringLiteral("page"), QString::number(page));
             pageQuery.insert(QStringLiteral("per_page"), QString::number(kPerPage));
-            const QJsonObject answer = co_await m_api.call(
-                QStringLiteral("GET"), path, ApiOptions{.body = {}, .form = false, .idemKey = {}, .query = pageQuery});
+            ApiOptions options; // named: see SyncService::pass
+            options.query = std::move(pageQuery);
+            const QJsonObject answer = co_await m_api.call(QStringLiteral("GET"), path, std::move(options));
             const QJsonArray data = answer.value(QStringLiteral("data")).toArray();
             for (const QJsonValue& row : data)
                 rows.append(row);

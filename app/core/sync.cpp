@@ -338,8 +338,13 @@ QCoro::Task<> SyncService::pass(int& sent)
                     fields.insert(it.key(), jsonText(it.value()));
                 answer = co_await m_api.upload(item.path, files, fields, item.opKey);
             } else {
-                answer = co_await m_api.call(item.method, item.path,
-                                             ApiOptions{.body = body, .form = item.form, .idemKey = item.opKey, .query = {}});
+                // Named, not a temporary in the co_await expression: GCC 12 mishandles
+                // aggregate temporaries passed by value to a coroutine.
+                ApiOptions options;
+                options.body = body;
+                options.form = item.form;
+                options.idemKey = item.opKey;
+                answer = co_await m_api.call(item.method, item.path, std::move(options));
             }
         } catch (const OfflineFailure&) {
             offline = true;

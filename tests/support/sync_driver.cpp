@@ -11,7 +11,8 @@
 //   flush [--until-empty] [--max-seconds S] [--pause-ms M]
 //                        runs passes; with --until-empty, until no pending
 //                        item is left (pausing M ms after a pass that sent
-//                        nothing); prints "pass generation=G left=N" per pass
+//                        nothing); prints "start" once the store is open,
+//                        then "pass generation=G left=N" per pass
 //   dump                 prints the outbox as a JSON array
 //
 // Without --key the store is opened with this machine's storage key. Exit
@@ -166,6 +167,7 @@ QCoro::Task<int> run(Options o)
         }
         QElapsedTimer clock;
         clock.start();
+        out(QStringLiteral("start"));
         while (true) {
             const int before = sync.generation();
             co_await sync.flush();
