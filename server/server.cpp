@@ -169,6 +169,7 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
     m_http->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     m_http->set_payload_max_length(size_t(m_options.maxBody));
     m_http->set_keep_alive_max_count(1000);
+    m_http->set_tcp_nodelay(true);
     m_http->set_read_timeout(30);
     m_http->set_write_timeout(30);
 
