@@ -169,6 +169,7 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
     m_http->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     m_http->set_payload_max_length(size_t(m_options.maxBody));
     m_http->set_keep_alive_max_count(1000);
+    m_http->set_tcp_nodelay(true);
     m_http->set_read_timeout(30);
     m_http->set_write_timeout(30);
 
@@ -362,8 +363,7 @@ void AgencyServer::handleApi(const httplib::Request& req, httplib::Response& res
     }
     parseBody(req, call);
 
-    bool dropAfter = false;
-    const Reply reply = runRoute(*route, call, &dropAfter);
+    const Reply reply = runRoute(*route, call);
     if (m_faults.takeDrop(call.path, call.target, Faults::When::After)) {
         dropConnection(req);
         m_faults.countDropped();
@@ -373,7 +373,7 @@ void AgencyServer::handleApi(const httplib::Request& req, httplib::Response& res
     send(res, reply);
 }
 
-Reply AgencyServer::runRoute(const Router::Route& route, Call& call, bool* /*dropAfter*/)
+Reply AgencyServer::runRoute(const Router::Route& route, Call& call)
 {
     const auto pause = [&] {
         if (const int ms = m_faults.takeDelay(call.path, call.target); ms > 0)

@@ -32,6 +32,7 @@ HttpAnswer httpRequest(const QString& baseUrl, const QByteArray& method, const Q
     client.set_read_timeout(std::max<time_t>(1, seconds), 0);
     client.set_write_timeout(std::max<time_t>(1, seconds), 0);
     client.set_keep_alive(false);
+    client.set_tcp_nodelay(true);
     if (!caFile.isEmpty())
         client.set_ca_cert_path(caFile.toStdString());
     httplib::Headers h;
