@@ -5,6 +5,7 @@
 
 #include "failure.h"
 #include "http.h"
+#include "relaxed_commit.h"
 #include "store.h"
 
 namespace quillmar {
@@ -33,11 +34,6 @@ QString compact(const QJsonObject& object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-QString compact(const QJsonArray& array)
-{
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
 } // namespace
 
 Repo::Repo(Api& api, SqlStore& store) : m_api(api), m_store(store) {}
@@ -59,24 +55,34 @@ QString Repo::objectKey(const QString& path)
     return QStringLiteral("obj:") + path;
 }
 
+QCoro::Task<QJsonObject> Repo::fetchPage(const QString& path, const std::optional<ApiQuery>& query, int page)
+{
+    ApiQuery pageQuery = query.value_or(ApiQuery());
+    pageQuery.insert(QStringLiteral("page"), QString::number(page));
+    pageQuery.insert(QStringLiteral("per_page"), QString::number(kPerPage));
+    ApiOptions options;
+    options.query = std::move(pageQuery);
+    return m_api.call(QStringLiteral("GET"), path, std::move(options));
+}
+
 QCoro::Task<LoadedRows> Repo::list(QString path, std::optional<ApiQuery> query)
 {
     const QString key = listKey(path, query);
-    QJsonArray rows;
+    Rows rows;
+    QByteArray text("["); // the cached copy, written page by page
     std::optional<QJsonObject> summary;
     qint64 total = 0;
     bool offline = false;
     try {
-        for (int page = 1; page <= kMaxPages; ++page) {
-            ApiQuery pageQuery = query.value_or(ApiQuery());
-            pageQuery.insert(QStringLiteral("page"), QString::number(page));
-            pageQuery.insert(QStringLiteral("per_page"), QString::number(kPerPage));
-            ApiOptions options; // named: see SyncService::pass
-            options.query = std::move(pageQuery);
-            const QJsonObject answer = co_await m_api.call(QStringLiteral("GET"), path, std::move(options));
+        // The request for the next page leaves as soon as the current one has
+        // been read; the current page is written into the cached copy while
+        // the next one travels. Pages are still asked one after the other.
+        QCoro::Task<QJsonObject> next = fetchPage(path, query, 1);
+        for (int page = 1;; ++page) {
+            const QJsonObject answer = co_await next;
             const QJsonArray data = answer.value(QStringLiteral("data")).toArray();
             for (const QJsonValue& row : data)
-                rows.append(row);
+                rows.append(row.toObject());
             if (page == 1) {
                 const QJsonValue s = answer.value(QStringLiteral("summary"));
                 if (s.isObject())
@@ -84,7 +90,16 @@ QCoro::Task<LoadedRows> Repo::list(QString path, std::optional<ApiQuery> query)
             }
             const auto reported = integerOf(answer.value(QStringLiteral("meta")).toObject().value(QStringLiteral("total")));
             total = reported.value_or(rows.size());
-            if (rows.size() >= total || data.isEmpty())
+            const bool more = rows.size() < total && !data.isEmpty() && page < kMaxPages;
+            if (more)
+                next = fetchPage(path, query, page + 1);
+            if (!data.isEmpty()) {
+                const QByteArray part = QJsonDocument(data).toJson(QJsonDocument::Compact);
+                if (text.size() > 1)
+                    text += ',';
+                text += QByteArrayView(part).sliced(1, part.size() - 2);
+            }
+            if (!more)
                 break;
         }
     } catch (const OfflineFailure&) {
@@ -93,15 +108,19 @@ QCoro::Task<LoadedRows> Repo::list(QString path, std::optional<ApiQuery> query)
     if (offline)
         co_return cachedList(key);
 
-    m_store.cachePut(key, compact(rows));
-    m_store.kvSet(kTotal + key, QString::number(total));
-    if (summary)
-        m_store.cachePut(kSum + key, compact(*summary));
+    text += ']';
+    {
+        // A cached copy: after a power cut the previous copy, or none, is as good.
+        RelaxedCommit copy(m_store);
+        m_store.cachePut(key, QString::fromUtf8(text));
+        m_store.kvSet(kTotal + key, QString::number(total));
+        if (summary)
+            m_store.cachePut(kSum + key, compact(*summary));
+        copy.commit();
+    }
 
     LoadedRows loaded;
-    loaded.data.reserve(rows.size());
-    for (const QJsonValue& row : std::as_const(rows))
-        loaded.data.append(row.toObject());
+    loaded.data = std::move(rows);
     loaded.fromCache = false;
     loaded.loadedAt = QDateTime::currentDateTime();
     loaded.total = total;

@@ -62,6 +62,8 @@ public:
     static QString objectKey(const QString& path);
 
 private:
+    /// Starts the GET of one page (`kPerPage` rows) of a list.
+    QCoro::Task<QJsonObject> fetchPage(const QString& path, const std::optional<ApiQuery>& query, int page);
     LoadedRows cachedList(const QString& key);
     LoadedObject cachedObject(const QString& key);
 

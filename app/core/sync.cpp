@@ -8,6 +8,7 @@
 #include "api.h"
 #include "failure.h"
 #include "http.h"
+#include "relaxed_commit.h"
 #include "session.h"
 #include "store.h"
 
@@ -286,6 +287,7 @@ QCoro::Task<> SyncService::pass(int& sent)
     QSet<QString> blockedSubjects;
     int transientInRow = 0;
     const QList<OutboxItem> queue = m_store.outboxAll();
+    const QString durableLevel = RelaxedCommit::currentLevel(m_store);
 
     for (OutboxItem item : queue) {
         if (item.status == OutboxStatus::needsResolution)
@@ -357,9 +359,19 @@ QCoro::Task<> SyncService::pass(int& sent)
 
         if (!refused) {
             const QJsonValue id = answer.value(QStringLiteral("id"));
-            if (item.localRef && !id.isUndefined() && !id.isNull())
-                m_store.kvSet(kMap + *item.localRef, jsonText(id));
-            m_store.outboxDelete(item.id);
+            {
+                // Losing this to a power cut is harmless: the operation stays
+                // queued and is sent again with the same idempotency key, which
+                // the server answers again without applying it twice. Commits
+                // are undone only as a suffix of the log, so an operation that
+                // named this record is never kept as sent while the record's
+                // own removal is undone.
+                RelaxedCommit accepted(m_store, durableLevel);
+                if (item.localRef && !id.isUndefined() && !id.isNull())
+                    m_store.kvSet(kMap + *item.localRef, jsonText(id));
+                m_store.outboxDelete(item.id);
+                accepted.commit();
+            }
             if (withFiles)
                 deleteQuietly(files);
             ++sent;

@@ -1,0 +1,414 @@
+// The sync engine against the stand-in agency server in its own process:
+// every queued operation is applied exactly once, in queue order within each
+// subject, through lost answers, refusals, outages and killed clients.
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
+
+#include "api_fixture.h"
+#include "core/sync.h"
+#include "server_process.h"
+
+using namespace quillmar;
+using namespace quillmar::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString L(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString kPassword = QStringLiteral("e2e-Secret-42");
+
+/// One queued operation of a plan, with the text that marks it in the
+/// server's log of applied operations.
+struct PlannedOp {
+    QString kind;
+    QString method;
+    QString path;
+    QJsonObject body;
+    std::optional<QString> localRef;
+    QString marker;
+
+    OutboxItem asItem() const
+    {
+        OutboxItem item;
+        item.kind = kind;
+        item.method = method;
+        item.path = path;
+        item.body = body;
+        item.localRef = localRef;
+        return item;
+    }
+    QJsonObject json() const
+    {
+        return {{L("kind"), kind},   {L("label"), marker}, {L("method"), method}, {L("path"), path},
+                {L("body"), body},   {L("form"), false},
+                {L("local_ref"), localRef ? QJsonValue(*localRef) : QJsonValue()}};
+    }
+};
+
+/// An agency of its own on the server with a few cars, customers and open
+/// contracts that the plans work on.
+struct Agency {
+    QString email;
+    QString token;
+    qint64 id = 0;
+    QList<qint64> cars;
+    QList<qint64> customers;
+    QList<qint64> contracts;
+    int bookings = 0; ///< contracts made so far (each on its own dates)
+};
+
+/// Dates of the n-th contract of an agency: 30 days each, one after the other.
+std::pair<QString, QString> bookingDates(int n)
+{
+    const QDate start = QDate(2031, 1, 1).addDays(qint64(n) * 31);
+    return {start.toString(Qt::ISODate), start.addDays(30).toString(Qt::ISODate)};
+}
+
+Agency makeAgency(const ServerProcess& server, const QString& email, int cars, int customers, int contracts)
+{
+    Agency a;
+    a.email = email;
+    const HttpAnswer account = server.createAccount(email, kPassword);
+    EXPECT_EQ(account.status, 201) << account.body.toStdString();
+    a.id = account.json.value(L("agency_id")).toInteger();
+    a.token = server.signIn(email, kPassword).json.value(L("access_token")).toString();
+    EXPECT_FALSE(a.token.isEmpty());
+    for (int i = 0; i < cars; ++i) {
+        const QJsonObject car{{L("brand"), L("Dacia")},
+                              {L("model"), L("Logan")},
+                              {L("registration_number"), QStringLiteral("%1-A-%2").arg(a.id).arg(i)},
+                              {L("price_per_day"), 500}};
+        a.cars << server.api("POST", L("/agency/cars.php"), a.token, &car).json.value(L("id")).toInteger();
+    }
+    for (int i = 0; i < customers; ++i) {
+        const QJsonObject customer{{L("first_name"), L("Client")},
+                                   {L("last_name"), QString::number(i)},
+                                   {L("phone"), L("0600000000")},
+                                   {L("cin"), QStringLiteral("EX%1-%2").arg(a.id).arg(i)}};
+        a.customers << server.api("POST", L("/agency/customers.php"), a.token, &customer).json.value(L("id")).toInteger();
+    }
+    for (int i = 0; i < contracts; ++i) {
+        const auto [start, end] = bookingDates(a.bookings);
+        const QJsonObject contract{{L("car_id"), a.cars[a.bookings % a.cars.size()]},
+                                   {L("customer_id"), a.customers[i % a.customers.size()]},
+                                   {L("start_date"), start},
+                                   {L("end_date"), end}};
+        ++a.bookings;
+        const HttpAnswer made = server.api("POST", L("/agency/quick_contract.php"), a.token, &contract);
+        EXPECT_EQ(made.status, 201) << made.body.toStdString();
+        a.contracts << made.json.value(L("id")).toInteger();
+    }
+    return a;
+}
+
+/// `count` operations of mixed kinds: customers and contracts created offline
+/// (later operations naming them by local reference), payments, contract
+/// notes and customer changes on records the server already has.
+QList<PlannedOp> makePlan(Agency& agency, int count, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QList<PlannedOp> plan;
+    QStringList newCustomers; // local references
+    QStringList newContracts;
+    const auto marker = [&] { return QStringLiteral("op-%1").arg(plan.size()); };
+    while (plan.size() < count) {
+        PlannedOp op;
+        op.marker = marker();
+        const int pick = int(random.bounded(100));
+        if (pick < 6 || newCustomers.isEmpty()) {
+            op.kind = L("customer.create");
+            op.method = L("POST");
+            op.path = L("/agency/customers.php");
+            op.localRef = SyncService::newKey();
+            op.body = {{L("first_name"), L("Nouveau")},
+                       {L("last_name"), op.marker},
+                       {L("phone"), L("0611111111")},
+                       {L("cin"), QStringLiteral("N%1-%2").arg(agency.id).arg(plan.size())},
+                       {L("address"), op.marker}};
+            newCustomers << *op.localRef;
+        } else if (pick < 12) {
+            const auto [start, end] = bookingDates(agency.bookings);
+            op.kind = L("contract.quick");
+            op.method = L("POST");
+            op.path = L("/agency/quick_contract.php");
+            op.localRef = SyncService::newKey();
+            op.body = {{L("car_id"), agency.cars[agency.bookings % agency.cars.size()]},
+                       {L("customer_mode"), L("existing")},
+                       {L("customer_id"), L("local:") + newCustomers[int(random.bounded(newCustomers.size()))]},
+                       {L("start_date"), start},
+                       {L("end_date"), end},
+                       {L("notes"), op.marker}};
+            ++agency.bookings;
+            newContracts << *op.localRef;
+        } else if (pick < 40 && !newContracts.isEmpty()) {
+            op.kind = L("payment.create");
+            op.method = L("POST");
+            op.path = L("/agency/payments.php");
+            op.body = {{L("contract_id"), L("local:") + newContracts[int(random.bounded(newContracts.size()))]},
+                       {L("amount"), 10},
+                       {L("notes"), op.marker}};
+        } else if (pick < 65) {
+            op.kind = L("payment.create");
+            op.method = L("POST");
+            op.path = L("/agency/payments.php");
+            op.body = {{L("contract_id"), agency.contracts[int(random.bounded(agency.contracts.size()))]},
+                       {L("amount"), 10},
+                       {L("notes"), op.marker}};
+        } else if (pick < 85) {
+            op.kind = L("contract.notes");
+            op.method = L("PATCH");
+            op.path = QStringLiteral("/agency/contract_notes.php?id=%1")
+                          .arg(agency.contracts[int(random.bounded(agency.contracts.size()))]);
+            op.body = {{L("notes"), op.marker}};
+        } else {
+            op.kind = L("customer.update");
+            op.method = L("PATCH");
+            op.path = QStringLiteral("/agency/customers.php?id=%1")
+                          .arg(agency.customers[int(random.bounded(agency.customers.size()))]);
+            op.body = {{L("address"), op.marker}};
+        }
+        plan << op;
+    }
+    return plan;
+}
+
+/// The marker of an applied operation, read back from its logged body.
+QString markerOf(const QJsonObject& applied)
+{
+    const QJsonObject body = QJsonDocument::fromJson(applied.value(L("body")).toString().toUtf8()).object();
+    for (const char* key : {"notes", "address"}) {
+        const QString text = body.value(L(key)).toString();
+        if (text.startsWith(L("op-")))
+            return text;
+    }
+    return {};
+}
+
+/// Checks that the server applied every operation of `plan` exactly once,
+/// and those on one subject in queue order.
+void expectAppliedOnceInOrder(const ServerProcess& server, const Agency& agency, const QList<PlannedOp>& plan)
+{
+    QMap<QString, QList<qint64>> seqs;
+    QSet<QString> keys;
+    for (const QJsonValue v : server.appliedOps()) {
+        const QJsonObject applied = v.toObject();
+        if (applied.value(L("agency_id")).toInteger() != agency.id)
+            continue;
+        const QString marker = markerOf(applied);
+        if (marker.isEmpty())
+            continue; // set-up operations
+        seqs[marker] << applied.value(L("seq")).toInteger();
+        const QString key = applied.value(L("idem_key")).toString();
+        EXPECT_FALSE(key.isEmpty()) << marker.toStdString();
+        EXPECT_FALSE(keys.contains(key)) << "key applied twice: " << key.toStdString();
+        keys.insert(key);
+    }
+    int missing = 0, doubled = 0;
+    for (const PlannedOp& op : plan) {
+        const int n = int(seqs.value(op.marker).size());
+        missing += n == 0 ? 1 : 0;
+        doubled += n > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(doubled, 0);
+    EXPECT_EQ(seqs.size(), plan.size());
+
+    QMap<QString, qint64> lastSeq; // subject → seq of its latest operation so far
+    int outOfOrder = 0;
+    for (const PlannedOp& op : plan) {
+        const qint64 seq = seqs.value(op.marker).value(0, -1);
+        for (const QString& subject : SyncService::subjectsOf(op.asItem())) {
+            if (lastSeq.contains(subject) && lastSeq.value(subject) > seq) {
+                ++outOfOrder;
+                ADD_FAILURE() << op.marker.toStdString() << " applied before an earlier operation on "
+                              << subject.toStdString();
+            }
+            lastSeq[subject] = seq;
+        }
+    }
+    EXPECT_EQ(outOfOrder, 0);
+}
+
+/// Flushes until the outbox is empty (or nothing but set-aside items are
+/// left, or `limit` passes), pausing briefly after a pass that sent nothing.
+QCoro::Task<> drain(SyncService& sync, std::chrono::milliseconds limit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < limit.count()) {
+        const int before = sync.generation();
+        co_await sync.flush();
+        bool pending = false;
+        for (const OutboxItem& item : sync.items())
+            pending = pending || item.status == OutboxStatus::pending;
+        if (!pending)
+            co_return;
+        if (sync.generation() == before)
+            co_await QCoro::sleepFor(30ms);
+    }
+}
+
+struct SyncE2E : ::testing::Test {
+    ServerProcess server;
+
+    void SetUp() override
+    {
+        ServerProcess::Options options;
+        options.demo = false;
+        ASSERT_TRUE(server.start(options)) << server.errorText().toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(SyncE2E, EveryOperationIsAppliedOnceThroughLostAnswersRefusalsAndOutages)
+{
+    Agency agency = makeAgency(server, L("faults@example.test"), 8, 6, 8);
+    const QList<PlannedOp> plan = makePlan(agency, 200, 20240601);
+    const QJsonObject before = server.counts();
+
+    QTemporaryDir dir;
+    auto store = await(SqlStore::open(kTestStoreKey, dir.path()));
+    Session session(*store, DeviceInfo::make(L("machine-e2e"), L("PC-E2E"), L("test")));
+    session.setServer(ServerConfig::at(server.url()));
+    Api api(session, ServerConfig::at(server.url()));
+    SyncService sync(*store, api, session);
+    awaitVoid(session.signIn(agency.email, kPassword));
+
+    // Queued in one go; the passes that enqueue schedules wait for the drain below.
+    for (const PlannedOp& op : plan)
+        sync.enqueue(op.body, op.kind, op.marker, op.method, op.path, false, op.localRef);
+
+    // Faults: a fifth of the answers lost after the operation was applied, a
+    // tenth of the requests refused with 503, and two outages mid-drain.
+    ASSERT_EQ(server.dropFraction(L("*"), 0.2, 7).status, 200);
+    QRandomGenerator random(99);
+    for (int i = 0; i < plan.size() / 10; ++i)
+        ASSERT_EQ(server.failNext(plan[int(random.bounded(plan.size()))].path, 503).status, 200);
+    int wentOffline = 0;
+    QObject::connect(&session, &Session::changed, [&] { wentOffline += session.online() ? 0 : 1; });
+    int outages = 0;
+    bool down = false;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        const int left = int(store->outboxAll().size());
+        if (!down && ((outages == 0 && left <= 140) || (outages == 1 && left <= 60))) {
+            server.goDown();
+            down = true;
+            ++outages;
+            QTimer::singleShot(250, [&] {
+                server.comeUp();
+                down = false;
+            });
+        }
+    });
+    watcher.start();
+
+    awaitVoid(drain(sync, 40s), 50s);
+    watcher.stop();
+    waitUntil([&] { return !down; }, 1s);
+
+    EXPECT_EQ(outages, 2);
+    EXPECT_GE(wentOffline, 2) << "the outages ended passes as network trouble";
+    EXPECT_TRUE(sync.items().isEmpty()) << sync.items().size() << " left, first error: "
+                                        << sync.items().value(0).error.value_or(QString()).toStdString();
+    const QJsonObject faults = server.faultState();
+    EXPECT_GT(faults.value(L("dropped")).toInteger(), 20) << QJsonDocument(faults).toJson().toStdString();
+    EXPECT_TRUE(faults.value(L("status")).toArray().isEmpty()) << "every injected 503 was answered";
+    EXPECT_GT(faults.value(L("requests")).toInteger(), plan.size() + 40);
+    expectAppliedOnceInOrder(server, agency, plan);
+
+    int newCustomers = 0, newContracts = 0, payments = 0;
+    for (const PlannedOp& op : plan) {
+        newCustomers += op.kind == L("customer.create") ? 1 : 0;
+        newContracts += op.kind == L("contract.quick") ? 1 : 0;
+        payments += op.kind == L("payment.create") ? 1 : 0;
+    }
+    const QJsonObject after = server.counts();
+    const auto grew = [&](const char* table) {
+        return after.value(L(table)).toInteger() - before.value(L(table)).toInteger();
+    };
+    EXPECT_EQ(grew("customers"), newCustomers);
+    EXPECT_EQ(grew("contracts"), newContracts);
+    EXPECT_EQ(grew("payments"), payments);
+}
+
+TEST_F(SyncE2E, AClientKilledAtAnyMomentLosesAndDoublesNothing)
+{
+    const bool soak = qEnvironmentVariable("QUILLMAR_SOAK") == QLatin1String("1");
+    const int kills = soak ? 50 : 10;
+    Agency agency = makeAgency(server, L("crash@example.test"), 8, 6, 8);
+    const QList<PlannedOp> plan = makePlan(agency, soak ? 300 : 150, 777);
+
+    QTemporaryDir dir;
+    const QString driver = binDir() + L("/quillmar_sync_driver");
+    const QStringList common{L("--data-dir"), dir.path(), L("--key"), kTestStoreKey, L("--server"), server.url()};
+    const ProcessResult signedIn = runProcess(driver, common + QStringList{L("sign-in"), agency.email}, {},
+                                              {L("QUILLMAR_PASSWORD=") + kPassword});
+    ASSERT_EQ(signedIn.exitCode, 0) << signedIn.err.toStdString();
+    QJsonArray planJson;
+    for (const PlannedOp& op : plan)
+        planJson.append(op.json());
+    const QString planFile = dir.filePath(L("plan.json"));
+    {
+        QFile f(planFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(planJson).toJson(QJsonDocument::Compact));
+    }
+    const ProcessResult queued = runProcess(driver, common + QStringList{L("enqueue"), planFile});
+    ASSERT_EQ(queued.exitCode, 0) << queued.err.toStdString();
+
+    // Every write takes a little while, so that kills land inside passes,
+    // also while the server still processes a request the client sent.
+    ASSERT_EQ(server.delay(L("*"), soak ? 20 : 12).status, 200);
+
+    QRandomGenerator random(4242);
+    int killed = 0;
+    bool drained = false;
+    for (int run = 0; run < kills * 3 && killed < kills && !drained; ++run) {
+        QProcess p;
+        p.start(driver, common + QStringList{L("flush"), L("--until-empty"), L("--pause-ms"), L("20")});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        // Wait until the pass has begun, then kill at a random moment in it.
+        ASSERT_TRUE(waitUntil([&] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, 20s));
+        const QByteArray first = p.readLine();
+        if (first.startsWith("start")) {
+            QThread::msleep(random.bounded(10, 150));
+            if (p.state() == QProcess::Running) {
+                p.kill(); // SIGKILL
+                ++killed;
+            }
+        }
+        ASSERT_TRUE(p.waitForFinished(20000));
+        if (p.exitStatus() == QProcess::NormalExit) {
+            ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+            drained = true;
+        }
+    }
+    EXPECT_EQ(killed, kills) << "the queue drained before every kill";
+
+    ASSERT_EQ(server.resetFaults().status, 200);
+    const ProcessResult last = runProcess(driver, common + QStringList{L("flush"), L("--until-empty")}, {}, {}, 60s);
+    ASSERT_EQ(last.exitCode, 0) << last.err.toStdString();
+    const ProcessResult dump = runProcess(driver, common + QStringList{L("dump")});
+    ASSERT_EQ(dump.exitCode, 0);
+    EXPECT_EQ(QJsonDocument::fromJson(dump.out).array().size(), 0) << dump.out.toStdString();
+    expectAppliedOnceInOrder(server, agency, plan);
+}
