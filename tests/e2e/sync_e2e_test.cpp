@@ -355,7 +355,7 @@ TEST_F(SyncE2E, AClientKilledAtAnyMomentLosesAndDoublesNothing)
     const bool soak = qEnvironmentVariable("QUILLMAR_SOAK") == QLatin1String("1");
     const int kills = soak ? 50 : 10;
     Agency agency = makeAgency(server, L("crash@example.test"), 8, 6, 8);
-    const QList<PlannedOp> plan = makePlan(agency, soak ? 300 : 150, 777);
+    const QList<PlannedOp> plan = makePlan(agency, soak ? 400 : 200, 777);
 
     QTemporaryDir dir;
     const QString driver = binDir() + L("/quillmar_sync_driver");
@@ -376,7 +376,9 @@ TEST_F(SyncE2E, AClientKilledAtAnyMomentLosesAndDoublesNothing)
     ASSERT_EQ(queued.exitCode, 0) << queued.err.toStdString();
 
     // Every write takes a little while, so that kills land inside passes,
-    // also while the server still processes a request the client sent.
+    // also while the server still processes a request the client sent. A
+    // killed run sends for at most 150 ms, so the queue outlasts the kills
+    // (10 × 150 / 12 < 200, 50 × 150 / 20 < 400).
     ASSERT_EQ(server.delay(L("*"), soak ? 20 : 12).status, 200);
 
     QRandomGenerator random(4242);
