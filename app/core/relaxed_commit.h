@@ -8,20 +8,22 @@
 
 namespace quillmar {
 
-/// A few statements of the store as one transaction committed without
-/// waiting for the disk (SQLite's "synchronous = NORMAL" in WAL mode): safe
-/// against a crash of the program, and after a power cut the latest such
-/// commits may be undone (always a suffix of the log). For writes that can be
-/// lost without harm: the bookkeeping of an operation the server accepted
-/// (it is then sent again under the same idempotency key) and cached copies of
-/// server answers. Every other statement keeps the store's own durability,
-/// which is restored at the end.
+/// A few statements of the store as one transaction. When `relaxed`, it is
+/// committed without waiting for the disk (SQLite's "synchronous = NORMAL" in
+/// WAL mode): safe against a crash of the program, and after a power cut the
+/// latest such commits may be undone (always a suffix of the log). For writes
+/// that can be lost without harm: the bookkeeping of an operation the server
+/// accepted (it is then sent again under the same idempotency key) and cached
+/// copies of server answers. Every other statement keeps the store's own
+/// durability, which is restored at the end.
 class RelaxedCommit {
 public:
     /// `durableLevel`: the connection's level to restore (see `currentLevel`).
-    RelaxedCommit(SqlStore& store, QString durableLevel) : m_store(store), m_durable(std::move(durableLevel))
+    RelaxedCommit(SqlStore& store, QString durableLevel, bool relaxed = true)
+        : m_store(store), m_durable(std::move(durableLevel)), m_relaxed(relaxed)
     {
-        m_store.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        if (m_relaxed)
+            m_store.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
         try {
             m_store.exec(QStringLiteral("BEGIN IMMEDIATE"));
         } catch (...) {
@@ -65,6 +67,8 @@ public:
 private:
     void restore() noexcept
     {
+        if (!m_relaxed)
+            return;
         try {
             // A digit checked by currentLevel: PRAGMA values cannot be bound.
             m_store.exec(QStringLiteral("PRAGMA synchronous = ") + m_durable);
@@ -74,6 +78,7 @@ private:
 
     SqlStore& m_store;
     QString m_durable;
+    bool m_relaxed;
     bool m_done = false;
 };
 

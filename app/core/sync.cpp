@@ -365,8 +365,9 @@ QCoro::Task<> SyncService::pass(int& sent)
                 // the server answers again without applying it twice. Commits
                 // are undone only as a suffix of the log, so an operation that
                 // named this record is never kept as sent while the record's
-                // own removal is undone.
-                RelaxedCommit accepted(m_store, durableLevel);
+                // own removal is undone. With files it waits for the disk: the
+                // files are deleted next and could not be sent again.
+                RelaxedCommit accepted(m_store, durableLevel, !withFiles);
                 if (item.localRef && !id.isUndefined() && !id.isNull())
                     m_store.kvSet(kMap + *item.localRef, jsonText(id));
                 m_store.outboxDelete(item.id);
