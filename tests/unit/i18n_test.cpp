@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonValue>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <algorithm>
 #include <functional>
 #include <ostream>
 
@@ -166,4 +173,133 @@ TEST_F(LangFixture, LanguageIsStoredAndRestored)
     AppLang::load(*store);
     EXPECT_FALSE(isAr());
     AppLang::forgetStore();
+}
+
+namespace {
+
+struct Entry {
+    QString source;
+    QString translation;
+    bool finished = true;
+};
+
+/// The messages of the Arabic table, in file order.
+QList<Entry> readTable(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QList<Entry> entries;
+    QXmlStreamReader xml(&f);
+    QString context;
+    while (xml.readNext() != QXmlStreamReader::Invalid && !xml.atEnd()) {
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("message")) {
+            Entry e;
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("source")) {
+                    e.source = xml.readElementText();
+                } else if (xml.name() == QLatin1String("translation")) {
+                    e.finished = xml.attributes().value(QLatin1String("type")).isEmpty();
+                    e.translation = xml.readElementText();
+                } else {
+                    xml.skipCurrentElement();
+                }
+            }
+            EXPECT_EQ(context, QStringLiteral("quillmar"));
+            entries.append(e);
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return entries;
+}
+
+QStringList placeholders(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("\\{\\d+\\}"));
+    QStringList found;
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        found.append(it.next().captured());
+    found.sort();
+    return found;
+}
+
+/// "leading/trailing" counts of spaces.
+QString edgeSpaces(const QString& text)
+{
+    qsizetype lead = 0;
+    while (lead < text.size() && text.at(lead) == QLatin1Char(' '))
+        ++lead;
+    qsizetype trail = 0;
+    while (trail < text.size() - lead && text.at(text.size() - 1 - trail) == QLatin1Char(' '))
+        ++trail;
+    return QString::number(lead) + QLatin1Char('/') + QString::number(trail);
+}
+
+} // namespace
+
+TEST_F(LangFixture, ArabicTableIsCompleteAndBuiltIn)
+{
+    const QList<Entry> table = readTable(test::sourceDir() + QStringLiteral("/app/i18n/quillmar_ar.ts"));
+    ASSERT_EQ(table.size(), 758);
+    EXPECT_EQ(table.first().source, QStringLiteral("Tableau de bord"));
+    EXPECT_EQ(table.last().source,
+              QStringLiteral("Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été "
+                             "enregistrée avant de la ressaisir."));
+
+    QSet<QString> seen;
+    for (const Entry& e : table) {
+        SCOPED_TRACE(e.source.toStdString());
+        EXPECT_FALSE(seen.contains(e.source)) << "duplicate key";
+        seen.insert(e.source);
+        EXPECT_TRUE(e.finished);
+        EXPECT_FALSE(e.translation.trimmed().isEmpty());
+        EXPECT_EQ(placeholders(e.translation), placeholders(e.source));
+        EXPECT_EQ(e.translation.count(QLatin1Char('\n')), e.source.count(QLatin1Char('\n')));
+        // Spaces that position a text next to another are kept.
+        EXPECT_EQ(edgeSpaces(e.translation), edgeSpaces(e.source));
+    }
+    EXPECT_EQ(seen.size(), 758);
+
+    // The compiled table inside the library answers every key exactly.
+    AppLang::set(QStringLiteral("ar"));
+    int arabic = 0;
+    for (const Entry& e : table) {
+        EXPECT_EQ(tr(e.source), e.translation) << e.source.toStdString();
+        if (std::any_of(e.translation.cbegin(), e.translation.cend(),
+                        [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; }))
+            ++arabic;
+    }
+    // Only codes and product names stay in Latin letters.
+    EXPECT_GE(arabic, 740);
+
+    // A few rows fixed by the product.
+    const QList<std::pair<QString, QString>> fixed{
+        {QStringLiteral("Tableau de bord"), QStringLiteral("لوحة القيادة")},
+        {QStringLiteral("Réservations"), QStringLiteral("الحجوزات")},
+        {QStringLiteral("Enregistrer"), QStringLiteral("حفظ")},
+        {QStringLiteral("Se déconnecter ?"), QStringLiteral("تسجيل الخروج؟")},
+        {QStringLiteral("Rechercher…"), QStringLiteral("بحث…")},
+        {QStringLiteral("Historique — {0}"), QStringLiteral("السجل — {0}")},
+        {QStringLiteral("{0} en attente · {1} à vérifier"), QStringLiteral("{0} في الانتظار · {1} للمراجعة")},
+        {QStringLiteral("Tout est synchronisé"), QStringLiteral("كل شيء متزامن")},
+        {QStringLiteral("Pas de connexion à Internet"), QStringLiteral("لا يوجد اتصال بالإنترنت")},
+    };
+    for (const auto& [fr, ar] : fixed)
+        EXPECT_EQ(tr(fr), ar);
+    for (const char* code : {"GPS", "RC", "IF", "ICE", "RIB", "CNSS", "WhatsApp", "Telegram"})
+        EXPECT_EQ(tr(QString::fromLatin1(code)), QString::fromLatin1(code));
+}
+
+TEST_F(LangFixture, QtOwnTextsFollowTheLanguage)
+{
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Cancel"));
+    AppLang::set(QStringLiteral("ar"));
+    QDialogButtonBox arBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(arBox.button(QDialogButtonBox::Ok)->text().remove(QLatin1Char('&')), QStringLiteral("حسنًا"));
+    EXPECT_EQ(QLocale().language(), QLocale::Arabic);
 }
