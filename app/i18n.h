@@ -46,6 +46,7 @@ private:
 QUILLMAR_EXPORT bool isAr();
 /// The text shown for the French `fr` in the current language (exact look-up;
 /// a text without an entry stays French). In French the table is not consulted.
+/// Inside a QObject subclass write `quillmar::tr`: QObject::tr hides it.
 QUILLMAR_EXPORT QString tr(const QString& fr);
 /// `tr(tmpl)`, then every "{i}" replaced, for i = 0, 1, … in order, by the text
 /// form of `values[i]` (a text as it is, a number in its usual form).
