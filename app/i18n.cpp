@@ -171,6 +171,20 @@ QString bidi(const QString& text)
     return kLri + text + kPdi;
 }
 
+QString bidiForDisplay(const QString& text)
+{
+    if (!text.contains(kLri))
+        return text;
+    QString out;
+    out.reserve(text.size() + 4);
+    for (QChar c : text) {
+        out += c;
+        if (c == kLri)
+            out += QChar(0x200E);
+    }
+    return out;
+}
+
 QString moneyUnit()
 {
     return isAr() ? QStringLiteral("درهم") : QStringLiteral("DH");

@@ -56,6 +56,11 @@ QUILLMAR_EXPORT QString trf(const QString& tmpl, const QVariantList& values);
 /// numbers, Latin names and amounts keep their order inside right-to-left
 /// lines. Otherwise the text is returned unchanged.
 QUILLMAR_EXPORT QString bidi(const QString& text);
+/// `text` ready to hand to a Qt text widget or painter: a left-to-right mark
+/// follows every left-to-right isolate (U+2066), because the toolkit otherwise
+/// moves a leading neutral of the isolate ("+212…", "-1 250,75") to its far
+/// side in right-to-left lines. The display elements apply it themselves.
+QUILLMAR_EXPORT QString bidiForDisplay(const QString& text);
 /// The currency unit: "DH" in French, "درهم" in Arabic.
 QUILLMAR_EXPORT QString moneyUnit();
 /// Two decimals with a point, ".00" dropped: 1500 → "1500", 1500.5 → "1500.50",

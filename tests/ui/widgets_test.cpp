@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <ostream>
 
@@ -280,4 +281,18 @@ TEST_F(Widgets, ArabicIsShapedInCairoAndAmountsKeepTheirOrder)
     const qreal xUnit = line.cursorToX(int(money.indexOf(QStringLiteral("درهم")) + 2));
     EXPECT_LT(xTwo, xFive) << "digits must read left to right";
     EXPECT_LT(xUnit, xTwo) << "the unit comes after the number, on its left";
+
+    // A leading sign stays in front of the digits once prepared for display.
+    for (const QString& text : {dh(-1250.75), bidi(QStringLiteral("+212 661-234567"))}) {
+        const QString shown = bidiForDisplay(text);
+        QTextLayout signLayout(shown, font);
+        signLayout.setTextOption(option);
+        signLayout.beginLayout();
+        QTextLine signLine = signLayout.createLine();
+        signLine.setLineWidth(400);
+        signLayout.endLayout();
+        const qsizetype sign = shown.indexOf(QRegularExpression(QStringLiteral("[-+]")));
+        EXPECT_LT(signLine.cursorToX(int(sign)), signLine.cursorToX(int(shown.indexOf(QLatin1Char('2')))))
+            << text.toStdString();
+    }
 }

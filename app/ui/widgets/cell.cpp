@@ -20,7 +20,7 @@ void drawLine(QPainter* p, const CellLine& line, const QRect& rect, Qt::LayoutDi
     const QFontMetrics fm(line.font);
     p->setFont(line.font);
     p->setPen(line.color);
-    const QString shown = fm.elidedText(line.text, Qt::ElideRight, rect.width());
+    const QString shown = fm.elidedText(bidiForDisplay(line.text), Qt::ElideRight, rect.width());
     p->drawText(rect, int(QStyle::visualAlignment(dir, Qt::AlignLeft | Qt::AlignVCenter)), shown);
 }
 

@@ -36,8 +36,9 @@ EmptyState::EmptyState(const QString& iconName, const QString& title, const QStr
         m_message->setColor(QColor(0x64, 0x74, 0x8B));
         m_message->setAlignment(Qt::AlignCenter);
         m_message->setWordWrap(true);
-        m_message->setMaximumWidth(460);
-        column->addWidget(m_message, 0, Qt::AlignHCenter);
+        // No alignment flag here: the layout then gives the wrapped text the
+        // height it needs at the width it gets.
+        column->addWidget(m_message);
     }
     column->addStretch();
     setAccessibleName(quillmar::tr(title));

@@ -79,7 +79,8 @@ Kpi::Kpi(const QString& label, const QString& value, const QString& iconName, co
     }());
     m_value->setShrinkToFit(true);
     m_value->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Its natural width when there is room, less (drawn smaller) when there is not.
+    m_value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_suffix->setObjectName(QStringLiteral("kpiSuffix"));
     m_suffix->setPixelSize(12.5, QFont::DemiBold);
     m_suffix->setColor(QColor(0x47, 0x55, 0x69));
@@ -87,8 +88,9 @@ Kpi::Kpi(const QString& label, const QString& value, const QString& iconName, co
     // Bottom-aligned texts share a baseline once their descents match.
     const int descentGap = QFontMetrics(m_value->font()).descent() - QFontMetrics(m_suffix->font()).descent();
     m_suffix->setContentsMargins(0, 0, 0, qMax(0, descentGap));
-    valueRow->addWidget(m_value, 1, Qt::AlignBottom);
+    valueRow->addWidget(m_value, 0, Qt::AlignBottom);
     valueRow->addWidget(m_suffix, 0, Qt::AlignBottom);
+    valueRow->addStretch(1);
     column->addLayout(valueRow);
     row->addLayout(column, 1);
 

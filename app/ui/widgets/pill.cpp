@@ -101,7 +101,7 @@ Pill::Geometry Pill::layout(const QRect& rect, const QString& shown, const QFont
         g.icon = place(kIcon, kIcon);
     const int textWidth = qMax(0, width - pos - kPadding);
     g.text = place(textWidth, height);
-    g.shownText = QFontMetrics(font).elidedText(shown, Qt::ElideRight, textWidth);
+    g.shownText = QFontMetrics(font).elidedText(bidiForDisplay(shown), Qt::ElideRight, textWidth);
     return g;
 }
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
+#include <cmath>
 
 #include "i18n.h"
 #include "theme.h"
@@ -71,7 +72,8 @@ void Text::setVerbatim(const QString& text)
     m_fr.clear();
     m_mode = Mode::verbatim;
     setTextFormat(Qt::PlainText);
-    QLabel::setText(text);
+    QLabel::setText(bidiForDisplay(text));
+    setAccessibleName(text);
     updateGeometry();
 }
 
@@ -81,6 +83,7 @@ void Text::setRich(const QString& html)
     m_mode = Mode::rich;
     setTextFormat(Qt::RichText);
     QLabel::setText(html);
+    setAccessibleName(QString());
     updateGeometry();
 }
 
@@ -161,7 +164,9 @@ QSize Text::sizeHint() const
         return QLabel::sizeHint();
     const QFontMetrics fm(font());
     const QMargins m = contentsMargins();
-    const int w = fm.horizontalAdvance(text()) + m.left() + m.right() + 2 * margin();
+    // Rounded up, so that the text drawn at this width is never shrunk or cut.
+    const int w = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 1 + m.left() + m.right()
+        + 2 * margin();
     if (m_shrink || m_maxLines == 1)
         return QSize(w, fm.height() + m.top() + m.bottom() + 2 * margin());
     return QSize(qMin(w, 320), heightForWidth(qMin(w, 320)));
@@ -206,7 +211,9 @@ void Text::retranslate()
 {
     if (m_mode != Mode::french)
         return;
-    QLabel::setText(quillmar::tr(m_fr));
+    const QString shown = quillmar::tr(m_fr);
+    QLabel::setText(bidiForDisplay(shown));
+    setAccessibleName(shown);
     updateGeometry();
 }
 
@@ -246,8 +253,9 @@ void Button::changeEvent(QEvent* event)
 
 void Button::retranslate()
 {
-    setText(quillmar::tr(m_fr));
-    setAccessibleName(text());
+    const QString shown = quillmar::tr(m_fr);
+    setText(bidiForDisplay(shown));
+    setAccessibleName(shown);
 }
 
 // ---------------------------------------------------------------------------
