@@ -1783,7 +1783,7 @@ même sans Internet.</source>
     </message>
     <message>
         <source>Approuver</source>
-        <translation>الموافقة</translation>
+        <translation>موافقة</translation>
     </message>
     <message>
         <source>Note</source>
@@ -1971,7 +1971,7 @@ même sans Internet.</source>
     </message>
     <message>
         <source>Nom</source>
-        <translation>الاسم العائلي</translation>
+        <translation>الاسم</translation>
     </message>
     <message>
         <source>Nom *</source>
