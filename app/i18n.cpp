@@ -233,7 +233,7 @@ QString frDate(const QString& text)
 QString enumLabel(const QString& code)
 {
     if (code.isEmpty())
-        return QString(QLatin1String(""));
+        return QString();
     static const QHash<QString, QString> labels{
         {QStringLiteral("essence"), QStringLiteral("Essence")},
         {QStringLiteral("diesel"), QStringLiteral("Diesel")},
