@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QStandardPaths>
 
 #include "api_fixture.h"
 #include "core/failure.h"
@@ -528,4 +531,85 @@ TEST_F(ApiTest, AnInsecureServerAddressIsNeverSentAToken)
     ASSERT_TRUE(f);
     EXPECT_EQ(f->code(), QStringLiteral("insecure_server"));
     EXPECT_TRUE(session.online());
+}
+
+namespace {
+
+/// A test certificate authority and a server certificate it signed for
+/// 127.0.0.1, made with the openssl tool in `dir`. False when the tool is missing.
+bool makeCertificates(const QString& dir)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+        return false;
+    QFile ext(dir + QStringLiteral("/ext.cnf"));
+    if (!ext.open(QIODevice::WriteOnly))
+        return false;
+    ext.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+    ext.close();
+    const QString ec = QStringLiteral("ec_paramgen_curve:prime256v1");
+    const QList<QStringList> steps{
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"), ec,
+         QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"), QStringLiteral("ca.pem"),
+         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Test agency CA")},
+        {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"), ec, QStringLiteral("-nodes"),
+         QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"), QStringLiteral("server.csr"),
+         QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")},
+        {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"), QStringLiteral("-CA"),
+         QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+         QStringLiteral("-out"), QStringLiteral("server.pem"), QStringLiteral("-days"), QStringLiteral("2"),
+         QStringLiteral("-extfile"), QStringLiteral("ext.cnf")},
+    };
+    for (const QStringList& args : steps) {
+        const ProcessResult r = runProcess(QStringLiteral("openssl"), args, dir);
+        if (r.exitCode != 0 || r.crashed) {
+            ADD_FAILURE() << "openssl " << args.join(QLatin1Char(' ')).toStdString() << ": " << r.err.toStdString();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// Runs last in this program: it changes the process's TLS trust.
+TEST(ApiTls, CertificatesAreVerifiedAndTheExtraAuthorityIsTrusted)
+{
+    QTemporaryDir certs;
+    if (!makeCertificates(certs.path()))
+        GTEST_SKIP() << "the openssl tool is not available";
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate::fromPath(certs.filePath(QStringLiteral("server.pem"))).value(0));
+    QFile keyFile(certs.filePath(QStringLiteral("server.key")));
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+
+    QTemporaryDir dir;
+    auto store = await(SqlStore::open(kTestStoreKey, dir.path()));
+    store->kvSet(QStringLiteral("session.access"), QStringLiteral("A1"));
+    Session session(*store, DeviceInfo::make(QStringLiteral("m"), QStringLiteral("PC"), QStringLiteral("W")));
+    ScriptedServer server(tls);
+    ASSERT_TRUE(server.baseUrl().startsWith(QStringLiteral("https://")));
+    server.setFallback([](const ReceivedRequest&) { return ScriptedReply::json(ok()); });
+    session.setServer(ServerConfig::at(server.baseUrl()));
+
+    // An authority the system does not know: the exchange never starts.
+    {
+        Api api(session, ServerConfig::at(server.baseUrl()));
+        failureOf<OfflineFailure>(api.get(QStringLiteral("/agency/contracts.php")));
+        failureOf<OfflineFailure>(session.signIn(QStringLiteral("a@b.ma"), QStringLiteral("x")));
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
+
+    QString error;
+    EXPECT_FALSE(net::trustCaFile(certs.filePath(QStringLiteral("server.csr")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(net::trustCaFile(certs.filePath(QStringLiteral("ca.pem")), &error)) << error.toStdString();
+    {
+        Api api(session, ServerConfig::at(server.baseUrl()));
+        EXPECT_EQ(await(api.get(QStringLiteral("/agency/contracts.php"))), ok());
+        ASSERT_EQ(server.requests().size(), 1);
+        EXPECT_EQ(server.requests().first().header("Authorization"), "Bearer A1");
+    }
+    EXPECT_TRUE(Settings::parse({QStringLiteral("--ca-file"), certs.filePath(QStringLiteral("ca.pem"))}));
 }
