@@ -125,7 +125,8 @@ QCoro::Task<net::Answer> Api::exchange(const Request& r, QString token)
         reply = m_http->sendCustomRequest(request, r.method, QByteArray());
     }
     const net::Limit kind = r.kind == Request::FileUrl ? net::Limit::Whole : net::Limit::Head;
-    net::Answer answer = co_await net::finish(std::unique_ptr<QNetworkReply>(reply), r.limit, kind);
+    std::unique_ptr<QNetworkReply> owned(reply);
+    net::Answer answer = co_await net::finish(std::move(owned), r.limit, kind);
     if (!answer.reached) {
         if (r.kind != Request::FileUrl)
             m_session.markOnline(false);
@@ -136,8 +137,10 @@ QCoro::Task<net::Answer> Api::exchange(const Request& r, QString token)
 
 QCoro::Task<net::Answer> Api::authorized(Request r)
 {
+    // GCC 12 mishandles temporaries inside a co_await expression: arguments are named locals.
     const std::optional<QString> before = storedToken();
-    net::Answer answer = co_await exchange(r, before.value_or(QString()));
+    QString token = before.value_or(QString());
+    net::Answer answer = co_await exchange(r, std::move(token));
     if (answer.status != 401)
         co_return answer;
     if (storedToken() == before) {
@@ -145,7 +148,8 @@ QCoro::Task<net::Answer> Api::authorized(Request r)
         if (!refreshed)
             co_return answer;
     }
-    co_return co_await exchange(r, storedToken().value_or(QString()));
+    QString renewed = storedToken().value_or(QString());
+    co_return co_await exchange(r, std::move(renewed));
 }
 
 QJsonObject Api::parse(const net::Answer& answer)
@@ -198,14 +202,19 @@ QCoro::Task<QJsonObject> Api::call(QString method, QString path, Options options
 QCoro::Task<QJsonObject> Api::send(QString method, QString path, std::optional<QJsonObject> body, bool form,
                                    std::optional<QString> idemKey)
 {
-    co_return co_await call(std::move(method), std::move(path),
-                            Options{.body = std::move(body), .form = form, .idemKey = std::move(idemKey), .query = {}});
+    Options options;
+    options.body = std::move(body);
+    options.form = form;
+    options.idemKey = std::move(idemKey);
+    co_return co_await call(std::move(method), std::move(path), std::move(options));
 }
 
 QCoro::Task<QJsonObject> Api::get(QString path, std::optional<Query> query)
 {
-    co_return co_await call(QStringLiteral("GET"), std::move(path),
-                            Options{.body = {}, .form = false, .idemKey = {}, .query = std::move(query)});
+    Options options;
+    options.query = std::move(query);
+    QString method = QStringLiteral("GET");
+    co_return co_await call(std::move(method), std::move(path), std::move(options));
 }
 
 QCoro::Task<QJsonObject> Api::upload(QString path, Files files, Query fields, std::optional<QString> idemKey)

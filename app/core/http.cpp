@@ -199,6 +199,9 @@ QCoro::Task<Answer> finish(std::unique_ptr<QNetworkReply> reply, std::chrono::mi
         answer.status = status.toInt();
         answer.body = r->readAll();
     }
+    // The coroutine resumes inside the reply's own signal (finished, or abort()
+    // from the timer): deleting it now would pull it from under its emitter.
+    reply.release()->deleteLater();
     co_return answer;
 }
 

@@ -91,7 +91,8 @@ struct Answer {
 
 /// Waits for `reply` to end, aborting it when `limit` passes first (see
 /// `Limit`). After the head, a body that stalls for `limit` is aborted too, so
-/// every exchange ends. The reply is deleted on return.
+/// every exchange ends. The reply is released to `deleteLater` on return (it
+/// may still be emitting the signal that ended the wait).
 QUILLMAR_EXPORT QCoro::Task<Answer> finish(std::unique_ptr<QNetworkReply> reply, std::chrono::milliseconds limit,
                                            Limit kind);
 

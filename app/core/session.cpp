@@ -129,8 +129,8 @@ QCoro::Task<QJsonObject> Session::post(QString path, QJsonObject body)
     QNetworkRequest request(m_server.endpoint(path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const net::Answer answer =
-        co_await net::finish(std::unique_ptr<QNetworkReply>(m_http->post(request, payload)), m_postLimit, net::Limit::Whole);
+    std::unique_ptr<QNetworkReply> reply(m_http->post(request, payload));
+    const net::Answer answer = co_await net::finish(std::move(reply), m_postLimit, net::Limit::Whole);
     if (!answer.reached)
         throw OfflineFailure();
 
