@@ -1,0 +1,357 @@
+#include "demo_seed.h"
+
+#include "crypto.h"
+#include "db.h"
+#include "http.h"
+
+#include <QStringList>
+
+#include <array>
+
+namespace quillmar::server::demo {
+
+namespace {
+
+const QString kEmail = QStringLiteral("gerant@atlas-location.ma");
+
+/// A small deterministic generator (splitmix64), the same on every platform.
+class Random {
+public:
+    explicit Random(quint64 seed) : m_state(seed) {}
+    quint64 next()
+    {
+        quint64 z = (m_state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    /// Uniform in [lo, hi].
+    qint64 range(qint64 lo, qint64 hi) { return lo + qint64(next() % quint64(hi - lo + 1)); }
+    bool chance(int percent) { return range(1, 100) <= percent; }
+    template <typename List>
+    const auto& pick(const List& list)
+    {
+        return list[size_t(range(0, qint64(std::size(list)) - 1))];
+    }
+
+private:
+    quint64 m_state;
+};
+
+struct Model {
+    const char* brand;
+    const char* model;
+    int price;
+    const char* fuel;
+    const char* gearbox;
+    int seats;
+    int doors;
+};
+
+const Model kModels[] = {
+    {"Dacia", "Logan", 250, "diesel", "manuelle", 5, 4},      {"Dacia", "Sandero", 250, "diesel", "manuelle", 5, 5},
+    {"Dacia", "Duster", 400, "diesel", "manuelle", 5, 5},     {"Renault", "Clio", 300, "diesel", "manuelle", 5, 5},
+    {"Peugeot", "208", 320, "essence", "manuelle", 5, 5},     {"Peugeot", "301", 300, "diesel", "manuelle", 5, 4},
+    {"Hyundai", "Accent", 300, "essence", "automatique", 5, 4}, {"Hyundai", "Tucson", 600, "diesel", "automatique", 5, 5},
+    {"Kia", "Picanto", 220, "essence", "manuelle", 5, 5},     {"Toyota", "Yaris", 330, "hybride", "automatique", 5, 5},
+    {"Volkswagen", "Golf", 450, "diesel", "manuelle", 5, 5},  {"Fiat", "Tipo", 300, "diesel", "manuelle", 5, 4},
+    {"Skoda", "Octavia", 450, "diesel", "automatique", 5, 5}, {"Citroën", "C3", 280, "essence", "manuelle", 5, 5},
+    {"Renault", "Mégane", 400, "diesel", "automatique", 5, 5}, {"Toyota", "Corolla", 450, "hybride", "automatique", 5, 4},
+    {"Kia", "Sportage", 650, "diesel", "automatique", 5, 5},  {"Hyundai", "i10", 220, "essence", "manuelle", 5, 5},
+    {"Dacia", "Lodgy", 380, "diesel", "manuelle", 7, 5},      {"Volkswagen", "Touareg", 1100, "diesel", "automatique", 5, 5},
+};
+const char* kColors[] = {"Blanc", "Gris", "Noir", "Bleu", "Rouge", "Beige", "Gris métallisé"};
+const char* kPlateLetters[] = {"A", "B", "D", "H", "W"};
+const int kRegions[] = {1, 6, 33, 40, 26, 48, 16, 52};
+
+const char* kMaleFirst[] = {"Mohamed", "Youssef", "Amine", "Hamza", "Omar", "Rachid", "Karim", "Hicham", "Said",
+                            "Anas", "Ayoub", "Mehdi", "Othmane", "Ilyas", "Abdelkader", "Abdellah", "Brahim", "Samir",
+                            "Yassine", "Reda", "Tarik", "Khalid", "Adil", "Mustapha", "Nabil", "Zakaria", "Soufiane",
+                            "Badr", "Driss", "Jamal"};
+const char* kFemaleFirst[] = {"Fatima Zahra", "Khadija", "Salma", "Imane", "Nadia", "Meryem", "Aicha", "Zineb",
+                              "Soukaina", "Hajar", "Sara", "Latifa", "Najat", "Houda", "Asmae", "Ghita", "Hanane",
+                              "Loubna", "Nawal", "Siham", "Btissam", "Kawtar", "Oumaima", "Rim", "Yasmine"};
+const char* kLast[] = {"Alaoui", "Benjelloun", "El Idrissi", "Bennani", "Tazi", "Berrada", "Chraibi", "Fassi Fihri",
+                       "Amrani", "El Ouafi", "Lahlou", "Ziani", "Bouzid", "El Mansouri", "Kettani", "Sebti", "Haddad",
+                       "Ouazzani", "Cherkaoui", "Naciri", "Belkadi", "Rami", "Zerouali", "Squalli", "Tahiri",
+                       "El Amrani", "Hajji", "Boukhari", "Filali", "Guessous", "Benani", "Skalli", "Raji", "Daoudi",
+                       "Mernissi", "Bakkali", "Essaidi", "Lamrani", "Ait Benhaddou", "Ouahbi"};
+const char* kCities[] = {"Marrakech", "Casablanca", "Rabat", "Fès", "Tanger", "Agadir", "Meknès", "Oujda", "Kénitra",
+                         "Tétouan", "El Jadida", "Essaouira", "Safi", "Beni Mellal"};
+const char* kStreets[] = {"avenue Mohammed V", "boulevard Zerktouni", "rue Ibn Sina", "avenue Hassan II",
+                          "rue de la Liberté", "boulevard Abdelkrim El Khattabi", "rue Moulay Ismail",
+                          "avenue des FAR", "derb Sidi Bouloukat", "rue Oued Fès", "lotissement Al Massira",
+                          "quartier Hay Mohammadi"};
+const char* kPlaces[] = {"Agence Guéliz", "Aéroport Marrakech-Ménara", "Gare de Marrakech", "Hôtel La Mamounia",
+                         "Agence Guéliz", "Agence Guéliz", "Palmeraie", "Hivernage"};
+const char* kAgents[] = {"Rachid", "Samira", "Youssef", "Karim", "Livraison aéroport", "Client fidèle",
+                         "Via Booking", "Recommandé par un client", "", "", ""};
+const char* kFuels[] = {"plein", "3/4", "1/2", "1/4", "vide"};
+const char* kMethods[] = {"especes", "especes", "especes", "virement", "cheque", "carte"};
+
+QString S(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+QString phone(Random& r)
+{
+    return QStringLiteral("+212 %1%2 %3 %4 %5")
+        .arg(r.chance(85) ? 6 : 7)
+        .arg(r.range(10, 99))
+        .arg(r.range(10, 99))
+        .arg(r.range(10, 99))
+        .arg(r.range(10, 99));
+}
+
+QString ascii(QString s)
+{
+    s = s.toLower();
+    s.replace(QLatin1Char(' '), QLatin1Char('.'));
+    s.replace(S("é"), S("e"));
+    s.replace(S("è"), S("e"));
+    s.replace(S("ï"), S("i"));
+    return s;
+}
+
+QString timeText(Random& r, int fromHour, int toHour)
+{
+    return QStringLiteral("%1:%2").arg(r.range(fromHour, toHour), 2, 10, QLatin1Char('0')).arg(r.chance(50) ? S("00") : S("30"));
+}
+
+struct Car {
+    qint64 id;
+    int price;
+    qint64 mileage;
+};
+
+void seed(Db& db, quint64 seedValue, const QDate& today, const QString& passwordHash)
+{
+    Random r(seedValue);
+    const QString now = nowIso();
+    const auto iso = [](const QDate& d) { return d.toString(Qt::ISODate); };
+
+    const qint64 agency = db.insert(
+        S("INSERT INTO agencies(name, city, address, phone, email, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+        {S("Atlas Location Auto"), S("Marrakech"), S("45, avenue Mohammed V, Guéliz"), S("+212 5 24 43 12 87"),
+         S("contact@atlas-location.ma"), now});
+    db.run(S("INSERT INTO users(agency_id, email, first_name, last_name, role, password_hash, is_demo, created_at) "
+             "VALUES (?1, ?2, 'Rachid', 'Alaoui', 'admin', ?3, 1, ?4)"),
+           {agency, kEmail, passwordHash, now});
+
+    // Cars.
+    std::vector<Car> cars;
+    QSet<QString> plates;
+    for (int i = 0; i < 42; ++i) {
+        const Model& m = kModels[i % std::size(kModels)];
+        QString plate;
+        do {
+            plate = QStringLiteral("%1-%2-%3").arg(r.range(10000, 99999)).arg(S(r.pick(kPlateLetters))).arg(r.pick(kRegions));
+        } while (plates.contains(plate));
+        plates.insert(plate);
+        const int price = m.price + int(r.range(-2, 2)) * 10;
+        const qint64 mileage = r.range(15000, 110000);
+        const qint64 id = db.insert(
+            S("INSERT INTO cars(agency_id, brand, model, year, registration_number, price_c, weekly_c, monthly_c, fuel_type, "
+              "transmission, color, seats, doors, mileage, insurance_expiry, technical_inspection_expiry, "
+              "registration_expiry, vignette_expiry, status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
+              "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, 'available', ?19)"),
+            {agency, S(m.brand), S(m.model), r.range(2018, 2024), plate, qint64(price) * 100, qint64(price) * 600,
+             qint64(price) * 2200, S(m.fuel), S(m.gearbox), S(r.pick(kColors)), m.seats, m.doors, mileage,
+             iso(today.addDays(r.range(-15, 360))), iso(today.addDays(r.range(-10, 360))),
+             iso(today.addDays(r.range(30, 1500))), iso(QDate(today.year() + (today.month() == 12 ? 1 : 0), 1, 31)), now});
+        cars.push_back(Car{id, price, mileage});
+    }
+
+    // Customers.
+    std::vector<qint64> customers;
+    for (int i = 0; i < 300; ++i) {
+        const bool woman = r.chance(40);
+        const QString first = S(woman ? r.pick(kFemaleFirst) : r.pick(kMaleFirst));
+        const QString last = S(r.pick(kLast));
+        const QString city = S(r.pick(kCities));
+        const bool passportOnly = r.chance(6);
+        const QString cin = passportOnly ? QString()
+                                         : QStringLiteral("%1%2").arg(S(r.pick(std::array{"BE", "BK", "EE", "J", "A", "BH", "CD", "G", "K", "X"})))
+                                               .arg(r.range(100000, 999999));
+        const QString passport = passportOnly || r.chance(10) ? QStringLiteral("%1%2").arg(S(r.pick(std::array{"AB", "BZ", "UY", "VX"}))).arg(r.range(1000000, 9999999))
+                                                              : QString();
+        const QDate birth(int(r.range(1960, 2003)), int(r.range(1, 12)), int(r.range(1, 28)));
+        const QDate licence = birth.addYears(int(r.range(18, 30))).addDays(r.range(0, 300));
+        const bool blacklisted = i % 75 == 17;
+        customers.push_back(db.insert(
+            S("INSERT INTO customers(agency_id, first_name, last_name, phone, email, cin, passport_number, birth_date, "
+              "license_number, license_date, address, city, is_blacklisted, blacklist_reason, created_at) VALUES (?1, ?2, "
+              "?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"),
+            {agency, first, last, phone(r), r.chance(45) ? Param(ascii(first + S(".") + last) + S("@gmail.com")) : Param(nullptr),
+             cin.isEmpty() ? Param(nullptr) : Param(cin), passport.isEmpty() ? Param(nullptr) : Param(passport), iso(birth),
+             QStringLiteral("%1/%2").arg(r.range(1, 99), 2, 10, QLatin1Char('0')).arg(r.range(100000, 999999)),
+             iso(licence.isValid() && licence < today ? licence : today.addYears(-2)),
+             QStringLiteral("%1, %2, %3").arg(r.range(1, 240)).arg(S(r.pick(kStreets)), city), city,
+             blacklisted ? 1 : 0,
+             blacklisted ? Param(S(r.pick(std::array{"Véhicule rendu endommagé sans déclaration", "Impayé de plusieurs jours",
+                                                      "Chèque sans provision"})))
+                         : Param(nullptr),
+             now}));
+    }
+
+    // Contracts: each car follows its own calendar over three years, one
+    // contract after the other; the last one may still run today (or be late).
+    const QDate first = today.addDays(-3 * 365);
+    const int total = 1500;
+    QMap<int, int> numbers; // year → last number
+    int made = 0;
+    int overdue = 0, maintenance = 0;
+    for (size_t ci = 0; ci < cars.size(); ++ci) {
+        Car& car = cars[ci];
+        const int n = total / int(cars.size()) + (int(ci) < total % int(cars.size()) ? 1 : 0);
+        const double span = (first.daysTo(today) - 6) / double(n);
+        QString carStatus = S("available");
+        for (int j = 0; j < n && made < total; ++j, ++made) {
+            const bool last = j == n - 1;
+            const qint64 slot = qint64(j * span);
+            qint64 days = r.range(1, std::min<qint64>(12, qint64(span) - 3));
+            QDate start = first.addDays(slot + r.range(0, std::max<qint64>(0, qint64(span) - days - 2)));
+            QString status = r.chance(5) ? S("annulee") : S("terminee");
+            if (last) {
+                const int kind = int(r.range(1, 10));
+                if (kind <= 5) { // running today
+                    start = today.addDays(-r.range(0, 6));
+                    days = r.range(2, 12);
+                    if (start.addDays(days) <= today)
+                        days = start.daysTo(today) + r.range(1, 5);
+                    status = S("active");
+                } else if (kind == 6 && overdue < 4) { // late: not brought back
+                    ++overdue;
+                    days = r.range(2, 7);
+                    start = today.addDays(-days - r.range(1, 3));
+                    status = S("active");
+                }
+            }
+            const QDate end = start.addDays(days);
+            const bool summer = start.month() == 7 || start.month() == 8;
+            const qint64 price = qint64(car.price * (summer ? 1.2 : 1.0)) / 10 * 10;
+            const qint64 totalC = days * price * 100;
+            const qint64 deposit = r.range(4, 10) * 500 * 100;
+            int& seq = numbers[start.year()];
+            ++seq;
+            const QString number = QStringLiteral("CT-%1-%2").arg(start.year()).arg(seq, 5, 10, QLatin1Char('0'));
+            const qint64 kmStart = car.mileage;
+            const qint64 kmEnd = kmStart + days * r.range(60, 260);
+            const QString startTime = timeText(r, 8, 18);
+            const QString endTime = timeText(r, 8, 20);
+            qint64 paid = 0;
+            if (status == QLatin1String("terminee"))
+                paid = r.chance(92) ? totalC : std::max<qint64>(0, totalC - r.range(1, 8) * 10000);
+            else if (status == QLatin1String("active"))
+                paid = std::min(totalC, r.range(0, 4) * totalC / 4 / 100 * 100);
+            const bool returned = status == QLatin1String("terminee");
+            const qint64 customer = customers[size_t(r.range(0, qint64(customers.size()) - 1))];
+            const qint64 id = db.insert(
+                S("INSERT INTO contracts(agency_id, contract_number, book_contract_number, car_id, customer_id, agent_name, "
+                  "start_date, start_time, end_date, end_time, cur_end_date, cur_end_time, days, price_c, total_c, paid_c, "
+                  "deposit_c, deposit_refunded_c, pickup_location, dropoff_location, km_depart, km_return, fuel_depart, "
+                  "fuel_return, return_date, return_time, notes, status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+                  "?9, ?10, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, 'plein', ?21, ?22, ?23, ?24, ?25, ?26)"),
+                {agency, number,
+                 r.chance(60) ? Param(QStringLiteral("%1").arg(r.range(1000, 9999))) : Param(nullptr), car.id, customer,
+                 S(r.pick(kAgents)), iso(start), startTime, iso(end), endTime, days, price * 100, totalC, paid, deposit,
+                 returned ? deposit : 0, S(r.pick(kPlaces)), S(r.pick(kPlaces)), kmStart,
+                 returned ? Param(kmEnd) : Param(nullptr), returned ? Param(S(r.pick(kFuels))) : Param(nullptr),
+                 returned ? Param(iso(end)) : Param(nullptr), returned ? Param(endTime) : Param(nullptr),
+                 r.chance(8) ? Param(S(r.pick(std::array{"Siège bébé fourni", "Rayure légère porte arrière", "Client pressé, livraison hôtel",
+                                                         "Deuxième conducteur : frère du client"})))
+                             : Param(nullptr),
+                 status, iso(start) + S("T") + startTime + S(":00Z")});
+            if (returned)
+                car.mileage = kmEnd;
+            if (status == QLatin1String("active"))
+                carStatus = S("rented");
+
+            // Payments: an advance at departure, the rest at return.
+            qint64 left = paid;
+            const qint64 advance = returned && paid > 0 && r.chance(70) ? std::min(paid, paid / 2 / 100 * 100) : paid;
+            for (int part = 0; part < 2 && left > 0; ++part) {
+                const qint64 amount = part == 0 ? advance : left;
+                if (amount <= 0)
+                    continue;
+                left -= amount;
+                const QString date = iso(part == 0 ? start : end);
+                const QString method = S(r.pick(kMethods));
+                const qint64 payment = db.insert(
+                    S("INSERT INTO payments(agency_id, contract_id, amount_c, method, date, source, created_at) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+                    {agency, id, amount, method, date, part == 0 ? S("contract") : S("return"), now});
+                db.run(S("INSERT INTO cash_movements(agency_id, type, categorie, montant_c, mode_paiement, date_mouvement, "
+                         "description, contract_id, payment_id, created_at) VALUES (?1, 'entree', 'paiement_client', ?2, ?3, "
+                         "?4, ?5, ?6, ?7, ?8)"),
+                       {agency, amount, method, date,
+                        (part == 0 ? S("Avance à la signature — contrat ") : S("Paiement au retour — contrat ")) + number, id,
+                        payment, now});
+            }
+        }
+        if (carStatus == QLatin1String("available") && maintenance < 2 && r.chance(30)) {
+            carStatus = S("maintenance");
+            ++maintenance;
+        }
+        db.run(S("UPDATE cars SET status = ?2, mileage = ?3 WHERE id = ?1"), {car.id, carStatus, car.mileage});
+    }
+
+    // Reservations: past ones decided, coming ones waiting or accepted.
+    for (int i = 0; i < 90; ++i) {
+        const bool future = i < 40;
+        const QDate start = future ? today.addDays(r.range(1, 75)) : today.addDays(-r.range(5, 3 * 365));
+        const qint64 days = r.range(2, 10);
+        const Car& car = cars[size_t(r.range(0, qint64(cars.size()) - 1))];
+        const QString status = future ? (r.chance(55) ? S("en_attente") : S("validee"))
+                                      : (r.chance(75) ? S("terminee") : S("annulee"));
+        db.run(S("INSERT INTO reservations(agency_id, customer_id, car_id, start_date, end_date, total_c, status, created_at) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
+               {agency, customers[size_t(r.range(0, qint64(customers.size()) - 1))], car.id, iso(start),
+                iso(start.addDays(days)), days * car.price * 100, status, now});
+    }
+
+    // Running costs of every month: rent, salaries, fuel, washing, servicing.
+    for (QDate month(first.year(), first.month(), 1); month <= today; month = month.addMonths(1)) {
+        const auto out = [&](const char* categorie, qint64 dirhams, const char* mode, int day, const QString& description) {
+            const QDate d = month.addDays(day - 1);
+            if (d > today)
+                return;
+            db.run(S("INSERT INTO cash_movements(agency_id, type, categorie, montant_c, mode_paiement, date_mouvement, "
+                     "description, created_at) VALUES (?1, 'sortie', ?2, ?3, ?4, ?5, ?6, ?7)"),
+                   {agency, S(categorie), dirhams * 100, S(mode), iso(d), description, now});
+        };
+        const QString m = month.toString(QStringLiteral("MM/yyyy"));
+        out("depense", 9000, "virement", 1, S("Loyer agence Guéliz ") + m);
+        out("salaire", 5200, "virement", 28, S("Salaire Samira Tazi ") + m);
+        out("salaire", 4800, "virement", 28, S("Salaire Youssef Bennani ") + m);
+        out("depense", r.range(1500, 3500), "especes", int(r.range(2, 27)), S("Carburant flotte ") + m);
+        out("depense", r.range(400, 900), "especes", int(r.range(2, 27)), S("Lavage véhicules ") + m);
+        if (r.chance(60))
+            out("depense", r.range(800, 4500), "cheque", int(r.range(2, 27)),
+                S("Entretien ") + S(r.pick(std::array{"vidange", "pneus", "plaquettes de frein", "batterie", "climatisation"})));
+        if (r.chance(25))
+            db.run(S("INSERT INTO cash_movements(agency_id, type, categorie, montant_c, mode_paiement, date_mouvement, "
+                     "description, created_at) VALUES (?1, 'entree', 'autre', ?2, 'especes', ?3, ?4, ?5)"),
+                   {agency, r.range(200, 1500) * 100, iso(std::min(month.addDays(14), today)),
+                    S("Frais de livraison facturés"), now});
+    }
+}
+
+} // namespace
+
+std::pair<QString, QString> prepare(Db& db, quint64 seedValue, const QDate& today)
+{
+    const QString password = crypto::randomPassword(16);
+    const QString hash = crypto::hashPassword(password);
+    const auto existing = db.row(QStringLiteral("SELECT email FROM users WHERE is_demo = 1 ORDER BY id LIMIT 1"));
+    if (existing) {
+        db.run(QStringLiteral("UPDATE users SET password_hash = ?2 WHERE email = ?1"),
+               {existing->value(QStringLiteral("email")).toString(), hash});
+        return {existing->value(QStringLiteral("email")).toString(), password};
+    }
+    db.transaction([&] { seed(db, seedValue, today, hash); });
+    return {kEmail, password};
+}
+
+} // namespace quillmar::server::demo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "db.h"
+#include "http.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <functional>
+
+namespace quillmar::server {
+
+/// A paged list endpoint: "data", "meta" {"total", "page", "per_page",
+/// "last_page"} and, on page 1, "summary".
+///
+/// `select` is a SELECT whose WHERE clause ends the statement and may use the
+/// bound values ?1 = the caller's agency id, ?2 = now as "YYYY-MM-DD HH:MM",
+/// ?3 = today as "YYYY-MM-DD". `filter` may append " AND …" conditions with
+/// further values (?4, ?5, … in order). `summary` is a select list evaluated
+/// over all filtered rows, available as "t".
+struct ListSpec {
+    QString select;
+    QString orderBy;
+    QMap<QString, QString> sorts; ///< the query's "sort" value → ORDER BY text
+    QString summary;
+    QSet<QString> bools;
+    std::function<void(const Call&, QString& where, Params& params)> filter;
+};
+
+/// Registers GET `path` answering the list.
+void addList(Router& r, const QString& path, ListSpec spec);
+Reply listReply(const Call& call, const ListSpec& spec);
+
+/// Values for ?2 and ?3 of list statements.
+QString nowMinute();
+
+/// Adds "AND column = ?n" when the query has `param` among `allowed`.
+void filterEquals(const Call& call, QString& where, Params& params, const QString& param, const QString& column,
+                  const QStringList& allowed);
+
+} // namespace quillmar::server

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "db.h"
+#include "faults.h"
+#include "http.h"
+
+#include <QDate>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace httplib {
+class Server;
+struct Response;
+} // namespace httplib
+
+namespace quillmar::server {
+
+class Es256Signer;
+
+/// Start-up options (see main.cpp for the command line).
+struct Options {
+    QString dbPath;
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 0;
+    bool demo = false;
+    quint64 seed = 1;
+    QDate demoDate; ///< "today" of the demo data; the real date when invalid
+    QString tlsCert;
+    QString tlsKey;
+    QString controlToken; ///< empty: the control API refuses everything
+    qint64 tokenTtl = 3600;
+    qint64 maxBody = 64 * 1024 * 1024;
+    QString filesDir; ///< uploaded files; default: the database path + ".files"
+    QString updateSigningKey;
+    QString updatePackage;
+    QString updateVersion;
+    QStringList updateNotes;
+    int threads = 16;
+};
+
+/// The update that "/desktop/version.php" offers (none when `version` is empty).
+struct UpdateOffer {
+    QString version;
+    QString url;       ///< absolute, or a path on this server ("/downloads/…")
+    QString sha256;
+    qint64 size = 0;
+    QStringList notes;
+    QString packagePath; ///< file served under /downloads/ when set
+    QString audience = QStringLiteral("quillmar-desktop-update");
+    qint64 expiresIn = 86400; ///< seconds from the answer; 0: no "exp"
+    qint64 notBeforeIn = 0;   ///< seconds from the answer; 0: no "nbf"
+};
+
+/// The stand-in agency server: one HTTP(S) listener, one database, the
+/// endpoint table, the idempotency store, the fault control.
+class AgencyServer {
+public:
+    explicit AgencyServer(Options options);
+    ~AgencyServer();
+
+    /// Binds the listener; returns the port, or -1.
+    int bind();
+    /// The address clients use ("http://127.0.0.1:PORT").
+    QString url() const;
+    /// Serves until `stop`. Returns false when the listener failed.
+    bool run();
+    /// Stops serving (safe from another thread).
+    void stop();
+
+    /// Seeds the demo agency when the database has none, otherwise gives the
+    /// demo account a new password. Returns the sign-in (e-mail, password).
+    std::pair<QString, QString> prepareDemo();
+
+    Db& db() { return *m_db; }
+    Faults& faults() { return m_faults; }
+    Router& router() { return m_router; }
+    const Options& options() const { return m_options; }
+    QString filesDir() const { return m_filesDir; }
+    bool tls() const { return !m_options.tlsCert.isEmpty(); }
+
+    UpdateOffer updateOffer() const;
+    void setUpdateOffer(const UpdateOffer& offer);
+    const Es256Signer* signer() const { return m_signer.get(); }
+
+private:
+    void handle(const httplib::Request& req, httplib::Response& res);
+    void handleApi(const httplib::Request& req, httplib::Response& res);
+    void handleControl(const httplib::Request& req, httplib::Response& res);
+    Reply runRoute(const Router::Route& route, Call& call, bool* dropAfter);
+    void send(httplib::Response& res, const Reply& reply);
+
+    Options m_options;
+    std::unique_ptr<Db> m_db;
+    std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<Es256Signer> m_signer;
+    Faults m_faults;
+    Router m_router;
+    Router m_control;
+    QString m_filesDir;
+    int m_port = -1;
+    mutable std::mutex m_updateMutex;
+    UpdateOffer m_update;
+};
+
+void applySchema(Db& db);
+
+// Endpoint groups, each in its own file.
+void addAuthRoutes(Router& r);
+void addListRoutes(Router& r);
+void addContractRoutes(Router& r);
+void addCashRoutes(Router& r);
+void addFleetRoutes(Router& r);
+void addUpdateRoutes(Router& r);
+void addControlRoutes(Router& r);
+
+} // namespace quillmar::server
