@@ -12,10 +12,14 @@ Services::Services(std::unique_ptr<SqlStore> store, std::unique_ptr<Session> ses
     const ServerConfig server = ServerConfig::fromSettings(m_settings);
     m_session->setServer(server);
     m_api = std::make_unique<Api>(*m_session, server);
+    m_sync = std::make_unique<SyncService>(*m_store, *m_api, *m_session);
+    m_repo = std::make_unique<Repo>(*m_api, *m_store);
 }
 
 Services::~Services()
 {
+    m_repo.reset();
+    m_sync.reset();
     m_api.reset();
     m_session.reset();
 }

@@ -4,9 +4,11 @@
 #include <memory>
 
 #include "core/api.h"
+#include "core/repo.h"
 #include "core/session.h"
 #include "core/settings.h"
 #include "core/store.h"
+#include "core/sync.h"
 #include "quillmar_export.h"
 
 namespace quillmar {
@@ -25,6 +27,10 @@ public:
     /// Client of the agency server, built with the session and its own HTTP client.
     Api& api() const { return *m_api; }
     SqlStore& store() const { return *m_store; }
+    /// The outbox and its sending passes (started by the shell).
+    SyncService& syncService() const { return *m_sync; }
+    /// Cached reads of lists and records.
+    Repo& repo() const { return *m_repo; }
     const Settings& settings() const { return m_settings; }
 
     /// Data revision: every increase tells the open data screens to read again.
@@ -41,6 +47,8 @@ private:
     std::unique_ptr<Session> m_session;
     Settings m_settings;
     std::unique_ptr<Api> m_api;
+    std::unique_ptr<SyncService> m_sync;
+    std::unique_ptr<Repo> m_repo;
     int m_revision = 0;
 };
 

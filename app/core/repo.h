@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+
+#include "api.h"
+#include "quillmar_export.h"
+
+namespace quillmar {
+
+class SqlStore;
+
+/// The result of a cached read.
+template <typename T>
+struct Loaded {
+    T data;
+    /// True when the server could not be reached and `data` is the cached copy.
+    bool fromCache = false;
+    /// Local time: now for a server answer, the time it was stored for cached data.
+    QDateTime loadedAt;
+    /// The list's total as the server reported it (list reads only).
+    std::optional<qint64> total;
+    /// The list's "summary" object from its first page (list reads only).
+    std::optional<QJsonObject> summary;
+};
+
+using Rows = QList<QJsonObject>;
+using LoadedRows = Loaded<Rows>;
+using LoadedObject = Loaded<QJsonObject>;
+
+/// Reads lists and records from the server and keeps the last answer of each
+/// in the local cache, answering from it when the server cannot be reached.
+/// Stateless besides the store.
+class QUILLMAR_EXPORT Repo {
+public:
+    /// Rows asked per page, and the most pages read for one list.
+    static constexpr int kPerPage = 100;
+    static constexpr int kMaxPages = 50;
+
+    Repo(Api& api, SqlStore& store);
+
+    /// Every row of a list endpoint, page after page (at most `kMaxPages`
+    /// pages of `kPerPage`), stored under `listKey` with its total ("total."
+    /// + key) and summary ("sum:" + key). Offline: the cached copy, or
+    /// `OfflineFailure` when there is none. `ApiFailure` is raised as it is,
+    /// never answered from the cache; nothing partial is stored.
+    QCoro::Task<LoadedRows> list(QString path, std::optional<ApiQuery> query = std::nullopt);
+    /// One record, stored under "obj:" + path; offline as for `list`.
+    QCoro::Task<LoadedObject> object(QString path);
+    /// Reads the lists most needed offline (cars, customers, reservations,
+    /// contracts sorted by start) into the cache and returns the contract
+    /// rows; any failure ends it with an empty list. Never raises.
+    QCoro::Task<Rows> prefetch();
+
+    /// "list:" + path, then "?" + the URL-encoded query when one is given.
+    static QString listKey(const QString& path, const std::optional<ApiQuery>& query);
+    static QString objectKey(const QString& path);
+
+private:
+    LoadedRows cachedList(const QString& key);
+    LoadedObject cachedObject(const QString& key);
+
+    Api& m_api;
+    SqlStore& m_store;
+};
+
+} // namespace quillmar

@@ -1,0 +1,386 @@
+#include "sync.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QUrlQuery>
+
+#include "api.h"
+#include "failure.h"
+#include "http.h"
+#include "session.h"
+#include "store.h"
+
+namespace quillmar {
+
+namespace {
+
+const QString kLocal = QStringLiteral("local:");
+const QString kMap = QStringLiteral("map.");
+const QString kFiles = QStringLiteral("__files");
+
+void collectLocalTexts(const QJsonValue& value, QSet<QString>& out)
+{
+    if (value.isString()) {
+        const QString text = value.toString();
+        if (text.startsWith(kLocal))
+            out.insert(text);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            collectLocalTexts(it.value(), out);
+    } else if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray())
+            collectLocalTexts(element, out);
+    }
+}
+
+/// The local files of a body's "__files" object, in key order.
+Api::Files filesOf(const QJsonObject& body)
+{
+    Api::Files files;
+    const QJsonObject map = body.value(kFiles).toObject();
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        files.append({it.key(), jsonText(it.value())});
+    return files;
+}
+
+void deleteQuietly(const Api::Files& files)
+{
+    for (const auto& entry : files)
+        QFile::remove(entry.second);
+}
+
+} // namespace
+
+const QString SyncService::kDependsMessage = QStringLiteral("Dépend d'une opération qui n'a pas pu être envoyée.");
+
+FailureClass classifyFailure(const ApiFailure& failure)
+{
+    const int status = failure.status();
+    if (status == 401)
+        return FailureClass::stopsEverything;
+    if (status < 400 || status == 408 || status == 429 || status >= 500)
+        return FailureClass::transient;
+    if (failure.code() == QLatin1String("request_in_progress"))
+        return FailureClass::transient;
+    return FailureClass::notTransient;
+}
+
+SyncService::SyncService(SqlStore& store, Api& api, Session& session, QObject* parent)
+    : QObject(parent), m_store(store), m_api(api), m_session(session)
+{
+    m_timer.setInterval(kPeriodMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { flushDetached(); });
+}
+
+SyncService::~SyncService() = default;
+
+void SyncService::notify()
+{
+    if (!m_disposed)
+        emit changed();
+}
+
+QString SyncService::newKey()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    const QByteArray bytes(reinterpret_cast<const char*>(words), sizeof words);
+    return QString::fromLatin1(bytes.toHex());
+}
+
+OutboxItem SyncService::enqueue(QJsonObject body, QString kind, QString label, QString method, QString path,
+                                bool form, std::optional<QString> localRef)
+{
+    OutboxItem item;
+    item.opKey = newKey();
+    item.kind = std::move(kind);
+    item.method = std::move(method);
+    item.path = std::move(path);
+    item.body = std::move(body);
+    item.form = form;
+    item.label = std::move(label);
+    item.status = OutboxStatus::pending;
+    item.attempts = 0;
+    item.createdAt = QDateTime::currentDateTimeUtc();
+    item.localRef = std::move(localRef);
+    item = m_store.outboxAdd(std::move(item));
+    notify();
+    scheduleFlush();
+    return item;
+}
+
+QList<OutboxItem> SyncService::items() const
+{
+    return m_store.outboxAll();
+}
+
+int SyncService::blocked() const
+{
+    int count = 0;
+    for (const OutboxItem& item : m_store.outboxAll()) {
+        if (item.status == OutboxStatus::needsResolution)
+            ++count;
+    }
+    return count;
+}
+
+QSet<QString> SyncService::subjectsOf(const OutboxItem& item)
+{
+    QSet<QString> subjects;
+    if (item.localRef)
+        subjects.insert(kLocal + *item.localRef);
+    collectLocalTexts(item.body, subjects);
+
+    const int q = item.path.indexOf(QLatin1Char('?'));
+    if (q >= 0) {
+        const QUrlQuery query(item.path.mid(q + 1));
+        if (query.hasQueryItem(QStringLiteral("id"))) {
+            const QString route = item.path.left(q);
+            const QString segment = route.mid(route.lastIndexOf(QLatin1Char('/')) + 1);
+            QString entity;
+            if (segment.startsWith(QLatin1String("contract")))
+                entity = QStringLiteral("contract");
+            else if (segment.startsWith(QLatin1String("car")))
+                entity = QStringLiteral("car");
+            else
+                entity = QString(segment).remove(QStringLiteral(".php"));
+            subjects.insert(entity + QLatin1Char(':') + query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded));
+        }
+    }
+
+    for (const char* name : {"contract", "car", "customer"}) {
+        const QString key = QLatin1String(name) + QStringLiteral("_id");
+        if (!item.body.contains(key))
+            continue;
+        const QString value = jsonText(item.body.value(key));
+        if (!value.startsWith(kLocal))
+            subjects.insert(QLatin1String(name) + QLatin1Char(':') + value);
+    }
+    return subjects;
+}
+
+QJsonValue SyncService::resolve(const QJsonValue& value) const
+{
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        QJsonObject out;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            out.insert(it.key(), resolve(it.value()));
+        return out;
+    }
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& element : value.toArray())
+            out.append(resolve(element));
+        return out;
+    }
+    if (value.isString()) {
+        const QString text = value.toString();
+        if (!text.startsWith(kLocal))
+            return value;
+        const QString reference = text.mid(kLocal.size());
+        const auto id = m_store.kvGet(kMap + reference);
+        if (!id)
+            throw Unresolved(reference);
+        bool ok = false;
+        const qlonglong number = id->toLongLong(&ok);
+        if (ok)
+            return QJsonValue(number);
+        return *id;
+    }
+    return value;
+}
+
+void SyncService::retry(const OutboxItem& item)
+{
+    const QList<OutboxItem> all = m_store.outboxAll();
+    QList<OutboxItem> targets;
+    for (const OutboxItem& stored : all) {
+        if (stored.id == item.id)
+            targets.append(stored);
+    }
+    if (targets.isEmpty())
+        targets.append(item);
+    if (item.localRef) {
+        const QString subject = kLocal + *item.localRef;
+        for (const OutboxItem& other : all) {
+            if (other.id != item.id && other.status == OutboxStatus::needsResolution
+                && subjectsOf(other).contains(subject))
+                targets.append(other);
+        }
+    }
+    for (OutboxItem target : targets) {
+        if (target.status == OutboxStatus::needsResolution)
+            target.opKey = newKey();
+        target.status = OutboxStatus::pending;
+        target.error.reset();
+        target.attempts = 0;
+        m_store.outboxUpdate(target);
+    }
+    notify();
+    scheduleFlush();
+}
+
+void SyncService::discard(const OutboxItem& item)
+{
+    m_store.outboxDelete(item.id);
+    if (item.body.value(kFiles).isObject())
+        deleteQuietly(filesOf(item.body));
+    notify();
+}
+
+void SyncService::start()
+{
+    m_timer.stop();
+    m_timer.start();
+    scheduleFlush();
+}
+
+void SyncService::dispose()
+{
+    m_timer.stop();
+    m_disposed = true;
+}
+
+void SyncService::scheduleFlush()
+{
+    QTimer::singleShot(0, this, [this] { flushDetached(); });
+}
+
+QCoro::Task<> SyncService::flushDetached()
+{
+    try {
+        co_await flush();
+    } catch (...) {
+        // A store failure ends that pass only; the next tick tries again.
+    }
+}
+
+QCoro::Task<> SyncService::flush()
+{
+    if (m_busy || !m_session.isSignedIn() || m_session.needsLogin())
+        co_return;
+    m_busy = true;
+    notify();
+    int sent = 0;
+    std::exception_ptr error;
+    try {
+        co_await pass(sent);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_busy = false;
+    if (sent > 0) {
+        ++m_generation;
+        m_session.touchSync();
+    }
+    notify();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<> SyncService::pass(int& sent)
+{
+    QSet<QString> blockedSubjects;
+    int transientInRow = 0;
+    const QList<OutboxItem> queue = m_store.outboxAll();
+
+    for (OutboxItem item : queue) {
+        if (item.status == OutboxStatus::needsResolution)
+            continue;
+        const QSet<QString> subjects = subjectsOf(item);
+        if (blockedSubjects.intersects(subjects)) {
+            blockedSubjects.unite(subjects);
+            continue;
+        }
+
+        QJsonObject body;
+        std::optional<QString> unresolved;
+        try {
+            body = resolve(item.body).toObject();
+        } catch (const Unresolved& missing) {
+            unresolved = missing.reference();
+        }
+        if (unresolved) {
+            std::optional<OutboxItem> creator;
+            for (const OutboxItem& other : m_store.outboxAll()) {
+                if (other.localRef == unresolved) {
+                    creator = other;
+                    break;
+                }
+            }
+            if (creator && creator->status != OutboxStatus::needsResolution) {
+                blockedSubjects.unite(subjects);
+            } else {
+                item.status = OutboxStatus::needsResolution;
+                item.error = kDependsMessage;
+                m_store.outboxUpdate(item);
+            }
+            continue;
+        }
+
+        const bool withFiles = body.contains(kFiles);
+        Api::Files files;
+        if (withFiles) {
+            files = filesOf(body);
+            body.remove(kFiles);
+        }
+
+        QJsonObject answer;
+        bool offline = false;
+        std::optional<ApiFailure> refused;
+        try {
+            if (withFiles) {
+                Api::Query fields;
+                for (auto it = body.constBegin(); it != body.constEnd(); ++it)
+                    fields.insert(it.key(), jsonText(it.value()));
+                answer = co_await m_api.upload(item.path, files, fields, item.opKey);
+            } else {
+                answer = co_await m_api.call(item.method, item.path,
+                                             ApiOptions{.body = body, .form = item.form, .idemKey = item.opKey, .query = {}});
+            }
+        } catch (const OfflineFailure&) {
+            offline = true;
+        } catch (const ApiFailure& failure) {
+            refused = failure;
+        }
+
+        if (offline)
+            co_return;
+
+        if (!refused) {
+            const QJsonValue id = answer.value(QStringLiteral("id"));
+            if (item.localRef && !id.isUndefined() && !id.isNull())
+                m_store.kvSet(kMap + *item.localRef, jsonText(id));
+            m_store.outboxDelete(item.id);
+            if (withFiles)
+                deleteQuietly(files);
+            ++sent;
+            transientInRow = 0;
+            continue;
+        }
+
+        item.error = refused->message();
+        switch (classifyFailure(*refused)) {
+        case FailureClass::stopsEverything:
+            item.attempts += 1;
+            m_store.outboxUpdate(item);
+            co_return;
+        case FailureClass::notTransient:
+            item.status = OutboxStatus::needsResolution;
+            m_store.outboxUpdate(item);
+            break;
+        case FailureClass::transient:
+            item.attempts += 1;
+            m_store.outboxUpdate(item);
+            blockedSubjects.unite(subjects);
+            if (++transientInRow >= 3)
+                co_return;
+            break;
+        }
+    }
+}
+
+} // namespace quillmar

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <exception>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+
+#include "outbox.h"
+#include "quillmar_export.h"
+
+namespace quillmar {
+
+class Api;
+class ApiFailure;
+class Session;
+class SqlStore;
+
+/// A "local:" reference met while resolving a body has no server id yet
+/// (no kv "map." + reference).
+class QUILLMAR_EXPORT Unresolved : public std::exception {
+public:
+    explicit Unresolved(QString reference) : m_reference(std::move(reference)) {}
+    const QString& reference() const noexcept { return m_reference; }
+    const char* what() const noexcept override { return "unresolved local reference"; }
+
+private:
+    QString m_reference;
+};
+
+/// How the sending pass treats a refused operation.
+enum class FailureClass {
+    stopsEverything, ///< 401: the session was refused; the pass ends
+    transient,       ///< may pass later: the item stays pending
+    notTransient,    ///< resending will not cure it: set aside for the user
+};
+
+/// The class of a server refusal: 401 stops everything; a status below 400,
+/// 408, 429, 500 and above, or any other 4xx with the code
+/// "request_in_progress" is transient; every other 4xx is not.
+QUILLMAR_EXPORT FailureClass classifyFailure(const ApiFailure& failure);
+
+/// Owner of the outbox: queues operations and sends them to the server in
+/// queue order, keeping operations on one subject in order, replacing local
+/// references by server ids, retrying what may pass later and setting aside
+/// what needs the user's decision. The queue is the `outbox` table itself;
+/// nothing of it is kept in memory between calls.
+///
+/// `changed()` fires after every change of the queue made here and at the
+/// start and end of each pass (`busy`, `generation`).
+class QUILLMAR_EXPORT SyncService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(int generation READ generation NOTIFY changed)
+public:
+    /// Period of the automatic passes started by `start`.
+    static constexpr int kPeriodMs = 30000;
+    /// Error of an item that waits on a creation that cannot be sent.
+    static const QString kDependsMessage;
+
+    SyncService(SqlStore& store, Api& api, Session& session, QObject* parent = nullptr);
+    ~SyncService() override;
+
+    /// Stores a new pending item (fresh idempotency key, created now) and
+    /// returns it with its row id; notifies, then schedules a pass to run once
+    /// the current work is finished.
+    OutboxItem enqueue(QJsonObject body, QString kind, QString label, QString method, QString path,
+                       bool form = false, std::optional<QString> localRef = std::nullopt);
+
+    /// One sending pass. Returns at once, doing nothing, while a pass runs,
+    /// when signed out, or while the session must sign in again. Server
+    /// refusals and network trouble are recorded on the items, never raised;
+    /// any other error (the store's) ends the pass and is raised after `busy`
+    /// has been cleared.
+    QCoro::Task<> flush();
+
+    /// Every queued item, read fresh, in queue order.
+    QList<OutboxItem> items() const;
+    /// Number of items set aside (`needsResolution`).
+    int blocked() const;
+    /// Puts the item back to pending, with the set-aside items that wait on
+    /// the record it creates; set-aside items get a new idempotency key.
+    /// Notifies and schedules a pass.
+    void retry(const OutboxItem& item);
+    /// Deletes the item and its local files ("__files"). Notifies; no pass.
+    void discard(const OutboxItem& item);
+
+    /// (Re)starts the 30-second timer and schedules one pass at once.
+    void start();
+    /// Stops the timer; no notification after this.
+    void dispose();
+
+    bool busy() const { return m_busy; }
+    /// Number of passes that sent at least one operation.
+    int generation() const { return m_generation; }
+
+    /// The subject keys of an item: "local:" + its reference, every "local:"
+    /// text of its body, entity + ":" + the path's "id", and "contract:",
+    /// "car:", "customer:" + the body's "<name>_id" entries.
+    static QSet<QString> subjectsOf(const OutboxItem& item);
+    /// 32 lower-case hexadecimal digits from the system's secure random source.
+    static QString newKey();
+    /// `value` with every "local:" text replaced by its server id (an integer
+    /// when the stored id is one). Raises `Unresolved` for a reference that has none.
+    QJsonValue resolve(const QJsonValue& value) const;
+
+signals:
+    void changed();
+
+private:
+    /// Runs `flush` on the event loop after the current work; its errors end there.
+    void scheduleFlush();
+    QCoro::Task<> flushDetached();
+    QCoro::Task<> pass(int& sent);
+    void notify();
+
+    SqlStore& m_store;
+    Api& m_api;
+    Session& m_session;
+    QTimer m_timer;
+    bool m_busy = false;
+    bool m_disposed = false;
+    int m_generation = 0;
+};
+
+} // namespace quillmar
