@@ -19,11 +19,6 @@
 
 using namespace quillmar;
 
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 /// The real services over a real store in a temporary folder, as at start-up.

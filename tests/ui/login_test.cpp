@@ -241,7 +241,7 @@ TEST_F(LoginTest, EyeButtonFlipsThePasswordVisibility)
 
 TEST_F(LoginTest, LanguageToggleRebuildsTheScreenInArabic)
 {
-    auto* ar = screen->findChild<QPushButton*>(QStringLiteral("lang_ar"));
+    auto* ar = screen->findChild<QAbstractButton*>(QStringLiteral("langAr"));
     ASSERT_NE(ar, nullptr);
     QTest::mouseClick(ar, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<LoginScreen*>(root->home()) && root->home() != screen; }));
@@ -249,7 +249,7 @@ TEST_F(LoginTest, LanguageToggleRebuildsTheScreenInArabic)
     EXPECT_EQ(AppLang::current(), QStringLiteral("ar"));
     EXPECT_EQ(again->findChild<QLabel*>(QStringLiteral("loginTitle"))->text(), QStringLiteral("تسجيل الدخول"));
     EXPECT_EQ(again->layoutDirection(), Qt::RightToLeft);
-    EXPECT_TRUE(again->findChild<QPushButton*>(QStringLiteral("lang_ar"))->isChecked());
+    EXPECT_TRUE(again->findChild<QAbstractButton*>(QStringLiteral("langAr"))->isChecked());
 }
 
 namespace {

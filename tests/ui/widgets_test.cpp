@@ -23,11 +23,6 @@
 
 using namespace quillmar;
 
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 const QChar kEllipsis(0x2026);

@@ -20,12 +20,6 @@
 
 using namespace quillmar;
 
-/// Readable QString values in failure messages.
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 const QString kLri(QChar(0x2066));
