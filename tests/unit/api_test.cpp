@@ -533,49 +533,12 @@ TEST_F(ApiTest, AnInsecureServerAddressIsNeverSentAToken)
     EXPECT_TRUE(session.online());
 }
 
-namespace {
-
-/// A test certificate authority and a server certificate it signed for
-/// 127.0.0.1, made with the openssl tool in `dir`. False when the tool is missing.
-bool makeCertificates(const QString& dir)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
-        return false;
-    QFile ext(dir + QStringLiteral("/ext.cnf"));
-    if (!ext.open(QIODevice::WriteOnly))
-        return false;
-    ext.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
-    ext.close();
-    const QString ec = QStringLiteral("ec_paramgen_curve:prime256v1");
-    const QList<QStringList> steps{
-        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"), ec,
-         QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"), QStringLiteral("ca.pem"),
-         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Test agency CA")},
-        {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"), ec, QStringLiteral("-nodes"),
-         QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"), QStringLiteral("server.csr"),
-         QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")},
-        {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"), QStringLiteral("-CA"),
-         QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
-         QStringLiteral("-out"), QStringLiteral("server.pem"), QStringLiteral("-days"), QStringLiteral("2"),
-         QStringLiteral("-extfile"), QStringLiteral("ext.cnf")},
-    };
-    for (const QStringList& args : steps) {
-        const ProcessResult r = runProcess(QStringLiteral("openssl"), args, dir);
-        if (r.exitCode != 0 || r.crashed) {
-            ADD_FAILURE() << "openssl " << args.join(QLatin1Char(' ')).toStdString() << ": " << r.err.toStdString();
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 // Runs last in this program: it changes the process's TLS trust.
 TEST(ApiTls, CertificatesAreVerifiedAndTheExtraAuthorityIsTrusted)
 {
     QTemporaryDir certs;
-    if (!makeCertificates(certs.path()))
+    if (!makeTestCertificates(certs.path()))
         GTEST_SKIP() << "the openssl tool is not available";
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificate(QSslCertificate::fromPath(certs.filePath(QStringLiteral("server.pem"))).value(0));
