@@ -19,9 +19,7 @@
 #include "i18n.h"
 #include "services.h"
 #include "theme.h"
-#include "ui/login_screen.h"
 #include "ui/root.h"
-#include "ui/shell.h"
 
 namespace quillmar {
 
@@ -101,11 +99,6 @@ QCoro::Task<> start(QPointer<QWidget> window, Settings settings)
     auto* services = new Services(std::move(store), std::move(session), settings, QCoreApplication::instance());
 
     // 8. The root: the shell while signed in, the sign-in screen otherwise.
-    QuillmarApp::setHomeFactory([](bool signedIn, QWidget* parent) -> QWidget* {
-        if (signedIn)
-            return new Shell(parent);
-        return makeLoginScreen(parent);
-    });
     setContent(window, new QuillmarApp(*services, window));
     afterFirstFrame(window, settings);
 }

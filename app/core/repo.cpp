@@ -71,8 +71,12 @@ QCoro::Task<LoadedRows> Repo::list(QString path, std::optional<ApiQuery> query)
             ApiQuery pageQuery = query.value_or(ApiQuery());
             pageQuery.insert(QStringLiteral("page"), QString::number(page));
             pageQuery.insert(QStringLiteral("per_page"), QString::number(kPerPage));
-            const QJsonObject answer = co_await m_api.call(
-                QStringLiteral("GET"), path, ApiOptions{.body = {}, .form = false, .idemKey = {}, .query = pageQuery});
+            // Named, then moved: GCC 12 frees a temporary made inside co_await twice.
+            ApiOptions options;
+            options.query = pageQuery;
+            QString method = QStringLiteral("GET");
+            QString target = path;
+            const QJsonObject answer = co_await m_api.call(std::move(method), std::move(target), std::move(options));
             const QJsonArray data = answer.value(QStringLiteral("data")).toArray();
             for (const QJsonValue& row : data)
                 rows.append(row);

@@ -338,8 +338,14 @@ QCoro::Task<> SyncService::pass(int& sent)
                     fields.insert(it.key(), jsonText(it.value()));
                 answer = co_await m_api.upload(item.path, files, fields, item.opKey);
             } else {
-                answer = co_await m_api.call(item.method, item.path,
-                                             ApiOptions{.body = body, .form = item.form, .idemKey = item.opKey, .query = {}});
+                // Named, then moved: GCC 12 frees a temporary made inside co_await twice.
+                ApiOptions options;
+                options.body = body;
+                options.form = item.form;
+                options.idemKey = item.opKey;
+                QString method = item.method;
+                QString target = item.path;
+                answer = co_await m_api.call(std::move(method), std::move(target), std::move(options));
             }
         } catch (const OfflineFailure&) {
             offline = true;

@@ -3,7 +3,12 @@
 #include "core/store.h"
 #include "screenshots.h"
 #include "services.h"
+#include "ui/reconnect_dialog.h"
 #include "ui/root.h"
+
+#include <QVBoxLayout>
+
+#include "app_scope.h"
 
 namespace {
 
@@ -28,3 +33,18 @@ QUILLMAR_SCREENSHOT(
         return new quillmar::FatalScreen(QStringLiteral("Chiffrement de la base locale indisponible"), parent);
     },
     nullptr, true);
+
+// The reconnect dialog, drawn inside the window over a dimmed page.
+QUILLMAR_SCREENSHOT("reconnect", [](QWidget* parent) -> QWidget* {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("reconnectBackdrop"));
+    page->setAttribute(Qt::WA_StyledBackground);
+    page->setStyleSheet(QStringLiteral("QWidget#reconnectBackdrop { background: #5C6275; }"));
+    auto* layout = new QVBoxLayout(page);
+    auto* dialog = new quillmar::ReconnectDialog(quillmar::AppScope::of(parent).session(), page);
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setAttribute(Qt::WA_StyledBackground);
+    dialog->setAutoFillBackground(true);
+    layout->addWidget(dialog, 0, Qt::AlignCenter);
+    return page;
+});

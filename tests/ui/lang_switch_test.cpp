@@ -125,7 +125,7 @@ TEST_F(RootFixture, TheStoredLanguageIsRestoredBeforeTheFirstScreen)
     // The root's own sign-in page, drawn in Arabic from the start.
     EXPECT_EQ(root->home()->layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(QApplication::font().family(), QStringLiteral("Cairo"));
-    auto* label = root->home()->findChild<QLabel*>();
+    auto* label = root->home()->findChild<QLabel*>(QStringLiteral("loginTitle"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("تسجيل الدخول"));
 }
