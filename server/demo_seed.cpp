@@ -197,104 +197,127 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
 
     // Contracts: each car follows its own calendar over three years, one
     // contract after the other; the last one may still run today (or be late).
+    // They are numbered in the order of their start, as the agency's book is.
+    struct Planned {
+        qint64 car, customer, days, price, total, paid, deposit, kmStart, kmEnd;
+        QDate start, end;
+        QString startTime, endTime, status, agent, pickup, dropoff, fuelBack, notes, book;
+        qint64 advance;
+        QString methods[2];
+    };
+    std::vector<Planned> planned;
     const QDate first = today.addDays(-3 * 365);
     const int total = 1500;
-    QMap<int, int> numbers; // year → last number
-    int made = 0;
     int overdue = 0, maintenance = 0;
     for (size_t ci = 0; ci < cars.size(); ++ci) {
         Car& car = cars[ci];
         const int n = total / int(cars.size()) + (int(ci) < total % int(cars.size()) ? 1 : 0);
         const double span = (first.daysTo(today) - 6) / double(n);
         QString carStatus = S("available");
-        for (int j = 0; j < n && made < total; ++j, ++made) {
+        for (int j = 0; j < n; ++j) {
             const bool last = j == n - 1;
             const qint64 slot = qint64(j * span);
-            qint64 days = r.range(1, std::min<qint64>(12, qint64(span) - 3));
-            QDate start = first.addDays(slot + r.range(0, std::max<qint64>(0, qint64(span) - days - 2)));
-            QString status = r.chance(5) ? S("annulee") : S("terminee");
+            Planned p;
+            p.car = car.id;
+            p.days = r.range(1, std::min<qint64>(12, qint64(span) - 3));
+            p.start = first.addDays(slot + r.range(0, std::max<qint64>(0, qint64(span) - p.days - 2)));
+            p.status = r.chance(5) ? S("annulee") : S("terminee");
             if (last) {
                 const int kind = int(r.range(1, 10));
                 if (kind <= 5) { // running today
-                    start = today.addDays(-r.range(0, 6));
-                    days = r.range(2, 12);
-                    if (start.addDays(days) <= today)
-                        days = start.daysTo(today) + r.range(1, 5);
-                    status = S("active");
+                    p.start = today.addDays(-r.range(0, 6));
+                    p.days = r.range(2, 12);
+                    if (p.start.addDays(p.days) <= today)
+                        p.days = p.start.daysTo(today) + r.range(1, 5);
+                    p.status = S("active");
                 } else if (kind == 6 && overdue < 4) { // late: not brought back
                     ++overdue;
-                    days = r.range(2, 7);
-                    start = today.addDays(-days - r.range(1, 3));
-                    status = S("active");
+                    p.days = r.range(2, 7);
+                    p.start = today.addDays(-p.days - r.range(1, 3));
+                    p.status = S("active");
                 }
             }
-            const QDate end = start.addDays(days);
-            const bool summer = start.month() == 7 || start.month() == 8;
-            const qint64 price = qint64(car.price * (summer ? 1.2 : 1.0)) / 10 * 10;
-            const qint64 totalC = days * price * 100;
-            const qint64 deposit = r.range(4, 10) * 500 * 100;
-            int& seq = numbers[start.year()];
-            ++seq;
-            const QString number = QStringLiteral("CT-%1-%2").arg(start.year()).arg(seq, 5, 10, QLatin1Char('0'));
-            const qint64 kmStart = car.mileage;
-            const qint64 kmEnd = kmStart + days * r.range(60, 260);
-            const QString startTime = timeText(r, 8, 18);
-            const QString endTime = timeText(r, 8, 20);
-            qint64 paid = 0;
-            if (status == QLatin1String("terminee"))
-                paid = r.chance(92) ? totalC : std::max<qint64>(0, totalC - r.range(1, 8) * 10000);
-            else if (status == QLatin1String("active"))
-                paid = std::min(totalC, r.range(0, 4) * totalC / 4 / 100 * 100);
-            const bool returned = status == QLatin1String("terminee");
-            const qint64 customer = customers[size_t(r.range(0, qint64(customers.size()) - 1))];
-            const qint64 id = db.insert(
-                S("INSERT INTO contracts(agency_id, contract_number, book_contract_number, car_id, customer_id, agent_name, "
-                  "start_date, start_time, end_date, end_time, cur_end_date, cur_end_time, days, price_c, total_c, paid_c, "
-                  "deposit_c, deposit_refunded_c, pickup_location, dropoff_location, km_depart, km_return, fuel_depart, "
-                  "fuel_return, return_date, return_time, notes, status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-                  "?9, ?10, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, 'plein', ?21, ?22, ?23, ?24, ?25, ?26)"),
-                {agency, number,
-                 r.chance(60) ? Param(QStringLiteral("%1").arg(r.range(1000, 9999))) : Param(nullptr), car.id, customer,
-                 S(r.pick(kAgents)), iso(start), startTime, iso(end), endTime, days, price * 100, totalC, paid, deposit,
-                 returned ? deposit : 0, S(r.pick(kPlaces)), S(r.pick(kPlaces)), kmStart,
-                 returned ? Param(kmEnd) : Param(nullptr), returned ? Param(S(r.pick(kFuels))) : Param(nullptr),
-                 returned ? Param(iso(end)) : Param(nullptr), returned ? Param(endTime) : Param(nullptr),
-                 r.chance(8) ? Param(S(r.pick(std::array{"Siège bébé fourni", "Rayure légère porte arrière", "Client pressé, livraison hôtel",
-                                                         "Deuxième conducteur : frère du client"})))
-                             : Param(nullptr),
-                 status, iso(start) + S("T") + startTime + S(":00Z")});
-            if (returned)
-                car.mileage = kmEnd;
-            if (status == QLatin1String("active"))
+            p.end = p.start.addDays(p.days);
+            const bool summer = p.start.month() == 7 || p.start.month() == 8;
+            p.price = qint64(car.price * (summer ? 1.2 : 1.0)) / 10 * 10;
+            p.total = p.days * p.price * 100;
+            p.deposit = r.range(4, 10) * 500 * 100;
+            p.kmStart = car.mileage;
+            p.kmEnd = p.kmStart + p.days * r.range(60, 260);
+            p.startTime = timeText(r, 8, 18);
+            p.endTime = timeText(r, 8, 20);
+            p.paid = 0;
+            if (p.status == QLatin1String("terminee"))
+                p.paid = r.chance(92) ? p.total : std::max<qint64>(0, p.total - r.range(1, 8) * 10000);
+            else if (p.status == QLatin1String("active"))
+                p.paid = std::min(p.total, r.range(0, 4) * p.total / 4 / 100 * 100);
+            p.customer = customers[size_t(r.range(0, qint64(customers.size()) - 1))];
+            p.book = r.chance(60) ? QString::number(r.range(1000, 9999)) : QString();
+            p.agent = S(r.pick(kAgents));
+            p.pickup = S(r.pick(kPlaces));
+            p.dropoff = S(r.pick(kPlaces));
+            p.fuelBack = S(r.pick(kFuels));
+            p.notes = r.chance(8) ? S(r.pick(std::array{"Siège bébé fourni", "Rayure légère porte arrière",
+                                                        "Client pressé, livraison hôtel",
+                                                        "Deuxième conducteur : frère du client"}))
+                                  : QString();
+            p.advance = p.status == QLatin1String("terminee") && p.paid > 0 && r.chance(70) ? p.paid / 2 / 100 * 100
+                                                                                            : p.paid;
+            p.methods[0] = S(r.pick(kMethods));
+            p.methods[1] = S(r.pick(kMethods));
+            if (p.status == QLatin1String("terminee"))
+                car.mileage = p.kmEnd;
+            if (p.status == QLatin1String("active"))
                 carStatus = S("rented");
-
-            // Payments: an advance at departure, the rest at return.
-            qint64 left = paid;
-            const qint64 advance = returned && paid > 0 && r.chance(70) ? std::min(paid, paid / 2 / 100 * 100) : paid;
-            for (int part = 0; part < 2 && left > 0; ++part) {
-                const qint64 amount = part == 0 ? advance : left;
-                if (amount <= 0)
-                    continue;
-                left -= amount;
-                const QString date = iso(part == 0 ? start : end);
-                const QString method = S(r.pick(kMethods));
-                const qint64 payment = db.insert(
-                    S("INSERT INTO payments(agency_id, contract_id, amount_c, method, date, source, created_at) "
-                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
-                    {agency, id, amount, method, date, part == 0 ? S("contract") : S("return"), now});
-                db.run(S("INSERT INTO cash_movements(agency_id, type, categorie, montant_c, mode_paiement, date_mouvement, "
-                         "description, contract_id, payment_id, created_at) VALUES (?1, 'entree', 'paiement_client', ?2, ?3, "
-                         "?4, ?5, ?6, ?7, ?8)"),
-                       {agency, amount, method, date,
-                        (part == 0 ? S("Avance à la signature — contrat ") : S("Paiement au retour — contrat ")) + number, id,
-                        payment, now});
-            }
+            planned.push_back(std::move(p));
         }
         if (carStatus == QLatin1String("available") && maintenance < 2 && r.chance(30)) {
             carStatus = S("maintenance");
             ++maintenance;
         }
         db.run(S("UPDATE cars SET status = ?2, mileage = ?3 WHERE id = ?1"), {car.id, carStatus, car.mileage});
+    }
+    std::stable_sort(planned.begin(), planned.end(), [](const Planned& a, const Planned& b) {
+        return a.start != b.start ? a.start < b.start : a.startTime < b.startTime;
+    });
+
+    QMap<int, int> numbers; // year → last number
+    for (const Planned& p : planned) {
+        const QString number =
+            QStringLiteral("CT-%1-%2").arg(p.start.year()).arg(++numbers[p.start.year()], 5, 10, QLatin1Char('0'));
+        const bool returned = p.status == QLatin1String("terminee");
+        const qint64 id = db.insert(
+            S("INSERT INTO contracts(agency_id, contract_number, book_contract_number, car_id, customer_id, agent_name, "
+              "start_date, start_time, end_date, end_time, cur_end_date, cur_end_time, days, price_c, total_c, paid_c, "
+              "deposit_c, deposit_refunded_c, pickup_location, dropoff_location, km_depart, km_return, fuel_depart, "
+              "fuel_return, return_date, return_time, notes, status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+              "?9, ?10, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, 'plein', ?21, ?22, ?23, ?24, ?25, ?26)"),
+            {agency, number, p.book.isEmpty() ? Param(nullptr) : Param(p.book), p.car, p.customer, p.agent,
+             iso(p.start), p.startTime, iso(p.end), p.endTime, p.days, p.price * 100, p.total, p.paid, p.deposit,
+             returned ? p.deposit : 0, p.pickup, p.dropoff, p.kmStart, returned ? Param(p.kmEnd) : Param(nullptr),
+             returned ? Param(p.fuelBack) : Param(nullptr), returned ? Param(iso(p.end)) : Param(nullptr),
+             returned ? Param(p.endTime) : Param(nullptr), p.notes.isEmpty() ? Param(nullptr) : Param(p.notes), p.status,
+             iso(p.start) + S("T") + p.startTime + S(":00Z")});
+
+        // Payments: an advance at departure, the rest at return.
+        qint64 left = p.paid;
+        for (int part = 0; part < 2 && left > 0; ++part) {
+            const qint64 amount = part == 0 ? p.advance : left;
+            if (amount <= 0)
+                continue;
+            left -= amount;
+            const QString date = iso(part == 0 ? p.start : p.end);
+            const qint64 payment = db.insert(S("INSERT INTO payments(agency_id, contract_id, amount_c, method, date, source, "
+                                               "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+                                             {agency, id, amount, p.methods[part], date,
+                                              part == 0 ? S("contract") : S("return"), now});
+            db.run(S("INSERT INTO cash_movements(agency_id, type, categorie, montant_c, mode_paiement, date_mouvement, "
+                     "description, contract_id, payment_id, created_at) VALUES (?1, 'entree', 'paiement_client', ?2, ?3, "
+                     "?4, ?5, ?6, ?7, ?8)"),
+                   {agency, amount, p.methods[part], date,
+                    (part == 0 ? S("Avance à la signature — contrat ") : S("Paiement au retour — contrat ")) + number, id,
+                    payment, now});
+        }
     }
 
     // Reservations: past ones decided, coming ones waiting or accepted.

@@ -19,12 +19,12 @@ namespace quillmar::server {
 /// further values (?4, ?5, … in order). `summary` is a select list evaluated
 /// over all filtered rows, available as "t".
 struct ListSpec {
-    QString select;
-    QString orderBy;
-    QMap<QString, QString> sorts; ///< the query's "sort" value → ORDER BY text
-    QString summary;
-    QSet<QString> bools;
-    std::function<void(const Call&, QString& where, Params& params)> filter;
+    QString select{};
+    QString orderBy{};
+    QMap<QString, QString> sorts{}; ///< the query's "sort" value → ORDER BY text
+    QString summary{};
+    QSet<QString> bools{};
+    std::function<void(const Call&, QString& where, Params& params)> filter{};
 };
 
 /// Registers GET `path` answering the list.

@@ -363,8 +363,7 @@ void AgencyServer::handleApi(const httplib::Request& req, httplib::Response& res
     }
     parseBody(req, call);
 
-    bool dropAfter = false;
-    const Reply reply = runRoute(*route, call, &dropAfter);
+    const Reply reply = runRoute(*route, call);
     if (m_faults.takeDrop(call.path, call.target, Faults::When::After)) {
         dropConnection(req);
         m_faults.countDropped();
@@ -374,7 +373,7 @@ void AgencyServer::handleApi(const httplib::Request& req, httplib::Response& res
     send(res, reply);
 }
 
-Reply AgencyServer::runRoute(const Router::Route& route, Call& call, bool* /*dropAfter*/)
+Reply AgencyServer::runRoute(const Router::Route& route, Call& call)
 {
     const auto pause = [&] {
         if (const int ms = m_faults.takeDelay(call.path, call.target); ms > 0)

@@ -91,7 +91,7 @@ private:
     void handle(const httplib::Request& req, httplib::Response& res);
     void handleApi(const httplib::Request& req, httplib::Response& res);
     void handleControl(const httplib::Request& req, httplib::Response& res);
-    Reply runRoute(const Router::Route& route, Call& call, bool* dropAfter);
+    Reply runRoute(const Router::Route& route, Call& call);
     void send(httplib::Response& res, const Reply& reply);
 
     Options m_options;

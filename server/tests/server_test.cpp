@@ -737,7 +737,7 @@ TEST_F(ServerTest, BadInputIsRefusedWithAClearMessageAndChangesNothing)
         const QByteArray boundary = "----quillmar-test";
         QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"report_type\"\r\n\r\ndepart\r\n";
         body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"photos[]\"; filename=\"" + fileName
-            + "\"\r\nContent-Type: image/jpeg\r\n\r\n\xFF\xD8\xFF\xE0 fake jpeg\r\n--" + boundary + "--\r\n";
+            + "\"\r\n\r\n\xFF\xD8\xFF\xE0 fake jpeg\r\n--" + boundary + "--\r\n"; // no part type, as the program sends
         return httpRequest(server().url(), "POST", S("/api/v1/agency/contract_damage.php?id=") + contractId, body,
                            "multipart/form-data; boundary=" + boundary, {{"Authorization", auth}, {"X-Idempotency-Key", newKey()}});
     };
@@ -763,6 +763,22 @@ TEST_F(ServerTest, BadInputIsRefusedWithAClearMessageAndChangesNothing)
     // Still serving, and the data is whole.
     EXPECT_EQ(server().counts().value(S("contracts")).toInteger() >= 1500, true);
     EXPECT_EQ(get(S("/agency/cars.php")).status, 200);
+}
+
+TEST_F(ServerTest, AnotherAgencySeesNothingOfTheDemoAgency)
+{
+    const HttpAnswer account = server().createAccount(S("agent@autre-agence.ma"), S("Autre-agence-2024"));
+    ASSERT_EQ(account.status, 201) << account.body.toStdString();
+    const HttpAnswer login = server().signIn(S("agent@autre-agence.ma"), S("Autre-agence-2024"));
+    ASSERT_EQ(login.status, 200);
+    EXPECT_EQ(login.json.value(S("agency")).toObject().value(S("id")).toInteger(), account.json.value(S("agency_id")).toInteger());
+    const QString token = login.json.value(S("access_token")).toString();
+    for (const char* list : {"/agency/contracts.php", "/agency/cars.php", "/agency/customers.php", "/agency/caisse.php"})
+        EXPECT_EQ(server().api("GET", S(list), token).json.value(S("meta")).toObject().value(S("total")).toInteger(), 0) << list;
+    const qint64 demoContract = freshOpenContract().value(S("id")).toInteger();
+    EXPECT_EQ(server().api("GET", S("/agency/contract_pdf.php?id=%1").arg(demoContract), token).status, 404);
+    const QJsonObject payment{{S("contract_id"), demoContract}, {S("amount"), 1}};
+    EXPECT_EQ(server().api("POST", S("/agency/payments.php"), token, &payment, newKey()).status, 404);
 }
 
 TEST_F(ServerTest, HttpsWithADevelopmentCertificate)
