@@ -242,7 +242,9 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     m_email->setObjectName(QStringLiteral("loginEmail"));
     m_email->setAccessibleName(quillmar::tr(QStringLiteral("Email")));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    m_email->addAction(svgIcon(QStringLiteral("mail"), kMuted), QLineEdit::LeadingPosition);
+    QAction* mail = m_email->addAction(svgIcon(QStringLiteral("mail"), kMuted), QLineEdit::LeadingPosition);
+    mail->setObjectName(QStringLiteral("loginEmailIcon"));
+    mail->setText(quillmar::tr(QStringLiteral("Email")));
     m_email->setMinimumHeight(42);
     form->addWidget(fieldLabel(QStringLiteral("Email"), m_email, column));
     form->addSpacing(6);
@@ -254,7 +256,9 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     m_password->setAccessibleName(quillmar::tr(QStringLiteral("Mot de passe")));
     m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;")); // "•"
-    m_password->addAction(svgIcon(QStringLiteral("lock"), kMuted), QLineEdit::LeadingPosition);
+    QAction* lock = m_password->addAction(svgIcon(QStringLiteral("lock"), kMuted), QLineEdit::LeadingPosition);
+    lock->setObjectName(QStringLiteral("loginPasswordIcon"));
+    lock->setText(quillmar::tr(QStringLiteral("Mot de passe")));
     m_eye = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_eye->setObjectName(QStringLiteral("loginPasswordToggle"));
     m_password->setMinimumHeight(42);

@@ -511,10 +511,11 @@ TEST(ServerAddress, OnlyHttpsOrLoopbackHttpIsAccepted)
         QString error;
         const auto s = Settings::parse({QStringLiteral("--server"), QString::fromLatin1(c.server)}, &error);
         EXPECT_EQ(s.has_value(), c.accepted) << error.toStdString();
-        if (s)
+        if (s) {
             EXPECT_EQ(s->server, QString::fromLatin1(c.stored));
-        else
+        } else {
             EXPECT_TRUE(error.startsWith(QStringLiteral("--server"))) << error.toStdString();
+        }
     }
     QString error;
     EXPECT_FALSE(Settings::parse({QStringLiteral("--server"), QStringLiteral("http://agence.example.ma")}, &error));
