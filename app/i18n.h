@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
+#include <QVariant>
+#include <QVariantList>
 
 #include "quillmar_export.h"
 
@@ -11,7 +14,7 @@ class SqlStore;
 
 /// Process-wide language state: "fr" (the default) or "ar". `changed()` fires
 /// after the language has been switched and the application's translators,
-/// layout direction and theme follow it.
+/// layout direction, locale and theme follow it.
 class QUILLMAR_EXPORT AppLang : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +28,8 @@ public:
     /// Makes `code` current, stores it under "device.lang" and notifies.
     /// Unknown codes are ignored.
     static void set(const QString& code);
+    /// Forgets the remembered store (it is about to be destroyed). Tests only.
+    static void forgetStore();
 
 signals:
     void changed(const QString& code);
@@ -40,7 +45,39 @@ private:
 /// True while the interface is in Arabic.
 QUILLMAR_EXPORT bool isAr();
 /// The text shown for the French `fr` in the current language (exact look-up;
-/// a text without an entry stays French).
+/// a text without an entry stays French). In French the table is not consulted.
+/// Inside a QObject subclass write `quillmar::tr`: QObject::tr hides it.
 QUILLMAR_EXPORT QString tr(const QString& fr);
+/// `tr(tmpl)`, then every "{i}" replaced, for i = 0, 1, … in order, by the text
+/// form of `values[i]` (a text as it is, a number in its usual form).
+QUILLMAR_EXPORT QString trf(const QString& tmpl, const QVariantList& values);
+/// In Arabic, a non-empty text without Arabic letters (U+0600–U+06FF) comes back
+/// wrapped in a left-to-right isolate (U+2066 … U+2069), so that plates, phone
+/// numbers, Latin names and amounts keep their order inside right-to-left
+/// lines. Otherwise the text is returned unchanged.
+QUILLMAR_EXPORT QString bidi(const QString& text);
+/// `text` ready to hand to a Qt text widget or painter: a left-to-right mark
+/// follows every left-to-right isolate (U+2066), because the toolkit otherwise
+/// moves a leading neutral of the isolate ("+212…", "-1 250,75") to its far
+/// side in right-to-left lines. The display elements apply it themselves.
+QUILLMAR_EXPORT QString bidiForDisplay(const QString& text);
+/// The currency unit: "DH" in French, "درهم" in Arabic.
+QUILLMAR_EXPORT QString moneyUnit();
+/// Two decimals with a point, ".00" dropped: 1500 → "1500", 1500.5 → "1500.50",
+/// 19.999 → "20".
+QUILLMAR_EXPORT QString plainAmount(double number);
+/// Money with thousands groups and the unit: "1 234,50 DH"; in Arabic the
+/// number is isolated left-to-right before "درهم".
+QUILLMAR_EXPORT QString dh(double number);
+/// An ISO date or date-time as day/month/year, taken by position
+/// ("2025-03-07T10:00:00" → "07/03/2025"); "—" for a null or shorter text.
+QUILLMAR_EXPORT QString frDate(const QString& text);
+/// The label of a fuel, gearbox or payment-method code (any case), translated;
+/// an unknown code comes back as given, an empty one as "".
+QUILLMAR_EXPORT QString enumLabel(const QString& code);
+/// A colour from "#RRGGBB", "RRGGBB" or "AARRGGBB" text (every "#" removed;
+/// six digits are opaque). JSON values and numbers are read through their
+/// text; anything that is not hexadecimal gives indigo #4F46E5.
+QUILLMAR_EXPORT QColor hexColor(const QVariant& value);
 
 } // namespace quillmar

@@ -98,7 +98,7 @@ QCoro::Task<> start(QPointer<QWidget> window, Settings settings)
     auto session = std::make_unique<Session>(storeRef, device);
     auto* services = new Services(std::move(store), std::move(session), settings, QCoreApplication::instance());
 
-    // 8. The root.
+    // 8. The root: the shell while signed in, the sign-in screen otherwise.
     setContent(window, new QuillmarApp(*services, window));
     afterFirstFrame(window, settings);
 }

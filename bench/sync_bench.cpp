@@ -64,7 +64,7 @@ struct Bare {
         return r;
     }
 
-    QCoro::Task<int> post(const QString& path, const QJsonObject& body)
+    QCoro::Task<int> post(QString path, QJsonObject body)
     {
         QNetworkRequest r = request(path);
         r.setRawHeader("Content-Type", "application/json; charset=utf-8");
@@ -75,7 +75,7 @@ struct Bare {
         co_return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     }
 
-    QCoro::Task<QByteArray> get(const QString& pathAndQuery)
+    QCoro::Task<QByteArray> get(QString pathAndQuery)
     {
         std::unique_ptr<QNetworkReply> reply(http.get(request(pathAndQuery)));
         co_await qCoro(reply.get()).waitForFinished();
@@ -88,7 +88,10 @@ QCoro::Task<double> bareWrites(Bare& bare, int round)
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < kOps; ++i) {
-        const int status = co_await bare.post(QStringLiteral("/agency/customers.php"), customer(round, i, "B"));
+        // Arguments named, then moved: GCC 12 frees a temporary made inside co_await twice.
+        QString path = QStringLiteral("/agency/customers.php");
+        QJsonObject body = customer(round, i, "B");
+        const int status = co_await bare.post(std::move(path), std::move(body));
         if (status != 201)
             throw std::runtime_error("bare write refused: " + std::to_string(status));
     }
@@ -115,9 +118,8 @@ QCoro::Task<double> bareList(Bare& bare, int* rows)
     t.start();
     *rows = 0;
     for (int page = 1; page <= Repo::kMaxPages; ++page) {
-        const QByteArray body = co_await bare.get(QStringLiteral("/agency/customers.php?page=%1&per_page=%2")
-                                                      .arg(page)
-                                                      .arg(Repo::kPerPage));
+        QString target = QStringLiteral("/agency/customers.php?page=%1&per_page=%2").arg(page).arg(Repo::kPerPage);
+        const QByteArray body = co_await bare.get(std::move(target));
         *rows += int(QJsonDocument::fromJson(body).object().value(QStringLiteral("data")).toArray().size());
     }
     co_return double(t.nsecsElapsed()) / 1e6;
@@ -127,7 +129,9 @@ QCoro::Task<double> repoList(Repo& repo, int* rows)
 {
     QElapsedTimer t;
     t.start();
-    const LoadedRows loaded = co_await repo.list(QStringLiteral("/agency/customers.php"));
+    QString path = QStringLiteral("/agency/customers.php");
+    std::optional<ApiQuery> noQuery;
+    const LoadedRows loaded = co_await repo.list(std::move(path), std::move(noQuery));
     *rows = int(loaded.data.size());
     co_return double(t.nsecsElapsed()) / 1e6;
 }
@@ -171,7 +175,7 @@ T run(QCoro::Task<T> task)
 
 QCoro::Task<int> signIn(Session& session, QString email, QString password)
 {
-    co_await session.signIn(email, password);
+    co_await session.signIn(std::move(email), std::move(password));
     co_return 0;
 }
 

@@ -259,7 +259,7 @@ QCoro::Task<QByteArray> Api::getBytes(QString path, Query query)
 
 QCoro::Task<QByteArray> Api::getUrlBytes(QString url)
 {
-    const QUrl target(url, QUrl::StrictMode);
+    const QUrl target(url, QUrl::TolerantMode);
     if (!m_server.sameOrigin(target))
         throw ApiFailure(400, kForeignUrl);
     requireSecure();

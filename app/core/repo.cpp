@@ -160,7 +160,9 @@ QCoro::Task<LoadedObject> Repo::object(QString path)
     QJsonObject answer;
     bool offline = false;
     try {
-        answer = co_await m_api.get(path);
+        QString target = path; // named, then moved (see SyncService::pass)
+        std::optional<ApiQuery> noQuery;
+        answer = co_await m_api.get(std::move(target), std::move(noQuery));
     } catch (const OfflineFailure&) {
         offline = true;
     }
@@ -192,10 +194,15 @@ QCoro::Task<Rows> Repo::prefetch()
     ApiQuery byStart;
     byStart.insert(QStringLiteral("sort"), QStringLiteral("start"));
     try {
-        co_await list(QStringLiteral("/agency/cars.php"));
-        co_await list(QStringLiteral("/agency/customers.php"));
-        co_await list(QStringLiteral("/agency/reservations.php"));
-        LoadedRows loaded = co_await list(QStringLiteral("/agency/contracts.php"), byStart);
+        // Arguments named, then moved: GCC 12 frees a temporary made inside co_await twice.
+        for (const char* main : {"/agency/cars.php", "/agency/customers.php", "/agency/reservations.php"}) {
+            QString target = QString::fromLatin1(main);
+            std::optional<ApiQuery> noQuery;
+            co_await list(std::move(target), std::move(noQuery));
+        }
+        QString target = QStringLiteral("/agency/contracts.php");
+        std::optional<ApiQuery> sorted = byStart;
+        LoadedRows loaded = co_await list(std::move(target), std::move(sorted));
         contracts = std::move(loaded.data);
     } catch (...) {
         contracts.clear();

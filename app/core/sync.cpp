@@ -334,19 +334,23 @@ QCoro::Task<> SyncService::pass(int& sent)
         bool offline = false;
         std::optional<ApiFailure> refused;
         try {
+            // Arguments named, then moved: GCC 12 frees a temporary made inside co_await twice.
             if (withFiles) {
                 Api::Query fields;
                 for (auto it = body.constBegin(); it != body.constEnd(); ++it)
                     fields.insert(it.key(), jsonText(it.value()));
-                answer = co_await m_api.upload(item.path, files, fields, item.opKey);
+                QString target = item.path;
+                std::optional<QString> key = item.opKey;
+                Api::Files parts = files;
+                answer = co_await m_api.upload(std::move(target), std::move(parts), std::move(fields), std::move(key));
             } else {
-                // Named, not a temporary in the co_await expression: GCC 12 mishandles
-                // aggregate temporaries passed by value to a coroutine.
                 ApiOptions options;
                 options.body = body;
                 options.form = item.form;
                 options.idemKey = item.opKey;
-                answer = co_await m_api.call(item.method, item.path, std::move(options));
+                QString method = item.method;
+                QString target = item.path;
+                answer = co_await m_api.call(std::move(method), std::move(target), std::move(options));
             }
         } catch (const OfflineFailure&) {
             offline = true;

@@ -19,6 +19,7 @@
 #include "core/session.h"
 #include "core/version.h"
 #include "i18n.h"
+#include "ui/widgets/lang_toggle.h"
 #include "services.h"
 #include "theme.h"
 
@@ -142,35 +143,6 @@ QWidget* brand(QWidget* parent)
 
 // PLACEHOLDER — replace with the shared `LangToggle` from app/ui/widgets once it
 // lands (`new LangToggle(parent)`). Two segments, "FR" then "عربية", not translated.
-QWidget* languageTogglePlaceholder(QWidget* parent)
-{
-    auto* pill = new QFrame(parent);
-    pill->setObjectName(QStringLiteral("langToggle"));
-    pill->setStyleSheet(QStringLiteral(
-        "QFrame#langToggle { background: white; border: 1px solid #D5DAE3; border-radius: 16px; }"
-        "QFrame#langToggle QPushButton { background: transparent; color: #64748B; border-radius: 13px; padding: 4px 12px; }"
-        "QFrame#langToggle QPushButton:checked { background: #4F46E5; color: white; font-weight: 700; }"));
-    auto* layout = new QHBoxLayout(pill);
-    layout->setContentsMargins(3, 3, 3, 3);
-    layout->setSpacing(2);
-    const std::pair<const char*, QString> segments[] = {{"fr", QStringLiteral("FR")}, {"ar", QStringLiteral("عربية")}};
-    for (const auto& [code, label] : segments) {
-        auto* button = new QPushButton(label, pill);
-        const QString c = QString::fromLatin1(code);
-        button->setObjectName(QStringLiteral("lang_") + c);
-        button->setAccessibleName(label);
-        button->setCheckable(true);
-        button->setChecked(AppLang::current() == c);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::TabFocus);
-        QObject::connect(button, &QPushButton::clicked, button, [c, button] {
-            button->setChecked(AppLang::current() == c);
-            AppLang::set(c);
-        });
-        layout->addWidget(button);
-    }
-    return pill;
-}
 
 QLabel* fieldLabel(const QString& text, QWidget* buddy, QWidget* parent)
 {
@@ -239,7 +211,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     sideLayout->setContentsMargins(32, 24, 32, 24);
     auto* top = new QHBoxLayout;
     top->addStretch(1);
-    top->addWidget(languageTogglePlaceholder(side));
+    top->addWidget(new LangToggle(side));
     sideLayout->addLayout(top);
     sideLayout->addStretch(1);
 
@@ -270,7 +242,9 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     m_email->setObjectName(QStringLiteral("loginEmail"));
     m_email->setAccessibleName(quillmar::tr(QStringLiteral("Email")));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    m_email->addAction(svgIcon(QStringLiteral("mail"), kMuted), QLineEdit::LeadingPosition);
+    QAction* mail = m_email->addAction(svgIcon(QStringLiteral("mail"), kMuted), QLineEdit::LeadingPosition);
+    mail->setObjectName(QStringLiteral("loginEmailIcon"));
+    mail->setText(quillmar::tr(QStringLiteral("Email")));
     m_email->setMinimumHeight(42);
     form->addWidget(fieldLabel(QStringLiteral("Email"), m_email, column));
     form->addSpacing(6);
@@ -282,7 +256,9 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     m_password->setAccessibleName(quillmar::tr(QStringLiteral("Mot de passe")));
     m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;")); // "•"
-    m_password->addAction(svgIcon(QStringLiteral("lock"), kMuted), QLineEdit::LeadingPosition);
+    QAction* lock = m_password->addAction(svgIcon(QStringLiteral("lock"), kMuted), QLineEdit::LeadingPosition);
+    lock->setObjectName(QStringLiteral("loginPasswordIcon"));
+    lock->setText(quillmar::tr(QStringLiteral("Mot de passe")));
     m_eye = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_eye->setObjectName(QStringLiteral("loginPasswordToggle"));
     m_password->setMinimumHeight(42);

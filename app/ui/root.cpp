@@ -6,6 +6,8 @@
 #include "core/session.h"
 #include "i18n.h"
 #include "services.h"
+#include "ui/login_screen.h"
+#include "ui/shell.h"
 
 namespace quillmar {
 
@@ -17,22 +19,12 @@ QuillmarApp::HomeFactory& homeFactory()
     return factory;
 }
 
-/// Placeholder page until the sign-in screen and the shell exist.
-QWidget* placeholderHome(bool signedIn, QWidget* parent)
+/// The shell while signed in, the sign-in screen otherwise.
+QWidget* defaultHome(bool signedIn, QWidget* parent)
 {
-    auto* page = new QWidget(parent);
-    page->setObjectName(signedIn ? QStringLiteral("shellPlaceholder") : QStringLiteral("loginPlaceholder"));
-    auto* layout = new QVBoxLayout(page);
-    auto* title = new QLabel(tr(signedIn ? QStringLiteral("Tableau de bord") : QStringLiteral("Connexion")), page);
-    title->setProperty("role", QStringLiteral("heading"));
-    QFont f = title->font();
-    f.setPointSizeF(f.pointSizeF() * 1.8);
-    title->setFont(f);
-    title->setAlignment(Qt::AlignCenter);
-    layout->addStretch();
-    layout->addWidget(title);
-    layout->addStretch();
-    return page;
+    if (signedIn)
+        return new Shell(parent);
+    return makeLoginScreen(parent);
 }
 
 } // namespace
@@ -65,7 +57,7 @@ void QuillmarApp::chooseHome(bool force)
     if (!force && kind == m_homeKind && m_home)
         return;
     m_homeKind = kind;
-    QWidget* next = homeFactory() ? homeFactory()(signedIn, this) : placeholderHome(signedIn, this);
+    QWidget* next = homeFactory() ? homeFactory()(signedIn, this) : defaultHome(signedIn, this);
     if (m_home) {
         m_layout->removeWidget(m_home);
         m_home->hide();

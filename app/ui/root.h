@@ -28,7 +28,8 @@ public:
     /// The current home page (shell or sign-in screen).
     QWidget* home() const { return m_home; }
 
-    /// Replaces how home pages are made (later screens and tests).
+    /// Replaces how home pages are made (tests); an empty factory restores the
+    /// shell and the sign-in screen.
     static void setHomeFactory(HomeFactory factory);
 
     /// Builds everything below the root again (language switch).

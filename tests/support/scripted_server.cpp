@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -320,7 +321,22 @@ private:
 
 ScriptedServer::ScriptedServer(QObject* parent) : QObject(parent), m_server(std::make_unique<QTcpServer>())
 {
-    connect(m_server.get(), &QTcpServer::newConnection, this, &ScriptedServer::accept);
+    listen();
+}
+
+ScriptedServer::ScriptedServer(const QSslConfiguration& tls, QObject* parent) : QObject(parent)
+{
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
+    m_server = std::move(server);
+    m_scheme = QStringLiteral("https");
+    listen();
+}
+
+void ScriptedServer::listen()
+{
+    // Over TLS a connection is pending once its handshake has succeeded.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &ScriptedServer::accept);
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         qFatal("scripted server: cannot listen on 127.0.0.1: %s", qPrintable(m_server->errorString()));
     m_port = m_server->serverPort();
@@ -333,7 +349,7 @@ ScriptedServer::~ScriptedServer()
 
 QString ScriptedServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    return QStringLiteral("%1://127.0.0.1:%2").arg(m_scheme).arg(m_port);
 }
 
 void ScriptedServer::on(const QString& path, ScriptedReply reply)

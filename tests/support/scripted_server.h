@@ -13,6 +13,7 @@
 #include <utility>
 
 class QTcpServer;
+class QSslConfiguration;
 
 namespace quillmar::test {
 
@@ -87,10 +88,12 @@ public:
     using Handler = std::function<ScriptedReply(const ReceivedRequest&)>;
 
     explicit ScriptedServer(QObject* parent = nullptr);
+    /// The same over TLS with the given certificate and key ("https" addresses).
+    explicit ScriptedServer(const QSslConfiguration& tls, QObject* parent = nullptr);
     ~ScriptedServer() override;
 
     quint16 port() const { return m_port; }
-    /// "http://127.0.0.1:<port>"
+    /// "http://127.0.0.1:<port>" ("https://..." over TLS)
     QString baseUrl() const;
     QString url(const QString& pathAndQuery) const { return baseUrl() + pathAndQuery; }
 
@@ -117,9 +120,11 @@ private:
 
     ScriptedReply answerFor(const ReceivedRequest& request);
     void accept();
+    void listen();
 
     std::unique_ptr<QTcpServer> m_server;
     quint16 m_port = 0;
+    QString m_scheme = QStringLiteral("http");
     QMap<QString, Handler> m_handlers;
     QMap<QString, QList<ScriptedReply>> m_pathQueue;
     QList<ScriptedReply> m_queue;

@@ -111,7 +111,10 @@ QCoro::Task<int> run(Options o)
 {
     DeviceInfo device = co_await DeviceInfo::load();
     const QString key = o.key.isEmpty() ? device.storageKey() : o.key;
-    std::unique_ptr<SqlStore> store = co_await SqlStore::open(key, o.dataDir);
+    // Arguments named, then moved: GCC 12 frees a temporary made inside co_await twice.
+    QString storeKey = key;
+    QString dataDir = o.dataDir;
+    std::unique_ptr<SqlStore> store = co_await SqlStore::open(std::move(storeKey), std::move(dataDir));
     const ServerConfig server = ServerConfig::at(o.server);
     Session session(*store, device);
     session.setServer(server);
@@ -122,7 +125,9 @@ QCoro::Task<int> run(Options o)
     const QStringList rest = o.command.mid(1);
 
     if (command == QLatin1String("sign-in") && rest.size() == 1) {
-        co_await session.signIn(rest[0], qEnvironmentVariable("QUILLMAR_PASSWORD"));
+        QString email = rest[0];
+        QString password = qEnvironmentVariable("QUILLMAR_PASSWORD");
+        co_await session.signIn(std::move(email), std::move(password));
         out(QStringLiteral("signed in"));
         co_return 0;
     }

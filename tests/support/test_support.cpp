@@ -4,7 +4,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 namespace quillmar::test {
 
@@ -80,6 +83,40 @@ bool fileContains(const QString& path, const QByteArray& needle)
     if (!f.open(QIODevice::ReadOnly))
         return false;
     return f.readAll().contains(needle);
+}
+
+/// A test certificate authority and a server certificate it signed for
+/// 127.0.0.1, made with the openssl tool in `dir`. False when the tool is missing.
+bool makeTestCertificates(const QString& dir)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+        return false;
+    QFile ext(dir + QStringLiteral("/ext.cnf"));
+    if (!ext.open(QIODevice::WriteOnly))
+        return false;
+    ext.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+    ext.close();
+    const QString ec = QStringLiteral("ec_paramgen_curve:prime256v1");
+    const QList<QStringList> steps{
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"), ec,
+         QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"), QStringLiteral("ca.pem"),
+         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Test agency CA")},
+        {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"), ec, QStringLiteral("-nodes"),
+         QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"), QStringLiteral("server.csr"),
+         QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")},
+        {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"), QStringLiteral("-CA"),
+         QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+         QStringLiteral("-out"), QStringLiteral("server.pem"), QStringLiteral("-days"), QStringLiteral("2"),
+         QStringLiteral("-extfile"), QStringLiteral("ext.cnf")},
+    };
+    for (const QStringList& args : steps) {
+        const ProcessResult r = runProcess(QStringLiteral("openssl"), args, dir);
+        if (r.exitCode != 0 || r.crashed) {
+            ADD_FAILURE() << "openssl " << args.join(QLatin1Char(' ')).toStdString() << ": " << r.err.toStdString();
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace quillmar::test

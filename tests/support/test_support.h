@@ -71,6 +71,11 @@ struct ProcessResult {
 ProcessResult runProcess(const QString& program, const QStringList& args, const QString& workDir = {},
                          const QStringList& extraEnv = {}, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
+/// A test certificate authority ("ca.pem") and a server certificate it signed
+/// for 127.0.0.1 ("server.pem", "server.key"), made with the openssl tool in
+/// `dir`. False when the tool is missing.
+bool makeTestCertificates(const QString& dir);
+
 /// True when `needle` occurs anywhere in the file's bytes.
 bool fileContains(const QString& path, const QByteArray& needle);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAbstractButton>
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
@@ -129,12 +131,20 @@ TEST_F(LoginTest, OpensOnTheSignInScreenWithTheEmailFocused)
     EXPECT_EQ(shownError(), QString());
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     // Every control can be found and named by assistive technology.
+    int controls = 0;
     for (QWidget* w : screen->findChildren<QWidget*>()) {
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w)) {
+        if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractButton*>(w))
+            continue;
+        ++controls;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr);
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+        // The icon buttons inside the fields are named by their actions.
+        if (!qobject_cast<QLineEdit*>(w->parentWidget())) {
             EXPECT_FALSE(w->objectName().isEmpty()) << w->metaObject()->className();
-            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
         }
     }
+    EXPECT_GE(controls, 8); // 2 fields, 3 icons in them, the button, 2 language segments
 }
 
 TEST_F(LoginTest, MissingFieldsAreRefusedWithoutARequest)
@@ -241,7 +251,7 @@ TEST_F(LoginTest, EyeButtonFlipsThePasswordVisibility)
 
 TEST_F(LoginTest, LanguageToggleRebuildsTheScreenInArabic)
 {
-    auto* ar = screen->findChild<QPushButton*>(QStringLiteral("lang_ar"));
+    auto* ar = screen->findChild<QAbstractButton*>(QStringLiteral("langAr"));
     ASSERT_NE(ar, nullptr);
     QTest::mouseClick(ar, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<LoginScreen*>(root->home()) && root->home() != screen; }));
@@ -249,7 +259,7 @@ TEST_F(LoginTest, LanguageToggleRebuildsTheScreenInArabic)
     EXPECT_EQ(AppLang::current(), QStringLiteral("ar"));
     EXPECT_EQ(again->findChild<QLabel*>(QStringLiteral("loginTitle"))->text(), QStringLiteral("تسجيل الدخول"));
     EXPECT_EQ(again->layoutDirection(), Qt::RightToLeft);
-    EXPECT_TRUE(again->findChild<QPushButton*>(QStringLiteral("lang_ar"))->isChecked());
+    EXPECT_TRUE(again->findChild<QAbstractButton*>(QStringLiteral("langAr"))->isChecked());
 }
 
 namespace {
@@ -270,6 +280,14 @@ struct ReconnectTest : UiEnv {
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(dialog->isVisible());
         EXPECT_TRUE(dialog->isModal());
+    }
+
+    void TearDown() override
+    {
+        // Closing the window ends a dialog still open; its wait must end before `result` goes.
+        delete root;
+        root = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return result.done; }));
     }
 
     QLineEdit* field(const char* name) { return dialog->findChild<QLineEdit*>(QString::fromLatin1(name)); }

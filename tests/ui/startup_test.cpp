@@ -60,7 +60,7 @@ TEST_F(Startup, PreparesTheWindowAndOpensOnSignInWithoutTokens)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillmar Desktop"));
     EXPECT_EQ(window->size(), QSize(1366, 820));
     EXPECT_EQ(window->minimumSize(), QSize(1100, 700));
-    EXPECT_EQ(root->home()->objectName(), QStringLiteral("loginPlaceholder"));
+    EXPECT_EQ(root->home()->objectName(), QStringLiteral("loginScreen"));
     EXPECT_TRUE(QFile::exists(SqlStore::databasePath(dir.path())));
     EXPECT_EQ(&AppScope::of(root->home()), &root->services());
 }
@@ -70,11 +70,11 @@ TEST_F(Startup, StoredTokensOpenOnTheShellAndTheSessionSwitchesTheHome)
     seed([](SqlStore& s) { s.kvSet(QStringLiteral("session.access"), QStringLiteral("tok")); });
     auto* root = qobject_cast<QuillmarApp*>(start());
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->home()->objectName(), QStringLiteral("shellPlaceholder"));
+    EXPECT_EQ(root->home()->objectName(), QStringLiteral("shell"));
 
     root->services().store().kvSet(QStringLiteral("session.access"), std::nullopt);
     root->services().session().notify();
-    EXPECT_EQ(root->home()->objectName(), QStringLiteral("loginPlaceholder"));
+    EXPECT_EQ(root->home()->objectName(), QStringLiteral("loginScreen"));
 }
 
 TEST_F(Startup, StoredArabicIsRightToLeftFromTheFirstFrame)

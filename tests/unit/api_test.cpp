@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QStandardPaths>
 
 #include "api_fixture.h"
 #include "core/failure.h"
@@ -508,10 +511,11 @@ TEST(ServerAddress, OnlyHttpsOrLoopbackHttpIsAccepted)
         QString error;
         const auto s = Settings::parse({QStringLiteral("--server"), QString::fromLatin1(c.server)}, &error);
         EXPECT_EQ(s.has_value(), c.accepted) << error.toStdString();
-        if (s)
+        if (s) {
             EXPECT_EQ(s->server, QString::fromLatin1(c.stored));
-        else
+        } else {
             EXPECT_TRUE(error.startsWith(QStringLiteral("--server"))) << error.toStdString();
+        }
     }
     QString error;
     EXPECT_FALSE(Settings::parse({QStringLiteral("--server"), QStringLiteral("http://agence.example.ma")}, &error));
@@ -528,4 +532,48 @@ TEST_F(ApiTest, AnInsecureServerAddressIsNeverSentAToken)
     ASSERT_TRUE(f);
     EXPECT_EQ(f->code(), QStringLiteral("insecure_server"));
     EXPECT_TRUE(session.online());
+}
+
+
+// Runs last in this program: it changes the process's TLS trust.
+TEST(ApiTls, CertificatesAreVerifiedAndTheExtraAuthorityIsTrusted)
+{
+    QTemporaryDir certs;
+    if (!makeTestCertificates(certs.path()))
+        GTEST_SKIP() << "the openssl tool is not available";
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate::fromPath(certs.filePath(QStringLiteral("server.pem"))).value(0));
+    QFile keyFile(certs.filePath(QStringLiteral("server.key")));
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+
+    QTemporaryDir dir;
+    auto store = await(SqlStore::open(kTestStoreKey, dir.path()));
+    store->kvSet(QStringLiteral("session.access"), QStringLiteral("A1"));
+    Session session(*store, DeviceInfo::make(QStringLiteral("m"), QStringLiteral("PC"), QStringLiteral("W")));
+    ScriptedServer server(tls);
+    ASSERT_TRUE(server.baseUrl().startsWith(QStringLiteral("https://")));
+    server.setFallback([](const ReceivedRequest&) { return ScriptedReply::json(ok()); });
+    session.setServer(ServerConfig::at(server.baseUrl()));
+
+    // An authority the system does not know: the exchange never starts.
+    {
+        Api api(session, ServerConfig::at(server.baseUrl()));
+        failureOf<OfflineFailure>(api.get(QStringLiteral("/agency/contracts.php")));
+        failureOf<OfflineFailure>(session.signIn(QStringLiteral("a@b.ma"), QStringLiteral("x")));
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
+
+    QString error;
+    EXPECT_FALSE(net::trustCaFile(certs.filePath(QStringLiteral("server.csr")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(net::trustCaFile(certs.filePath(QStringLiteral("ca.pem")), &error)) << error.toStdString();
+    {
+        Api api(session, ServerConfig::at(server.baseUrl()));
+        EXPECT_EQ(await(api.get(QStringLiteral("/agency/contracts.php"))), ok());
+        ASSERT_EQ(server.requests().size(), 1);
+        EXPECT_EQ(server.requests().first().header("Authorization"), "Bearer A1");
+    }
+    EXPECT_TRUE(Settings::parse({QStringLiteral("--ca-file"), certs.filePath(QStringLiteral("ca.pem"))}));
 }

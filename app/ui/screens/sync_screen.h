@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include "quillmar_export.h"
+
+class QVBoxLayout;
+class QLabel;
+
+namespace quillmar {
+
+class Services;
+class Text;
+class Button;
+
+/// The page "Synchronisation": the state of the outbox, one line per queued
+/// operation with retry and delete, and a button that sends at once. Rebuilt
+/// from the store whenever the sync service or the session notifies.
+class QUILLMAR_EXPORT SyncScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SyncScreen(QWidget* parent = nullptr);
+
+    /// Reads the outbox again and shows it.
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void flushNow();
+
+    Services* m_services = nullptr;
+    QLabel* m_statusIcon = nullptr;
+    Text* m_title = nullptr;
+    Text* m_line = nullptr;
+    Button* m_flush = nullptr;
+    QWidget* m_operations = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+};
+
+} // namespace quillmar

@@ -1,0 +1,592 @@
+#include "ui/shell.h"
+
+#include <QEnterEvent>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMap>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include "app_scope.h"
+#include "core/repo.h"
+#include "core/session.h"
+#include "core/sync.h"
+#include "i18n.h"
+#include "services.h"
+#include "theme.h"
+#include "ui/form_dialog.h"
+#include "ui/reconnect_dialog.h"
+#include "ui/widgets/empty_state.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/lang_toggle.h"
+#include "ui/widgets/pill.h"
+#include "ui/widgets/text.h"
+
+namespace quillmar {
+
+namespace {
+
+const QColor kSidebar(0x0F, 0x17, 0x2A);
+const QColor kSidebarHover(0x1E, 0x29, 0x3B);
+const QColor kSidebarText(0xA5, 0xB4, 0xCC);
+
+QMap<int, Shell::PageFactory>& pageFactories()
+{
+    static QMap<int, Shell::PageFactory> factories;
+    return factories;
+}
+
+int& processPageValue()
+{
+    static int page = 0;
+    return page;
+}
+
+/// Makes a widget answer clicks (pills that act as buttons).
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QWidget* target, std::function<void()> onClick) : QObject(target), m_onClick(std::move(onClick))
+    {
+        target->installEventFilter(this);
+        target->setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_onClick();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+} // namespace
+
+const QList<Nav>& navEntries()
+{
+    static const QList<Nav> entries = {
+        {QStringLiteral("Tableau de bord"), QStringLiteral("layout-dashboard")},
+        {QStringLiteral("Réservations"), QStringLiteral("calendar-check")},
+        {QStringLiteral("Demandes en ligne"), QStringLiteral("mail-warning")},
+        {QStringLiteral("Contrats"), QStringLiteral("file-text")},
+        {QStringLiteral("Voitures"), QStringLiteral("car")},
+        {QStringLiteral("Clients"), QStringLiteral("users")},
+        {QStringLiteral("Caisse"), QStringLiteral("wallet")},
+        {QStringLiteral("Dépenses"), QStringLiteral("receipt")},
+        {QStringLiteral("Factures"), QStringLiteral("receipt-text")},
+        {QStringLiteral("Devis"), QStringLiteral("file-badge")},
+        {QStringLiteral("Calendrier"), QStringLiteral("calendar-days")},
+        {QStringLiteral("Rapports"), QStringLiteral("chart-column")},
+        {QStringLiteral("GPS"), QStringLiteral("satellite")},
+        {QStringLiteral("Gestion"), QStringLiteral("sliders-horizontal")},
+        {QStringLiteral("Administration"), QStringLiteral("shield-check")},
+        {QStringLiteral("Synchronisation"), QStringLiteral("cloud-upload")},
+    };
+    return entries;
+}
+
+// ---------------------------------------------------------------- NavTile
+
+NavTile::NavTile(int index, const Nav& nav, QWidget* parent) : QAbstractButton(parent), m_nav(nav)
+{
+    setObjectName(QStringLiteral("nav_%1").arg(index));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(quillmar::tr(nav.label));
+    setAttribute(Qt::WA_Hover);
+    m_anim = new QVariantAnimation(this);
+    m_anim->setDuration(120);
+    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_hover = v.toReal();
+        update();
+    });
+}
+
+void NavTile::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+void NavTile::setBadge(int count)
+{
+    if (m_badge == count)
+        return;
+    m_badge = count;
+    setAccessibleDescription(count > 0 ? QString::number(count) : QString());
+    update();
+}
+
+void NavTile::setCompact(bool compact)
+{
+    if (m_compact == compact)
+        return;
+    m_compact = compact;
+    updateGeometry();
+    update();
+}
+
+QSize NavTile::sizeHint() const
+{
+    const int pad = m_compact ? 8 : 14;
+    return QSize(200, fontMetrics().height() + 2 * pad);
+}
+
+void NavTile::enterEvent(QEnterEvent* event)
+{
+    m_anim->stop();
+    m_anim->setStartValue(m_hover);
+    m_anim->setEndValue(1.0);
+    m_anim->start();
+    QAbstractButton::enterEvent(event);
+}
+
+void NavTile::leaveEvent(QEvent* event)
+{
+    m_anim->stop();
+    m_anim->setStartValue(m_hover);
+    m_anim->setEndValue(0.0);
+    m_anim->start();
+    QAbstractButton::leaveEvent(event);
+}
+
+void NavTile::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        setAccessibleName(quillmar::tr(m_nav.label));
+    QAbstractButton::changeEvent(event);
+}
+
+void NavTile::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(8, 0, -8, 0);
+    if (m_selected) {
+        p.setBrush(AppTheme::primary);
+    } else {
+        QColor hover = kSidebarHover;
+        hover.setAlphaF(m_hover);
+        p.setBrush(hover);
+    }
+    p.setPen(Qt::NoPen);
+    if (m_selected || m_hover > 0)
+        p.drawRoundedRect(r, 10, 10);
+    if (hasFocus()) {
+        p.setPen(QPen(QColor(0xA5, 0xB4, 0xFC), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 10, 10);
+    }
+
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QColor fg = m_selected ? Qt::white : kSidebarText;
+    const int iconSize = 18;
+    const int lead = 14;
+    const QRect iconRect(rtl ? int(r.right()) - lead - iconSize : int(r.left()) + lead, height() / 2 - iconSize / 2,
+                         iconSize, iconSize);
+    p.drawPixmap(iconRect, iconPixmap(m_nav.icon, fg, iconSize, devicePixelRatioF()));
+
+    QFont f = font();
+    f.setWeight(m_selected ? QFont::Bold : QFont::Medium);
+    p.setFont(f);
+    p.setPen(fg);
+    int badgeWidth = 0;
+    QString badgeText;
+    if (m_badge > 0) {
+        badgeText = QString::number(m_badge);
+        badgeWidth = qMax(22, p.fontMetrics().horizontalAdvance(badgeText) + 12);
+    }
+    QRect textRect = rect().adjusted(8 + lead + iconSize + 10, 0, -8 - lead - badgeWidth - (badgeWidth ? 6 : 0), 0);
+    if (rtl)
+        textRect = QRect(width() - textRect.right() - 1, textRect.top(), textRect.width(), textRect.height());
+    const QString label = p.fontMetrics().elidedText(quillmar::tr(m_nav.label), Qt::ElideRight, textRect.width());
+    p.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), label);
+
+    if (m_badge > 0) {
+        const QRect badge(rtl ? int(r.left()) + lead : int(r.right()) - lead - badgeWidth, height() / 2 - 11, badgeWidth, 22);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xF5, 0x9E, 0x0B));
+        p.drawRoundedRect(badge, 11, 11);
+        p.setPen(Qt::white);
+        QFont bf = f;
+        bf.setWeight(QFont::Bold);
+        bf.setPixelSize(12);
+        p.setFont(bf);
+        p.drawText(badge, Qt::AlignCenter, badgeText);
+    }
+}
+
+// ---------------------------------------------------------------- Banner
+
+Banner::Banner(Tone tone, const QString& iconName, const QString& text, const QString& buttonText, QWidget* parent)
+    : QWidget(parent)
+{
+    const bool danger = tone == Tone::danger;
+    const QColor bg = danger ? QColor(0xFD, 0xE8, 0xE8) : QColor(0xFF, 0xF3, 0xD6);
+    const QColor fg = danger ? QColor(0xB4, 0x23, 0x23) : QColor(0x92, 0x60, 0x0A);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("quillmar--Banner { background: %1; }").arg(bg.name()));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(24, 10, 24, 10);
+    row->setSpacing(10);
+    auto* iconLabel = new QLabel(this);
+    iconLabel->setPixmap(iconPixmap(iconName, fg, 20, devicePixelRatioF()));
+    row->addWidget(iconLabel);
+    auto* label = new Text(text, this);
+    label->setObjectName(QStringLiteral("bannerText"));
+    label->setColor(fg);
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    if (!buttonText.isEmpty()) {
+        m_button = new Button(buttonText, this);
+        m_button->setObjectName(QStringLiteral("bannerButton"));
+        row->addWidget(m_button);
+    }
+}
+
+// ---------------------------------------------------------------- Shell
+
+void Shell::registerPage(int index, PageFactory factory)
+{
+    pageFactories()[index] = std::move(factory);
+}
+
+int Shell::processPage()
+{
+    return processPageValue();
+}
+
+void Shell::setProcessPage(int index)
+{
+    processPageValue() = qBound(0, index, int(navEntries().size()) - 1);
+}
+
+QString Shell::signOutText(int queued)
+{
+    if (queued > 0)
+        return trf(QStringLiteral("ATTENTION : {0} opération(s) n'ont pas encore été envoyées au serveur. Si vous vous "
+                                  "déconnectez maintenant, elles seront perdues. Connectez-vous à Internet et attendez "
+                                  "la synchronisation."),
+                   {queued});
+    return quillmar::tr(QStringLiteral("Les données de l'agence enregistrées sur cet ordinateur seront effacées. Vous "
+                                       "pourrez vous reconnecter avec Internet."));
+}
+
+Shell::Shell(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("shell"));
+    m_page = processPage();
+    m_refresh.setInterval(std::chrono::seconds(900));
+    connect(&m_refresh, &QTimer::timeout, this, &Shell::runSync);
+    m_refresh.start();
+
+    auto* split = new QHBoxLayout(this);
+    split->setContentsMargins(0, 0, 0, 0);
+    split->setSpacing(0);
+
+    // Sidebar
+    m_sidebar = new QWidget(this);
+    m_sidebar->setObjectName(QStringLiteral("sidebar"));
+    m_sidebar->setFixedWidth(248);
+    m_sidebar->setAttribute(Qt::WA_StyledBackground);
+    m_sidebar->setStyleSheet(QStringLiteral("QWidget#sidebar { background: %1; }").arg(kSidebar.name()));
+    m_navLayout = new QVBoxLayout(m_sidebar);
+    m_navLayout->setContentsMargins(8, 16, 8, 12);
+    m_navLayout->setSpacing(4);
+    auto* logoCard = new QLabel(m_sidebar);
+    logoCard->setObjectName(QStringLiteral("logo"));
+    logoCard->setAlignment(Qt::AlignCenter);
+    logoCard->setStyleSheet(QStringLiteral("background: white; border-radius: 12px; padding: 8px;"));
+    const QPixmap logo(QStringLiteral(":/assets/logo-horizontal.png"));
+    if (!logo.isNull())
+        logoCard->setPixmap(logo.scaledToHeight(36, Qt::SmoothTransformation));
+    else
+        logoCard->setText(QStringLiteral("Quillmar"));
+    logoCard->setAccessibleName(QStringLiteral("Quillmar"));
+    m_navLayout->addWidget(logoCard);
+    m_agency = new Text(QString(), m_sidebar);
+    m_agency->setObjectName(QStringLiteral("agencyName"));
+    m_agency->setColor(Qt::white);
+    m_agency->setPixelSize(14, QFont::DemiBold);
+    m_agency->setMaxLines(1);
+    m_navLayout->addWidget(m_agency);
+    m_navLayout->addSpacing(8);
+    const auto& entries = navEntries();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (i == 15)
+            m_navLayout->addStretch(1);
+        auto* tile = new NavTile(i, entries[i], m_sidebar);
+        connect(tile, &QAbstractButton::clicked, this, [this, i] { selectPage(i); });
+        m_tiles.append(tile);
+        m_navLayout->addWidget(tile);
+    }
+    auto* line = new QFrame(m_sidebar);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #1E293B;"));
+    m_navLayout->addWidget(line);
+    auto* userRow = new QHBoxLayout;
+    userRow->setContentsMargins(8, 8, 8, 0);
+    m_avatar = new QLabel(m_sidebar);
+    m_avatar->setObjectName(QStringLiteral("avatar"));
+    m_avatar->setFixedSize(36, 36);
+    m_avatar->setAlignment(Qt::AlignCenter);
+    m_avatar->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 18px; font-weight: 700;")
+                                .arg(AppTheme::primary.name()));
+    userRow->addWidget(m_avatar);
+    auto* who = new QVBoxLayout;
+    who->setSpacing(0);
+    m_user = new Text(QString(), m_sidebar);
+    m_user->setObjectName(QStringLiteral("userName"));
+    m_user->setColor(Qt::white);
+    m_user->setMaxLines(1);
+    who->addWidget(m_user);
+    auto* role = new Text(QStringLiteral("Administrateur"), m_sidebar);
+    role->setColor(kSidebarText);
+    role->setPixelSize(12);
+    who->addWidget(role);
+    userRow->addLayout(who, 1);
+    auto* signOut = new IconButton(QStringLiteral("log-out"), QStringLiteral("Se déconnecter"), m_sidebar);
+    signOut->setObjectName(QStringLiteral("signOutButton"));
+    signOut->setIcon(icon(QStringLiteral("log-out"), kSidebarText));
+    connect(signOut, &QToolButton::clicked, this, [this] {
+        if (!m_services)
+            return;
+        [](QPointer<Shell> self, Services* services) -> QCoro::Task<> {
+            try {
+                co_await confirmSignOut(self, *services);
+            } catch (const std::exception& e) {
+                if (self)
+                    snack(self, QString::fromUtf8(e.what()), false);
+            }
+        }(QPointer<Shell>(this), m_services);
+    });
+    userRow->addWidget(signOut);
+    m_navLayout->addLayout(userRow);
+    split->addWidget(m_sidebar);
+
+    // Column: top bar, banners, page.
+    auto* columnHost = new QWidget(this);
+    columnHost->setObjectName(QStringLiteral("quillmarPage"));
+    columnHost->setAttribute(Qt::WA_StyledBackground);
+    m_column = new QVBoxLayout(columnHost);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    auto* topBar = new QWidget(columnHost);
+    topBar->setObjectName(QStringLiteral("topBar"));
+    topBar->setAttribute(Qt::WA_StyledBackground);
+    topBar->setStyleSheet(QStringLiteral("QWidget#topBar { background: white; border-bottom: 1px solid #E3E7EF; }"));
+    auto* bar = new QHBoxLayout(topBar);
+    bar->setContentsMargins(24, 12, 24, 12);
+    bar->setSpacing(10);
+    m_title = new Text(QString(), topBar);
+    m_title->setObjectName(QStringLiteral("pageTitle"));
+    m_title->setProperty("role", QStringLiteral("heading"));
+    m_title->setPixelSize(22, QFont::Bold);
+    bar->addWidget(m_title, 1);
+    m_pending = new Pill(QString(), Tone::warning, QStringLiteral("cloud-upload"), false, topBar);
+    m_pending->setObjectName(QStringLiteral("pendingPill"));
+    new ClickFilter(m_pending, [this] { selectPage(15); });
+    bar->addWidget(m_pending);
+    m_connection = new Pill(QStringLiteral("En ligne"), Tone::success, QString(), true, topBar);
+    m_connection->setObjectName(QStringLiteral("connectionPill"));
+    bar->addWidget(m_connection);
+    auto* lang = new LangToggle(topBar);
+    lang->setObjectName(QStringLiteral("langToggle"));
+    bar->addWidget(lang);
+    auto* refresh = new IconButton(QStringLiteral("refresh-cw"), QStringLiteral("Actualiser"), topBar);
+    refresh->setObjectName(QStringLiteral("refreshAll"));
+    connect(refresh, &QToolButton::clicked, this, &Shell::runSync);
+    bar->addWidget(refresh);
+    m_column->addWidget(topBar);
+
+    m_expired = new Banner(Tone::danger, QStringLiteral("key-round"),
+                           QStringLiteral("Session expirée : reconnectez-vous pour envoyer vos opérations. Rien n'est effacé."),
+                           QStringLiteral("Se reconnecter"), columnHost);
+    m_expired->setObjectName(QStringLiteral("expiredBanner"));
+    m_expired->hide();
+    connect(m_expired->button(), &QPushButton::clicked, this, [this] {
+        [](QPointer<Shell> self) -> QCoro::Task<> {
+            const bool ok = co_await showReconnectDialog(self);
+            if (ok && self)
+                co_await self->sync();
+        }(QPointer<Shell>(this));
+    });
+    m_column->addWidget(m_expired);
+    m_offline = new Banner(Tone::warning, QStringLiteral("cloud-off"),
+                           QStringLiteral("Hors ligne : vous voyez la dernière copie de vos données. Tout se met à jour "
+                                          "au retour de la connexion."),
+                           QString(), columnHost);
+    m_offline->setObjectName(QStringLiteral("offlineBanner"));
+    m_offline->hide();
+    m_column->addWidget(m_offline);
+    split->addWidget(columnHost, 1);
+}
+
+Shell::~Shell() = default;
+
+void Shell::setRefreshInterval(std::chrono::milliseconds interval)
+{
+    m_refresh.start(interval);
+}
+
+void Shell::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    m_services = AppScope::find(this);
+    if (!m_services)
+        return;
+    Session& session = m_services->session();
+    SyncService& syncService = m_services->syncService();
+    connect(&session, &Session::changed, this, &Shell::refreshFrame);
+    connect(&syncService, &SyncService::changed, this, &Shell::refreshFrame);
+    selectPage(m_page);
+    refreshFrame();
+    // After the first frame: listeners, the sync service, the first refresh.
+    QTimer::singleShot(0, this, &Shell::start);
+}
+
+void Shell::start()
+{
+    SyncService& syncService = m_services->syncService();
+    m_seenGeneration = syncService.generation();
+    connect(&syncService, &SyncService::changed, this, &Shell::onSync);
+    syncService.start();
+    runSync();
+}
+
+void Shell::onSync()
+{
+    const int generation = m_services->syncService().generation();
+    if (generation != m_seenGeneration) {
+        m_seenGeneration = generation;
+        m_services->bumpRevision();
+    }
+}
+
+void Shell::runSync()
+{
+    [](QPointer<Shell> self) -> QCoro::Task<> {
+        try {
+            if (self)
+                co_await self->sync();
+        } catch (...) {
+            // The refresh routine reports nothing: the outbox keeps its own errors.
+        }
+    }(QPointer<Shell>(this));
+}
+
+QCoro::Task<> Shell::sync()
+{
+    QPointer<Shell> self(this);
+    if (!isVisible() || !m_services)
+        co_return;
+    Services* services = m_services;
+    co_await services->syncService().flush();
+    if (!self || !self->isVisible())
+        co_return;
+    Session& session = services->session();
+    if (!session.online() || session.needsLogin() || !session.isSignedIn())
+        co_return;
+    services->bumpRevision();
+    co_await services->repo().prefetch();
+}
+
+void Shell::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool compact = window()->height() < 800;
+    for (NavTile* t : m_tiles)
+        t->setCompact(compact);
+    m_navLayout->setSpacing(compact ? 1 : 4);
+}
+
+void Shell::selectPage(int index)
+{
+    index = qBound(0, index, int(navEntries().size()) - 1);
+    m_page = index;
+    setProcessPage(index);
+    for (int i = 0; i < m_tiles.size(); ++i)
+        m_tiles[i]->setSelected(i == index);
+    m_title->setFr(navEntries()[index].label);
+    if (m_current) {
+        m_column->removeWidget(m_current);
+        m_current->hide();
+        m_current->deleteLater();
+    }
+    QWidget* host = m_column->parentWidget();
+    const auto factory = pageFactories().value(index);
+    QWidget* page = factory ? factory(host) : nullptr;
+    if (!page) {
+        auto* empty = new EmptyState(navEntries()[index].icon, navEntries()[index].label, QString(), host);
+        empty->setObjectName(QStringLiteral("pageNotBuilt"));
+        page = empty;
+    }
+    m_current = page;
+    m_column->addWidget(page, 1);
+    page->show();
+}
+
+void Shell::refreshFrame()
+{
+    if (!m_services)
+        return;
+    Session& session = m_services->session();
+    const QList<OutboxItem> items = m_services->store().outboxAll();
+    const int queued = int(items.size());
+    int blocked = 0;
+    for (const OutboxItem& it : items)
+        blocked += it.status == OutboxStatus::needsResolution;
+
+    const QString agency = session.agencyName();
+    m_agency->setVerbatim(agency.isEmpty() ? quillmar::tr(QStringLiteral("Mon agence")) : bidi(agency));
+    const QString user = session.userName();
+    m_user->setVerbatim(bidi(user));
+    m_avatar->setText(user.isEmpty() ? QStringLiteral("?") : user.left(1).toUpper());
+    if (!m_tiles.isEmpty())
+        m_tiles.last()->setBadge(queued);
+
+    if (queued > 0) {
+        m_pending->setFr(m_services->syncService().busy()
+                             ? QStringLiteral("Synchronisation…")
+                             : trf(QStringLiteral("{0} en attente d'envoi"), {queued}));
+        m_pending->setTone(blocked > 0 ? Tone::danger : Tone::warning);
+        m_pending->show();
+    } else {
+        m_pending->hide();
+    }
+    const bool online = session.online();
+    m_connection->setFr(online ? QStringLiteral("En ligne") : QStringLiteral("Hors ligne"));
+    m_connection->setTone(online ? Tone::success : Tone::warning);
+    m_expired->setVisible(session.needsLogin());
+    m_offline->setVisible(!online);
+}
+
+QCoro::Task<> Shell::confirmSignOut(QWidget* context, Services& services)
+{
+    QPointer<QWidget> guard(context);
+    const int queued = int(services.store().outboxAll().size());
+    const bool yes = co_await confirm(context, QStringLiteral("Se déconnecter ?"), signOutText(queued),
+                                      QStringLiteral("Se déconnecter"));
+    if (!yes || !guard)
+        co_return;
+    services.session().signOut();
+}
+
+} // namespace quillmar

@@ -1,0 +1,119 @@
+#include "ui/widgets/icons.h"
+
+#include <QFile>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QSvgRenderer>
+
+namespace quillmar {
+
+namespace {
+
+QString iconPath(const QString& name)
+{
+    return QStringLiteral(":/icons/") + name + QStringLiteral(".svg");
+}
+
+/// One renderer per icon name, made on first use.
+QSvgRenderer* renderer(const QString& name)
+{
+    static QHash<QString, QSvgRenderer*> renderers;
+    auto it = renderers.find(name);
+    if (it != renderers.end())
+        return *it;
+    QSvgRenderer* r = nullptr;
+    if (QFile::exists(iconPath(name))) {
+        r = new QSvgRenderer(iconPath(name));
+        if (!r->isValid()) {
+            delete r;
+            r = nullptr;
+        }
+    }
+    renderers.insert(name, r);
+    return r;
+}
+
+QPixmap render(const QString& name, const QColor& color, const QSize& pixels)
+{
+    const QString key = QStringLiteral("qm-icon:%1:%2:%3x%4")
+                            .arg(name, color.name(QColor::HexArgb))
+                            .arg(pixels.width())
+                            .arg(pixels.height());
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm))
+        return pm;
+    QSvgRenderer* r = renderer(name);
+    if (!r || pixels.isEmpty())
+        return {};
+    pm = QPixmap(pixels);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        r->render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        // The icons are drawn with one stroke colour: repaint it in `color`.
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(pm.rect(), color);
+    }
+    QPixmapCache::insert(key, pm);
+    return pm;
+}
+
+class TintedSvgEngine : public QIconEngine {
+public:
+    TintedSvgEngine(QString name, QColor color) : m_name(std::move(name)), m_color(std::move(color)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * dpr, mode, state, dpr));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    /// `size` in device pixels, as QIcon asks for it.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        QColor c = m_color;
+        if (mode == QIcon::Disabled)
+            c.setAlphaF(c.alphaF() * 0.4);
+        QPixmap pm = render(m_name, c, size);
+        pm.setDevicePixelRatio(scale);
+        return pm;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new TintedSvgEngine(m_name, m_color); }
+    QString key() const override { return QStringLiteral("quillmar-tinted-svg"); }
+    QString iconName() override { return m_name; }
+    bool isNull() override { return renderer(m_name) == nullptr; }
+
+private:
+    QString m_name;
+    QColor m_color;
+};
+
+} // namespace
+
+bool hasIcon(const QString& name)
+{
+    return !name.isEmpty() && renderer(name) != nullptr;
+}
+
+QIcon icon(const QString& name, const QColor& color)
+{
+    if (!hasIcon(name))
+        return {};
+    return QIcon(new TintedSvgEngine(name, color));
+}
+
+QPixmap iconPixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio)
+{
+    QPixmap pm = render(name, color, QSize(size, size) * devicePixelRatio);
+    pm.setDevicePixelRatio(devicePixelRatio);
+    return pm;
+}
+
+} // namespace quillmar

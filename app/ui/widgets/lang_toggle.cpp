@@ -1,0 +1,110 @@
+#include "ui/widgets/lang_toggle.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include "i18n.h"
+#include "theme.h"
+#include "ui/widgets/text.h"
+
+namespace quillmar {
+
+namespace {
+
+/// One segment: indigo with white bold text when checked, plain grey text otherwise.
+class Segment : public QAbstractButton {
+public:
+    Segment(const QString& label, QWidget* parent) : QAbstractButton(parent)
+    {
+        setText(label);
+        setAccessibleName(label);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        QFont f = fontPx(font(), 13, QFont::Bold);
+        // Each label in a font that has its letters.
+        f.setFamilies({QStringLiteral("Cairo"), QStringLiteral("Inter")});
+        setFont(f);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        return {qMax(44, fm.horizontalAdvance(text()) + 24), 30};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+        if (isChecked()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(AppTheme::primary);
+            p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        }
+        if (hasFocus()) {
+            p.setPen(QPen(AppTheme::primary, 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        }
+        QFont f = font();
+        f.setWeight(isChecked() ? QFont::Bold : QFont::Medium);
+        p.setFont(f);
+        p.setPen(isChecked() ? QColor(Qt::white) : QColor(0x64, 0x74, 0x8B));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
+
+LangToggle::LangToggle(QWidget* parent)
+    : QWidget(parent), m_fr(new Segment(QStringLiteral("FR"), this)), m_ar(new Segment(QStringLiteral("عربية"), this))
+{
+    setObjectName(QStringLiteral("langToggle"));
+    m_fr->setObjectName(QStringLiteral("langFr"));
+    m_ar->setObjectName(QStringLiteral("langAr"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(3, 3, 3, 3);
+    row->setSpacing(2);
+    row->addWidget(m_fr);
+    row->addWidget(m_ar);
+
+    // A click toggles the segment: set the language, then show the one in force.
+    connect(m_fr, &QAbstractButton::clicked, this, [this] {
+        AppLang::set(QStringLiteral("fr"));
+        follow(AppLang::current());
+    });
+    connect(m_ar, &QAbstractButton::clicked, this, [this] {
+        AppLang::set(QStringLiteral("ar"));
+        follow(AppLang::current());
+    });
+    connect(&AppLang::instance(), &AppLang::changed, this, &LangToggle::follow);
+    follow(AppLang::current());
+}
+
+QAbstractButton* LangToggle::segment(const QString& code) const
+{
+    return code == QLatin1String("ar") ? m_ar : m_fr;
+}
+
+void LangToggle::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(AppTheme::outline, 1));
+    p.setBrush(Qt::white);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+}
+
+void LangToggle::follow(const QString& code)
+{
+    // Checked state mirrors the language; a click on the current one keeps it.
+    m_fr->setChecked(code != QLatin1String("ar"));
+    m_ar->setChecked(code == QLatin1String("ar"));
+}
+
+} // namespace quillmar
