@@ -71,8 +71,11 @@ QCoro::Task<LoadedRows> Repo::list(QString path, std::optional<ApiQuery> query)
             ApiQuery pageQuery = query.value_or(ApiQuery());
             pageQuery.insert(QStringLiteral("page"), QString::number(page));
             pageQuery.insert(QStringLiteral("per_page"), QString::number(kPerPage));
-            const QJsonObject answer = co_await m_api.call(
-                QStringLiteral("GET"), path, ApiOptions{.body = {}, .form = false, .idemKey = {}, .query = pageQuery});
+            // Named locals: GCC 12 destroys temporaries of a co_await expression twice when it throws.
+            QString method = QStringLiteral("GET");
+            QString target = path;
+            ApiOptions options{.body = {}, .form = false, .idemKey = {}, .query = pageQuery};
+            const QJsonObject answer = co_await m_api.call(std::move(method), std::move(target), std::move(options));
             const QJsonArray data = answer.value(QStringLiteral("data")).toArray();
             for (const QJsonValue& row : data)
                 rows.append(row);
@@ -172,10 +175,16 @@ QCoro::Task<Rows> Repo::prefetch()
     ApiQuery byStart;
     byStart.insert(QStringLiteral("sort"), QStringLiteral("start"));
     try {
-        co_await list(QStringLiteral("/agency/cars.php"));
-        co_await list(QStringLiteral("/agency/customers.php"));
-        co_await list(QStringLiteral("/agency/reservations.php"));
-        LoadedRows loaded = co_await list(QStringLiteral("/agency/contracts.php"), byStart);
+        // Named locals: GCC 12 destroys temporaries of a co_await expression twice when it throws.
+        QString cars = QStringLiteral("/agency/cars.php");
+        co_await list(std::move(cars));
+        QString customers = QStringLiteral("/agency/customers.php");
+        co_await list(std::move(customers));
+        QString reservations = QStringLiteral("/agency/reservations.php");
+        co_await list(std::move(reservations));
+        QString contractsPath = QStringLiteral("/agency/contracts.php");
+        std::optional<ApiQuery> query = byStart;
+        LoadedRows loaded = co_await list(std::move(contractsPath), std::move(query));
         contracts = std::move(loaded.data);
     } catch (...) {
         contracts.clear();

@@ -336,10 +336,16 @@ QCoro::Task<> SyncService::pass(int& sent)
                 Api::Query fields;
                 for (auto it = body.constBegin(); it != body.constEnd(); ++it)
                     fields.insert(it.key(), jsonText(it.value()));
-                answer = co_await m_api.upload(item.path, files, fields, item.opKey);
+                QString path = item.path;
+                Api::Files sent = files;
+                std::optional<QString> key = item.opKey;
+                answer = co_await m_api.upload(std::move(path), std::move(sent), std::move(fields), std::move(key));
             } else {
-                answer = co_await m_api.call(item.method, item.path,
-                                             ApiOptions{.body = body, .form = item.form, .idemKey = item.opKey, .query = {}});
+                // Named locals: GCC 12 destroys temporaries of a co_await expression twice when it throws.
+                QString method = item.method;
+                QString path = item.path;
+                ApiOptions options{.body = body, .form = item.form, .idemKey = item.opKey, .query = {}};
+                answer = co_await m_api.call(std::move(method), std::move(path), std::move(options));
             }
         } catch (const OfflineFailure&) {
             offline = true;
