@@ -1,6 +1,10 @@
 #include "ui/shell.h"
 
 #include <QEnterEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <cstdio>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,29 +51,25 @@ int& processPageValue()
     return page;
 }
 
-/// Makes a widget answer clicks (pills that act as buttons).
-class ClickFilter : public QObject {
-public:
-    ClickFilter(QWidget* target, std::function<void()> onClick) : QObject(target), m_onClick(std::move(onClick))
-    {
-        target->installEventFilter(this);
-        target->setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            m_onClick();
-            return true;
+/// At the first frame, with QUILLMAR_FIRST_FRAME_PROBE set: one line on the
+/// standard output with the resident memory (now and at its peak, in kB) for
+/// the start-up benchmark, which times the line's arrival.
+void reportFirstFrame()
+{
+    qint64 rss = -1, peak = -1;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const auto value = [&] { return line.mid(6).trimmed().split(' ').value(0).toLongLong(); };
+            if (line.startsWith("VmRSS:"))
+                rss = value();
+            else if (line.startsWith("VmHWM:"))
+                peak = value();
         }
-        return false;
     }
-
-private:
-    std::function<void()> m_onClick;
-};
+    std::printf("first-frame rss-kb=%lld peak-kb=%lld\n", rss, peak);
+    std::fflush(stdout);
+}
 
 } // namespace
 
@@ -104,6 +104,7 @@ NavTile::NavTile(int index, const Nav& nav, QWidget* parent) : QAbstractButton(p
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(quillmar::tr(nav.label));
+    setCheckable(true);
     setAttribute(Qt::WA_Hover);
     m_anim = new QVariantAnimation(this);
     m_anim->setDuration(120);
@@ -115,6 +116,7 @@ NavTile::NavTile(int index, const Nav& nav, QWidget* parent) : QAbstractButton(p
 
 void NavTile::setSelected(bool selected)
 {
+    setChecked(selected);
     if (m_selected == selected)
         return;
     m_selected = selected;
@@ -141,8 +143,9 @@ void NavTile::setCompact(bool compact)
 
 QSize NavTile::sizeHint() const
 {
+    // The entry's vertical padding (above and below together): 14, or 8 when compact.
     const int pad = m_compact ? 8 : 14;
-    return QSize(200, fontMetrics().height() + 2 * pad);
+    return QSize(200, qMax(fontMetrics().height(), 20) + pad);
 }
 
 void NavTile::enterEvent(QEnterEvent* event)
@@ -226,6 +229,50 @@ void NavTile::paintEvent(QPaintEvent*)
         bf.setPixelSize(12);
         p.setFont(bf);
         p.drawText(badge, Qt::AlignCenter, badgeText);
+    }
+}
+
+// ---------------------------------------------------------------- ClickablePill
+
+ClickablePill::ClickablePill(const QString& text, Tone tone, const QString& iconName, QWidget* parent)
+    : Pill(text, tone, iconName, false, parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ClickablePill::paintEvent(QPaintEvent* event)
+{
+    Pill::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(AppTheme::primary, 1.5));
+    p.setBrush(Qt::NoBrush);
+    const QRectF r = QRectF(parts().capsule).adjusted(0.75, 0.75, -0.75, -0.75);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+}
+
+void ClickablePill::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit clicked();
+        return;
+    }
+    Pill::mouseReleaseEvent(event);
+}
+
+void ClickablePill::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        emit clicked();
+        return;
+    default:
+        Pill::keyPressEvent(event);
     }
 }
 
@@ -397,9 +444,9 @@ Shell::Shell(QWidget* parent) : QWidget(parent)
     m_title->setProperty("role", QStringLiteral("heading"));
     m_title->setPixelSize(22, QFont::Bold);
     bar->addWidget(m_title, 1);
-    m_pending = new Pill(QString(), Tone::warning, QStringLiteral("cloud-upload"), false, topBar);
+    m_pending = new ClickablePill(QString(), Tone::warning, QStringLiteral("cloud-upload"), topBar);
     m_pending->setObjectName(QStringLiteral("pendingPill"));
-    new ClickFilter(m_pending, [this] { selectPage(15); });
+    connect(m_pending, &ClickablePill::clicked, this, [this] { selectPage(15); });
     bar->addWidget(m_pending);
     m_connection = new Pill(QStringLiteral("En ligne"), Tone::success, QString(), true, topBar);
     m_connection->setObjectName(QStringLiteral("connectionPill"));
@@ -434,6 +481,11 @@ Shell::Shell(QWidget* parent) : QWidget(parent)
     m_offline->hide();
     m_column->addWidget(m_offline);
     split->addWidget(columnHost, 1);
+
+    // F5 runs the refresh routine (a list with the focus reads itself again instead).
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setContext(Qt::WindowShortcut);
+    connect(f5, &QShortcut::activated, this, &Shell::runSync);
 }
 
 Shell::~Shell() = default;
@@ -473,6 +525,8 @@ void Shell::start()
 
 void Shell::onSync()
 {
+    if (!isVisible())
+        return;
     const int generation = m_services->syncService().generation();
     if (generation != m_seenGeneration) {
         m_seenGeneration = generation;
@@ -511,10 +565,25 @@ QCoro::Task<> Shell::sync()
 void Shell::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const bool compact = window()->height() < 800;
+    applyCompact();
+}
+
+void Shell::applyCompact()
+{
+    m_compact = window()->height() < 800;
     for (NavTile* t : m_tiles)
-        t->setCompact(compact);
-    m_navLayout->setSpacing(compact ? 1 : 4);
+        t->setCompact(m_compact);
+    m_navLayout->setSpacing(m_compact ? 1 : 4);
+}
+
+void Shell::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (m_painted)
+        return;
+    m_painted = true;
+    if (qEnvironmentVariableIsSet("QUILLMAR_FIRST_FRAME_PROBE"))
+        QTimer::singleShot(0, this, &reportFirstFrame);
 }
 
 void Shell::selectPage(int index)
@@ -584,8 +653,10 @@ QCoro::Task<> Shell::confirmSignOut(QWidget* context, Services& services)
     const int queued = int(services.store().outboxAll().size());
     const bool yes = co_await confirm(context, QStringLiteral("Se déconnecter ?"), signOutText(queued),
                                       QStringLiteral("Se déconnecter"));
-    if (!yes || !guard)
+    if (!yes || !guard || !guard->isVisible())
         co_return;
+    // The session runs the registered erase steps (PDF folder, then photo
+    // folder) before it wipes the store and notifies.
     services.session().signOut();
 }
 

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 
 #include "quillmar_export.h"
+#include "ui/widgets/pill.h"
 #include "ui/widgets/tone.h"
 
 class QLabel;
@@ -19,7 +20,6 @@ class QVariantAnimation;
 namespace quillmar {
 
 class Services;
-class Pill;
 class Text;
 class IconButton;
 
@@ -57,6 +57,21 @@ private:
     bool m_compact = false;
     qreal m_hover = 0; ///< 0 → 1, animated
     QVariantAnimation* m_anim;
+};
+
+/// A pill that acts as a button: pointer, click, Enter and Space run `clicked`.
+class QUILLMAR_EXPORT ClickablePill : public Pill {
+    Q_OBJECT
+public:
+    ClickablePill(const QString& text, Tone tone, const QString& iconName, QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 /// A full-width strip: red for danger, amber otherwise; optional button.
@@ -104,12 +119,16 @@ public:
     static QCoro::Task<> confirmSignOut(QWidget* context, Services& services);
     /// The sign-out warning for `queued` operations.
     static QString signOutText(int queued);
+    /// True while the sidebar uses its compact spacing (window below 800 px high).
+    bool compact() const { return m_compact; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void applyCompact();
     void start();
     void refreshFrame();
     void onSync();
@@ -118,6 +137,8 @@ private:
     Services* m_services = nullptr;
     int m_page = 0;
     bool m_started = false;
+    bool m_painted = false;
+    bool m_compact = false;
     int m_seenGeneration = 0;
     QTimer m_refresh;
 
@@ -130,7 +151,7 @@ private:
     Text* m_user = nullptr;
     // Top bar
     Text* m_title = nullptr;
-    Pill* m_pending = nullptr;
+    ClickablePill* m_pending = nullptr;
     Pill* m_connection = nullptr;
     // Banners and page
     Banner* m_expired = nullptr;
