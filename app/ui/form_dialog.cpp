@@ -112,7 +112,12 @@ FormDialog::FormDialog(QWidget* parent, QList<Field> fields, const QString& titl
     setModal(true);
     setWindowTitle(quillmar::tr(title));
     setMaximumWidth(640);
-    setMinimumWidth(qMin(640, 560));
+    setMinimumWidth(560);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Base, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(26, 26, 26, 26);
@@ -140,7 +145,11 @@ FormDialog::FormDialog(QWidget* parent, QList<Field> fields, const QString& titl
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid = new QWidget(scroll);
+    m_grid->setObjectName(QStringLiteral("formInputs"));
     scroll->setWidget(m_grid);
+    m_grid->installEventFilter(this); // the inputs flow again at every width
+    m_grid->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     for (const Field& f : fields) {
@@ -328,6 +337,11 @@ void FormDialog::setText(const QString& key, const QString& value)
 
 bool FormDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_grid) {
+        if (event->type() == QEvent::Resize)
+            layoutInputs();
+        return QDialog::eventFilter(watched, event);
+    }
     // A click, Space, F4 or Alt+Down on a date or time input opens its picker.
     bool opens = event->type() == QEvent::MouseButtonRelease;
     if (event->type() == QEvent::KeyPress) {

@@ -3,7 +3,9 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QShortcut>
+#include <QSvgRenderer>
 #include <cstdio>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -49,6 +51,21 @@ int& processPageValue()
 {
     static int page = 0;
     return page;
+}
+
+/// The horizontal logo drawn at `size` logical pixels, sharp on any screen.
+QPixmap logoPixmap(QSize size)
+{
+    const qreal dpr = qMax(2.0, qApp->devicePixelRatio());
+    QPixmap pixmap(size * dpr);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(QStringLiteral(":/assets/images/logo-horizontal.svg"));
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(dpr);
+    return pixmap;
 }
 
 /// At the first frame, with QUILLMAR_FIRST_FRAME_PROBE set: one line on the
@@ -105,6 +122,7 @@ NavTile::NavTile(int index, const Nav& nav, QWidget* parent) : QAbstractButton(p
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(quillmar::tr(nav.label));
     setCheckable(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     setAttribute(Qt::WA_Hover);
     m_anim = new QVariantAnimation(this);
     m_anim->setDuration(120);
@@ -143,9 +161,18 @@ void NavTile::setCompact(bool compact)
 
 QSize NavTile::sizeHint() const
 {
-    // The entry's vertical padding (above and below together): 14, or 8 when compact.
+    // A 20-pixel line of icon and label with the entry's vertical padding
+    // (above and below together): 14, or 8 when compact. The height does not
+    // follow the font, so that the sixteen entries fit in either language.
     const int pad = m_compact ? 8 : 14;
-    return QSize(200, qMax(fontMetrics().height(), 20) + pad);
+    return QSize(200, 20 + pad);
+}
+
+QSize NavTile::minimumSizeHint() const
+{
+    // Never taller than a compact entry, so that the window can always be made
+    // low enough for the compact spacing to apply.
+    return QSize(120, 20 + 8);
 }
 
 void NavTile::enterEvent(QEnterEvent* event)
@@ -164,6 +191,20 @@ void NavTile::leaveEvent(QEvent* event)
     m_anim->setEndValue(0.0);
     m_anim->start();
     QAbstractButton::leaveEvent(event);
+}
+
+void NavTile::focusInEvent(QFocusEvent* event)
+{
+    // The ring shows the keyboard's place only.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+                      || event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void NavTile::keyPressEvent(QKeyEvent* event)
+{
+    m_keyboardFocus = true;
+    QAbstractButton::keyPressEvent(event);
 }
 
 void NavTile::changeEvent(QEvent* event)
@@ -188,7 +229,7 @@ void NavTile::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     if (m_selected || m_hover > 0)
         p.drawRoundedRect(r, 10, 10);
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         p.setPen(QPen(QColor(0xA5, 0xB4, 0xFC), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 10, 10);
@@ -352,40 +393,47 @@ Shell::Shell(QWidget* parent) : QWidget(parent)
     m_sidebar->setStyleSheet(QStringLiteral("QWidget#sidebar { background: %1; }").arg(kSidebar.name()));
     m_navLayout = new QVBoxLayout(m_sidebar);
     m_navLayout->setContentsMargins(8, 16, 8, 12);
-    m_navLayout->setSpacing(4);
+    m_navLayout->setSpacing(8);
+    auto* brand = new QVBoxLayout;
+    brand->setContentsMargins(8, 0, 8, 0);
+    brand->setSpacing(8);
     auto* logoCard = new QLabel(m_sidebar);
     logoCard->setObjectName(QStringLiteral("logo"));
     logoCard->setAlignment(Qt::AlignCenter);
-    logoCard->setStyleSheet(QStringLiteral("background: white; border-radius: 12px; padding: 8px;"));
-    const QPixmap logo(QStringLiteral(":/assets/logo-horizontal.png"));
-    if (!logo.isNull())
-        logoCard->setPixmap(logo.scaledToHeight(36, Qt::SmoothTransformation));
-    else
-        logoCard->setText(QStringLiteral("Quillmar"));
+    logoCard->setFixedHeight(48);
+    logoCard->setStyleSheet(QStringLiteral("background: white; border-radius: 12px;"));
+    logoCard->setPixmap(logoPixmap(QSize(112, 33)));
     logoCard->setAccessibleName(QStringLiteral("Quillmar"));
-    m_navLayout->addWidget(logoCard);
+    brand->addWidget(logoCard);
     m_agency = new Text(QString(), m_sidebar);
     m_agency->setObjectName(QStringLiteral("agencyName"));
     m_agency->setColor(Qt::white);
     m_agency->setPixelSize(14, QFont::DemiBold);
     m_agency->setMaxLines(1);
-    m_navLayout->addWidget(m_agency);
-    m_navLayout->addSpacing(8);
+    brand->addWidget(m_agency);
+    m_navLayout->addLayout(brand);
+    m_tilesLayout = new QVBoxLayout;
+    m_tilesLayout->setSpacing(4);
+    m_navLayout->addLayout(m_tilesLayout);
     const auto& entries = navEntries();
     for (int i = 0; i < entries.size(); ++i) {
-        if (i == 15)
-            m_navLayout->addStretch(1);
         auto* tile = new NavTile(i, entries[i], m_sidebar);
         connect(tile, &QAbstractButton::clicked, this, [this, i] { selectPage(i); });
         m_tiles.append(tile);
-        m_navLayout->addWidget(tile);
+        if (i == 15) {
+            // "Synchronisation" sits at the bottom, apart from the business entries.
+            m_navLayout->addStretch(1);
+            m_navLayout->addWidget(tile);
+        } else {
+            m_tilesLayout->addWidget(tile);
+        }
     }
     auto* line = new QFrame(m_sidebar);
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background: #1E293B;"));
     m_navLayout->addWidget(line);
     auto* userRow = new QHBoxLayout;
-    userRow->setContentsMargins(8, 8, 8, 0);
+    userRow->setContentsMargins(8, 0, 4, 0);
     m_avatar = new QLabel(m_sidebar);
     m_avatar->setObjectName(QStringLiteral("avatar"));
     m_avatar->setFixedSize(36, 36);
@@ -573,7 +621,7 @@ void Shell::applyCompact()
     m_compact = window()->height() < 800;
     for (NavTile* t : m_tiles)
         t->setCompact(m_compact);
-    m_navLayout->setSpacing(m_compact ? 1 : 4);
+    m_tilesLayout->setSpacing(m_compact ? 1 : 4);
 }
 
 void Shell::paintEvent(QPaintEvent* event)

@@ -43,15 +43,19 @@ public:
     int badge() const { return m_badge; }
     bool compact() const { return m_compact; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Nav m_nav;
+    bool m_keyboardFocus = false;
     bool m_selected = false;
     int m_badge = 0;
     bool m_compact = false;
@@ -145,6 +149,7 @@ private:
     // Sidebar
     QWidget* m_sidebar = nullptr;
     QVBoxLayout* m_navLayout = nullptr;
+    QVBoxLayout* m_tilesLayout = nullptr;
     Text* m_agency = nullptr;
     QList<NavTile*> m_tiles;
     QLabel* m_avatar = nullptr;

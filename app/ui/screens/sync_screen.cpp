@@ -230,7 +230,10 @@ void SyncScreen::refresh()
         row->addWidget(ic);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* label = new Text(item.label, line);
+        // Labels and server messages are French: isolated inside Arabic lines.
+        auto* label = new Text(QString(), line);
+        label->setVerbatim(bidi(quillmar::tr(item.label)));
+        label->setMaxLines(2); // aligned to the reading start in either language
         label->setObjectName(QStringLiteral("opLabel"));
         label->setPixelSize(14.5, QFont::Bold);
         texts->addWidget(label);
@@ -238,15 +241,16 @@ void SyncScreen::refresh()
         detail->setObjectName(QStringLiteral("opDetail"));
         detail->setPixelSize(12.5);
         detail->setWordWrap(true);
+        detail->setMaxLines(3);
         detail->setColor(isBlocked ? kRed : kGrey);
         if (isBlocked) {
-            detail->setFr(item.error.value_or(QString()));
+            detail->setVerbatim(bidi(quillmar::tr(item.error.value_or(QString()))));
         } else if (item.attempts == 0) {
             detail->setFr(QStringLiteral("Enregistré sur ce PC, en attente d'envoi"));
         } else {
             QString text = trf(QStringLiteral("Nouvelle tentative bientôt ({0} essai(s))"), {item.attempts});
             if (item.error && !item.error->isEmpty())
-                text += QStringLiteral(" · ") + quillmar::tr(*item.error);
+                text += QStringLiteral(" · ") + bidi(quillmar::tr(*item.error));
             detail->setVerbatim(text);
         }
         texts->addWidget(detail);
