@@ -21,7 +21,11 @@
 
 #include <QCoroSignal>
 
+#include "app_scope.h"
 #include "core/http.h"
+#include "core/session.h"
+#include "core/sync.h"
+#include "services.h"
 #include "i18n.h"
 #include "theme.h"
 
@@ -108,7 +112,12 @@ FormDialog::FormDialog(QWidget* parent, QList<Field> fields, const QString& titl
     setModal(true);
     setWindowTitle(quillmar::tr(title));
     setMaximumWidth(640);
-    setMinimumWidth(qMin(640, 560));
+    setMinimumWidth(560);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Base, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(26, 26, 26, 26);
@@ -136,7 +145,11 @@ FormDialog::FormDialog(QWidget* parent, QList<Field> fields, const QString& titl
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid = new QWidget(scroll);
+    m_grid->setObjectName(QStringLiteral("formInputs"));
     scroll->setWidget(m_grid);
+    m_grid->installEventFilter(this); // the inputs flow again at every width
+    m_grid->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     for (const Field& f : fields) {
@@ -179,15 +192,21 @@ FormDialog::FormDialog(QWidget* parent, QList<Field> fields, const QString& titl
             case FieldType::date:
                 in.edit->setReadOnly(true);
                 in.edit->setPlaceholderText(QStringLiteral("AAAA-MM-JJ"));
-                connect(in.edit->addAction(QIcon(QStringLiteral(":/icons/calendar.svg")), QLineEdit::TrailingPosition),
-                        &QAction::triggered, this, [this, key = f.key] { pick(key); });
+                {
+                    QAction* open = in.edit->addAction(QIcon(QStringLiteral(":/icons/calendar.svg")), QLineEdit::TrailingPosition);
+                    open->setToolTip(quillmar::tr(f.label));
+                    connect(open, &QAction::triggered, this, [this, key = f.key] { pick(key); });
+                }
                 in.edit->installEventFilter(this);
                 break;
             case FieldType::time:
                 in.edit->setReadOnly(true);
                 in.edit->setPlaceholderText(QStringLiteral("HH:MM"));
-                connect(in.edit->addAction(QIcon(QStringLiteral(":/icons/clock.svg")), QLineEdit::TrailingPosition),
-                        &QAction::triggered, this, [this, key = f.key] { pick(key); });
+                {
+                    QAction* open = in.edit->addAction(QIcon(QStringLiteral(":/icons/clock.svg")), QLineEdit::TrailingPosition);
+                    open->setToolTip(quillmar::tr(f.label));
+                    connect(open, &QAction::triggered, this, [this, key = f.key] { pick(key); });
+                }
                 in.edit->installEventFilter(this);
                 break;
             case FieldType::phone:
@@ -243,6 +262,9 @@ FormDialog::FormDialog(QWidget* parent, QList<Field> fields, const QString& titl
 
     resize(640, 480);
     layoutInputs();
+    // As tall as the inputs need, within reason; the inputs scroll beyond.
+    const int chrome = outer->sizeHint().height() - scroll->sizeHint().height();
+    resize(640, qBound(260, chrome + m_grid->minimumHeight() + 8, 760));
     // Tab order follows the reading order of the inputs, then the buttons.
     QWidget* previous = nullptr;
     for (const Input& in : m_inputs) {
@@ -315,9 +337,20 @@ void FormDialog::setText(const QString& key, const QString& value)
 
 bool FormDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease
-        || (event->type() == QEvent::KeyPress
-            && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space))) {
+    if (watched == m_grid) {
+        if (event->type() == QEvent::Resize)
+            layoutInputs();
+        return QDialog::eventFilter(watched, event);
+    }
+    // A click, Space, F4 or Alt+Down on a date or time input opens its picker.
+    bool opens = event->type() == QEvent::MouseButtonRelease;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        opens = (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier)
+                || (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier)
+                || (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier);
+    }
+    if (opens) {
         for (const Input& in : m_inputs)
             if (in.edit == watched) {
                 pick(in.field.key);
@@ -389,6 +422,21 @@ void FormDialog::submit()
     for (const Input& in : m_inputs)
         m_values.append({in.field.key, in.value.trimmed()});
     accept();
+}
+
+QString queuedNotice(bool online, const std::optional<QString>& done)
+{
+    if (!online)
+        return QStringLiteral("Enregistré sur cet ordinateur. Envoyé automatiquement au retour de la connexion.");
+    return done ? *done : QStringLiteral("Enregistré, envoi en cours.");
+}
+
+void queueOp(QWidget* context, const QString& kind, const QString& label, const QString& method, const QString& path,
+             const QJsonObject& body, const std::optional<QString>& done)
+{
+    Services& services = AppScope::of(context);
+    services.syncService().enqueue(body, kind, label, method, path);
+    snack(context, queuedNotice(services.session().online(), done));
 }
 
 void snack(QWidget* context, const QString& message, bool good)

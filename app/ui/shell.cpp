@@ -1,6 +1,12 @@
 #include "ui/shell.h"
 
 #include <QEnterEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QGuiApplication>
+#include <QShortcut>
+#include <QSvgRenderer>
+#include <cstdio>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,29 +53,40 @@ int& processPageValue()
     return page;
 }
 
-/// Makes a widget answer clicks (pills that act as buttons).
-class ClickFilter : public QObject {
-public:
-    ClickFilter(QWidget* target, std::function<void()> onClick) : QObject(target), m_onClick(std::move(onClick))
-    {
-        target->installEventFilter(this);
-        target->setCursor(Qt::PointingHandCursor);
-    }
+/// The horizontal logo drawn at `size` logical pixels, sharp on any screen.
+QPixmap logoPixmap(QSize size)
+{
+    const qreal dpr = qMax(2.0, qApp->devicePixelRatio());
+    QPixmap pixmap(size * dpr);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(QStringLiteral(":/assets/images/logo-horizontal.svg"));
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(dpr);
+    return pixmap;
+}
 
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            m_onClick();
-            return true;
+/// At the first frame, with QUILLMAR_FIRST_FRAME_PROBE set: one line on the
+/// standard output with the resident memory (now and at its peak, in kB) for
+/// the start-up benchmark, which times the line's arrival.
+void reportFirstFrame()
+{
+    qint64 rss = -1, peak = -1;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const auto value = [&] { return line.mid(6).trimmed().split(' ').value(0).toLongLong(); };
+            if (line.startsWith("VmRSS:"))
+                rss = value();
+            else if (line.startsWith("VmHWM:"))
+                peak = value();
         }
-        return false;
     }
-
-private:
-    std::function<void()> m_onClick;
-};
+    std::printf("first-frame rss-kb=%lld peak-kb=%lld\n", rss, peak);
+    std::fflush(stdout);
+}
 
 } // namespace
 
@@ -104,6 +121,8 @@ NavTile::NavTile(int index, const Nav& nav, QWidget* parent) : QAbstractButton(p
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(quillmar::tr(nav.label));
+    setCheckable(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     setAttribute(Qt::WA_Hover);
     m_anim = new QVariantAnimation(this);
     m_anim->setDuration(120);
@@ -115,6 +134,7 @@ NavTile::NavTile(int index, const Nav& nav, QWidget* parent) : QAbstractButton(p
 
 void NavTile::setSelected(bool selected)
 {
+    setChecked(selected);
     if (m_selected == selected)
         return;
     m_selected = selected;
@@ -141,8 +161,18 @@ void NavTile::setCompact(bool compact)
 
 QSize NavTile::sizeHint() const
 {
+    // A 20-pixel line of icon and label with the entry's vertical padding
+    // (above and below together): 14, or 8 when compact. The height does not
+    // follow the font, so that the sixteen entries fit in either language.
     const int pad = m_compact ? 8 : 14;
-    return QSize(200, fontMetrics().height() + 2 * pad);
+    return QSize(200, 20 + pad);
+}
+
+QSize NavTile::minimumSizeHint() const
+{
+    // Never taller than a compact entry, so that the window can always be made
+    // low enough for the compact spacing to apply.
+    return QSize(120, 20 + 8);
 }
 
 void NavTile::enterEvent(QEnterEvent* event)
@@ -161,6 +191,20 @@ void NavTile::leaveEvent(QEvent* event)
     m_anim->setEndValue(0.0);
     m_anim->start();
     QAbstractButton::leaveEvent(event);
+}
+
+void NavTile::focusInEvent(QFocusEvent* event)
+{
+    // The ring shows the keyboard's place only.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+                      || event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void NavTile::keyPressEvent(QKeyEvent* event)
+{
+    m_keyboardFocus = true;
+    QAbstractButton::keyPressEvent(event);
 }
 
 void NavTile::changeEvent(QEvent* event)
@@ -185,7 +229,7 @@ void NavTile::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     if (m_selected || m_hover > 0)
         p.drawRoundedRect(r, 10, 10);
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         p.setPen(QPen(QColor(0xA5, 0xB4, 0xFC), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 10, 10);
@@ -226,6 +270,50 @@ void NavTile::paintEvent(QPaintEvent*)
         bf.setPixelSize(12);
         p.setFont(bf);
         p.drawText(badge, Qt::AlignCenter, badgeText);
+    }
+}
+
+// ---------------------------------------------------------------- ClickablePill
+
+ClickablePill::ClickablePill(const QString& text, Tone tone, const QString& iconName, QWidget* parent)
+    : Pill(text, tone, iconName, false, parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ClickablePill::paintEvent(QPaintEvent* event)
+{
+    Pill::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(AppTheme::primary, 1.5));
+    p.setBrush(Qt::NoBrush);
+    const QRectF r = QRectF(parts().capsule).adjusted(0.75, 0.75, -0.75, -0.75);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+}
+
+void ClickablePill::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit clicked();
+        return;
+    }
+    Pill::mouseReleaseEvent(event);
+}
+
+void ClickablePill::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        emit clicked();
+        return;
+    default:
+        Pill::keyPressEvent(event);
     }
 }
 
@@ -305,40 +393,47 @@ Shell::Shell(QWidget* parent) : QWidget(parent)
     m_sidebar->setStyleSheet(QStringLiteral("QWidget#sidebar { background: %1; }").arg(kSidebar.name()));
     m_navLayout = new QVBoxLayout(m_sidebar);
     m_navLayout->setContentsMargins(8, 16, 8, 12);
-    m_navLayout->setSpacing(4);
+    m_navLayout->setSpacing(8);
+    auto* brand = new QVBoxLayout;
+    brand->setContentsMargins(8, 0, 8, 0);
+    brand->setSpacing(8);
     auto* logoCard = new QLabel(m_sidebar);
     logoCard->setObjectName(QStringLiteral("logo"));
     logoCard->setAlignment(Qt::AlignCenter);
-    logoCard->setStyleSheet(QStringLiteral("background: white; border-radius: 12px; padding: 8px;"));
-    const QPixmap logo(QStringLiteral(":/assets/logo-horizontal.png"));
-    if (!logo.isNull())
-        logoCard->setPixmap(logo.scaledToHeight(36, Qt::SmoothTransformation));
-    else
-        logoCard->setText(QStringLiteral("Quillmar"));
+    logoCard->setFixedHeight(48);
+    logoCard->setStyleSheet(QStringLiteral("background: white; border-radius: 12px;"));
+    logoCard->setPixmap(logoPixmap(QSize(112, 33)));
     logoCard->setAccessibleName(QStringLiteral("Quillmar"));
-    m_navLayout->addWidget(logoCard);
+    brand->addWidget(logoCard);
     m_agency = new Text(QString(), m_sidebar);
     m_agency->setObjectName(QStringLiteral("agencyName"));
     m_agency->setColor(Qt::white);
     m_agency->setPixelSize(14, QFont::DemiBold);
     m_agency->setMaxLines(1);
-    m_navLayout->addWidget(m_agency);
-    m_navLayout->addSpacing(8);
+    brand->addWidget(m_agency);
+    m_navLayout->addLayout(brand);
+    m_tilesLayout = new QVBoxLayout;
+    m_tilesLayout->setSpacing(4);
+    m_navLayout->addLayout(m_tilesLayout);
     const auto& entries = navEntries();
     for (int i = 0; i < entries.size(); ++i) {
-        if (i == 15)
-            m_navLayout->addStretch(1);
         auto* tile = new NavTile(i, entries[i], m_sidebar);
         connect(tile, &QAbstractButton::clicked, this, [this, i] { selectPage(i); });
         m_tiles.append(tile);
-        m_navLayout->addWidget(tile);
+        if (i == 15) {
+            // "Synchronisation" sits at the bottom, apart from the business entries.
+            m_navLayout->addStretch(1);
+            m_navLayout->addWidget(tile);
+        } else {
+            m_tilesLayout->addWidget(tile);
+        }
     }
     auto* line = new QFrame(m_sidebar);
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background: #1E293B;"));
     m_navLayout->addWidget(line);
     auto* userRow = new QHBoxLayout;
-    userRow->setContentsMargins(8, 8, 8, 0);
+    userRow->setContentsMargins(8, 0, 4, 0);
     m_avatar = new QLabel(m_sidebar);
     m_avatar->setObjectName(QStringLiteral("avatar"));
     m_avatar->setFixedSize(36, 36);
@@ -397,9 +492,9 @@ Shell::Shell(QWidget* parent) : QWidget(parent)
     m_title->setProperty("role", QStringLiteral("heading"));
     m_title->setPixelSize(22, QFont::Bold);
     bar->addWidget(m_title, 1);
-    m_pending = new Pill(QString(), Tone::warning, QStringLiteral("cloud-upload"), false, topBar);
+    m_pending = new ClickablePill(QString(), Tone::warning, QStringLiteral("cloud-upload"), topBar);
     m_pending->setObjectName(QStringLiteral("pendingPill"));
-    new ClickFilter(m_pending, [this] { selectPage(15); });
+    connect(m_pending, &ClickablePill::clicked, this, [this] { selectPage(15); });
     bar->addWidget(m_pending);
     m_connection = new Pill(QStringLiteral("En ligne"), Tone::success, QString(), true, topBar);
     m_connection->setObjectName(QStringLiteral("connectionPill"));
@@ -434,6 +529,11 @@ Shell::Shell(QWidget* parent) : QWidget(parent)
     m_offline->hide();
     m_column->addWidget(m_offline);
     split->addWidget(columnHost, 1);
+
+    // F5 runs the refresh routine (a list with the focus reads itself again instead).
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setContext(Qt::WindowShortcut);
+    connect(f5, &QShortcut::activated, this, &Shell::runSync);
 }
 
 Shell::~Shell() = default;
@@ -473,6 +573,8 @@ void Shell::start()
 
 void Shell::onSync()
 {
+    if (!isVisible())
+        return;
     const int generation = m_services->syncService().generation();
     if (generation != m_seenGeneration) {
         m_seenGeneration = generation;
@@ -511,10 +613,25 @@ QCoro::Task<> Shell::sync()
 void Shell::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const bool compact = window()->height() < 800;
+    applyCompact();
+}
+
+void Shell::applyCompact()
+{
+    m_compact = window()->height() < 800;
     for (NavTile* t : m_tiles)
-        t->setCompact(compact);
-    m_navLayout->setSpacing(compact ? 1 : 4);
+        t->setCompact(m_compact);
+    m_tilesLayout->setSpacing(m_compact ? 1 : 4);
+}
+
+void Shell::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (m_painted)
+        return;
+    m_painted = true;
+    if (qEnvironmentVariableIsSet("QUILLMAR_FIRST_FRAME_PROBE"))
+        QTimer::singleShot(0, this, &reportFirstFrame);
 }
 
 void Shell::selectPage(int index)
@@ -584,8 +701,10 @@ QCoro::Task<> Shell::confirmSignOut(QWidget* context, Services& services)
     const int queued = int(services.store().outboxAll().size());
     const bool yes = co_await confirm(context, QStringLiteral("Se déconnecter ?"), signOutText(queued),
                                       QStringLiteral("Se déconnecter"));
-    if (!yes || !guard)
+    if (!yes || !guard || !guard->isVisible())
         co_return;
+    // The session runs the registered erase steps (PDF folder, then photo
+    // folder) before it wipes the store and notifies.
     services.session().signOut();
 }
 

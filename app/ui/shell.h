@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 
 #include "quillmar_export.h"
+#include "ui/widgets/pill.h"
 #include "ui/widgets/tone.h"
 
 class QLabel;
@@ -19,7 +20,6 @@ class QVariantAnimation;
 namespace quillmar {
 
 class Services;
-class Pill;
 class Text;
 class IconButton;
 
@@ -43,20 +43,39 @@ public:
     int badge() const { return m_badge; }
     bool compact() const { return m_compact; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Nav m_nav;
+    bool m_keyboardFocus = false;
     bool m_selected = false;
     int m_badge = 0;
     bool m_compact = false;
     qreal m_hover = 0; ///< 0 → 1, animated
     QVariantAnimation* m_anim;
+};
+
+/// A pill that acts as a button: pointer, click, Enter and Space run `clicked`.
+class QUILLMAR_EXPORT ClickablePill : public Pill {
+    Q_OBJECT
+public:
+    ClickablePill(const QString& text, Tone tone, const QString& iconName, QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 /// A full-width strip: red for danger, amber otherwise; optional button.
@@ -104,12 +123,16 @@ public:
     static QCoro::Task<> confirmSignOut(QWidget* context, Services& services);
     /// The sign-out warning for `queued` operations.
     static QString signOutText(int queued);
+    /// True while the sidebar uses its compact spacing (window below 800 px high).
+    bool compact() const { return m_compact; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void applyCompact();
     void start();
     void refreshFrame();
     void onSync();
@@ -118,19 +141,22 @@ private:
     Services* m_services = nullptr;
     int m_page = 0;
     bool m_started = false;
+    bool m_painted = false;
+    bool m_compact = false;
     int m_seenGeneration = 0;
     QTimer m_refresh;
 
     // Sidebar
     QWidget* m_sidebar = nullptr;
     QVBoxLayout* m_navLayout = nullptr;
+    QVBoxLayout* m_tilesLayout = nullptr;
     Text* m_agency = nullptr;
     QList<NavTile*> m_tiles;
     QLabel* m_avatar = nullptr;
     Text* m_user = nullptr;
     // Top bar
     Text* m_title = nullptr;
-    Pill* m_pending = nullptr;
+    ClickablePill* m_pending = nullptr;
     Pill* m_connection = nullptr;
     // Banners and page
     Banner* m_expired = nullptr;

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
@@ -19,7 +20,9 @@
 #include "screenshots.h"
 #include "services.h"
 #include "theme.h"
+#include "ui/login_screen.h"
 #include "ui/root.h"
+#include "ui/shell.h"
 
 using namespace quillmar;
 
@@ -98,7 +101,12 @@ bool render(const shots::Page& page, Services& services, const QString& file)
             const auto make = page.make;
             QuillmarApp::setHomeFactory([make](bool, QWidget* parent) { return make(parent); });
         } else {
-            QuillmarApp::setHomeFactory({});
+            // The program's own homes, as start-up sets them.
+            QuillmarApp::setHomeFactory([](bool signedIn, QWidget* parent) -> QWidget* {
+                if (signedIn)
+                    return new Shell(parent);
+                return makeLoginScreen(parent);
+            });
         }
         auto* root = new QuillmarApp(services, &window);
         layout->addWidget(root);
@@ -157,7 +165,15 @@ int main(int argc, char** argv)
     AppLang::load(*store);
     SqlStore& storeRef = *store;
     auto session = std::make_unique<Session>(storeRef, device);
-    Services services(std::move(store), std::move(session), Settings{});
+    // The agency server is a loopback port that nothing listens on: pages show
+    // what they show offline, and nothing waits on the network.
+    Settings settings;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        settings.server = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    }
+    Services services(std::move(store), std::move(session), settings);
 
     int failures = 0;
     for (const QString& lang : langs) {

@@ -14,6 +14,7 @@
 
 #include "test_support.h"
 #include "ui/form_dialog.h"
+#include "app_env.h"
 
 using namespace quillmar;
 
@@ -205,4 +206,111 @@ TEST(FormHelpers, ConfirmAnswersByItsButtonsAndSnackReplacesItsPredecessor)
     EXPECT_EQ(notices.first()->text(), QStringLiteral("Erreur"));
     EXPECT_FALSE(notices.first()->property("good").toBool());
     EXPECT_EQ(notices.first()->width(), 520);
+}
+
+namespace {
+
+/// Runs the form dialog to its end, answering through `act` once it is shown.
+std::optional<FormValues> answerForm(QList<Field> fields, const std::function<void(FormDialog*)>& act)
+{
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    test::Pending<std::optional<FormValues>> answer;
+    test::start(showFormDialog(&host, std::move(fields), QStringLiteral("Dépense")), answer);
+    FormDialog* dialog = nullptr;
+    EXPECT_TRUE(test::waitUntil([&] { return (dialog = host.findChild<FormDialog*>()) && dialog->isVisible(); }));
+    if (!dialog)
+        return std::nullopt;
+    act(dialog);
+    EXPECT_TRUE(test::waitUntil([&] { return answer.done; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return answer.value.value_or(std::nullopt);
+}
+
+} // namespace
+
+TEST(FormDialog, EnterSubmitsAndEscapeCancels)
+{
+    Field amount = field("amount", FieldType::number, true);
+    Field secret = field("token", FieldType::text);
+    secret.masked = true;
+    const auto submitted = answerForm({amount, secret}, [](FormDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("amount"));
+        EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("token"))->echoMode(), QLineEdit::Password);
+        // Enter with the required field empty: refused, the dialog stays.
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(d->findChild<QLabel*>(QStringLiteral("error_amount"))->isVisibleTo(d));
+        QTest::keyClicks(edit, QStringLiteral("250"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    ASSERT_TRUE(submitted.has_value());
+    EXPECT_EQ(submitted->first(), (QPair<QString, QString>{QStringLiteral("amount"), QStringLiteral("250")}));
+
+    const auto cancelled = answerForm({amount}, [](FormDialog* d) {
+        QTest::keyClicks(d->findChild<QLineEdit*>(QStringLiteral("amount")), QStringLiteral("12"));
+        QTest::keyClick(d->findChild<QLineEdit*>(QStringLiteral("amount")), Qt::Key_Escape);
+    });
+    EXPECT_FALSE(cancelled.has_value());
+
+    // The seasonal adjustment also takes a leading minus sign.
+    Field adjustment = field("value", FieldType::number);
+    adjustment.allowNegative = true;
+    const auto negative = answerForm({adjustment}, [](FormDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("value"));
+        QTest::keyClicks(edit, QStringLiteral("-15,5"));
+        EXPECT_EQ(edit->text(), QStringLiteral("-15.5"));
+        QTest::keyClicks(edit, QStringLiteral("-"));
+        EXPECT_EQ(edit->text(), QStringLiteral("-15.5"));
+        d->submit();
+    });
+    ASSERT_TRUE(negative.has_value());
+    EXPECT_EQ(negative->first().second, QStringLiteral("-15.5"));
+}
+
+namespace {
+struct QueueOpTest : test::UiEnv {};
+} // namespace
+
+TEST_F(QueueOpTest, QueuesTheOperationAndTheOfflineNoticeWinsOverDone)
+{
+    // Signed out: no sending pass runs, the outbox only records.
+    showRoot([](bool, QWidget* parent) { return new QWidget(parent); });
+    QWidget* page = root->home();
+    struct Case {
+        bool online;
+        std::optional<QString> done;
+        const char* notice;
+    } cases[] = {
+        {true, std::nullopt, "Enregistré, envoi en cours."},
+        {true, QStringLiteral("Paiement enregistré."), "Paiement enregistré."},
+        {false, QStringLiteral("Paiement enregistré."),
+         "Enregistré sur cet ordinateur. Envoyé automatiquement au retour de la connexion."},
+    };
+    QSignalSpy changed(&sync(), &SyncService::changed);
+    for (const Case& c : cases) {
+        session().markOnline(c.online);
+        queueOp(page, QStringLiteral("payment.create"), QStringLiteral("Paiement 500 DH"), QStringLiteral("POST"),
+                QStringLiteral("/agency/payments.php"), {{QStringLiteral("amount"), QStringLiteral("500")}}, c.done);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto notices = root->findChildren<QLabel*>(QStringLiteral("snack"));
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices.first()->text(), QString::fromUtf8(c.notice));
+        EXPECT_TRUE(notices.first()->property("good").toBool());
+    }
+    EXPECT_EQ(changed.count(), 3);
+    const QList<OutboxItem> items = store().outboxAll();
+    ASSERT_EQ(items.size(), 3);
+    for (const OutboxItem& it : items) {
+        EXPECT_EQ(it.kind, QStringLiteral("payment.create"));
+        EXPECT_EQ(it.label, QStringLiteral("Paiement 500 DH"));
+        EXPECT_EQ(it.method, QStringLiteral("POST"));
+        EXPECT_EQ(it.path, QStringLiteral("/agency/payments.php"));
+        EXPECT_EQ(it.body, (QJsonObject{{QStringLiteral("amount"), QStringLiteral("500")}}));
+        EXPECT_FALSE(it.form);
+        EXPECT_FALSE(it.localRef.has_value());
+        EXPECT_EQ(it.status, OutboxStatus::pending);
+    }
+    EXPECT_NE(items[0].opKey, items[1].opKey);
 }

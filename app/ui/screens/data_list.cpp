@@ -1,6 +1,8 @@
 #include "ui/screens/data_list.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -9,10 +11,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QTableView>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -24,6 +26,7 @@
 #include "i18n.h"
 #include "services.h"
 #include "theme.h"
+#include "ui/login_screen.h"
 #include "ui/widgets/card.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/icons.h"
@@ -157,22 +160,128 @@ namespace {
 const QColor kPendingBand(0xFF, 0xF3, 0xD6, 153); // light amber, 60 %
 const QColor kHoverBand(0xEE, 0xF2, 0xFF, 128);   // light indigo, 50 %
 const QColor kAmber(0x92, 0x60, 0x0A);
+const QColor kDivider(0xE3, 0xE7, 0xEF);
 constexpr int kCellPadding = 12;
 constexpr int kClock = 16;
-
-QRect menuButtonRect(const QRect& cell, Qt::LayoutDirection dir)
-{
-    const int size = 32;
-    const int x = dir == Qt::RightToLeft ? cell.right() - kCellPadding - size + 1 : cell.left() + kCellPadding;
-    return QRect(x, cell.center().y() - size / 2, size, size);
-}
 
 QRect clockRect(const QRect& cell, Qt::LayoutDirection dir)
 {
     const int x = dir == Qt::RightToLeft ? cell.right() - kCellPadding - kClock + 1 : cell.left() + kCellPadding;
     return QRect(x, cell.center().y() - kClock / 2, kClock, kClock);
 }
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+/// The widgets of `root` that take focus with Tab, in creation order.
+QList<QWidget*> tabStops(QWidget* root)
+{
+    QList<QWidget*> out;
+    if (!root)
+        return out;
+    if ((root->focusPolicy() & Qt::TabFocus) && !root->focusProxy())
+        out.append(root);
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            out.append(w);
+    }
+    return out;
+}
+
+/// The toolbar: the start group at the leading edge, the end group at the
+/// trailing edge, on one line when both fit and on two lines otherwise.
+class ToolbarLayout : public QLayout {
+public:
+    static constexpr int gap = 10;
+
+    explicit ToolbarLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~ToolbarLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (m_items.size() < 2)
+            return m_items.isEmpty() ? 0 : m_items[0]->sizeHint().height();
+        const QSize a = m_items[0]->sizeHint(), b = m_items[1]->sizeHint();
+        return fitsOneLine(width) ? qMax(a.height(), b.height()) : a.height() + gap + b.height();
+    }
+    QSize sizeHint() const override
+    {
+        QSize s;
+        for (QLayoutItem* item : m_items) {
+            const QSize h = item->sizeHint();
+            s.setWidth(s.width() + h.width() + (s.width() > 0 ? gap : 0));
+            s.setHeight(qMax(s.height(), h.height()));
+        }
+        return s;
+    }
+    QSize minimumSize() const override
+    {
+        QSize s;
+        for (QLayoutItem* item : m_items) {
+            const QSize h = item->minimumSize();
+            s.setWidth(qMax(s.width(), h.width()));
+        }
+        s.setHeight(heightForWidth(s.width()));
+        return s;
+    }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        if (m_items.size() < 2)
+            return;
+        const Qt::LayoutDirection dir = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
+        const QSize a = m_items[0]->sizeHint(), b = m_items[1]->sizeHint();
+        if (fitsOneLine(rect.width())) {
+            const int h = qMax(a.height(), b.height());
+            const int startWidth = qMin(a.width(), rect.width());
+            const QRect start(rect.left(), rect.top() + (h - a.height()) / 2, startWidth, a.height());
+            const QRect end(rect.right() - b.width() + 1, rect.top() + (h - b.height()) / 2, b.width(), b.height());
+            m_items[0]->setGeometry(QStyle::visualRect(dir, rect, start));
+            m_items[1]->setGeometry(QStyle::visualRect(dir, rect, end));
+        } else {
+            const QRect start(rect.left(), rect.top(), qMin(a.width(), rect.width()), a.height());
+            const int endWidth = qMin(b.width(), rect.width());
+            const QRect end(rect.right() - endWidth + 1, rect.top() + a.height() + gap, endWidth, b.height());
+            m_items[0]->setGeometry(QStyle::visualRect(dir, rect, start));
+            m_items[1]->setGeometry(QStyle::visualRect(dir, rect, end));
+        }
+    }
+
+private:
+    bool fitsOneLine(int width) const
+    {
+        return m_items.size() < 2 || m_items[0]->sizeHint().width() + gap + m_items[1]->sizeHint().width() <= width;
+    }
+
+    QList<QLayoutItem*> m_items;
+};
+
 } // namespace
+
+QRect DataListDelegate::menuButtonRect(const QRect& cell, Qt::LayoutDirection dir)
+{
+    const int size = 32;
+    const int x = dir == Qt::RightToLeft ? cell.right() - kCellPadding - size + 1 : cell.left() + kCellPadding;
+    return QRect(x, cell.center().y() - size / 2, size, size);
+}
 
 void DataListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -184,7 +293,7 @@ void DataListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->save();
     if (pending)
         painter->fillRect(option.rect, kPendingBand);
-    else if (option.state & QStyle::State_MouseOver)
+    else if (index.row() == m_hoverRow)
         painter->fillRect(option.rect, kHoverBand);
 
     QRect content = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
@@ -224,8 +333,15 @@ void DataListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
             cell.paint(painter, content, dir);
         break;
     }
-    painter->setPen(QColor(0xE3, 0xE7, 0xEF));
+    painter->setPen(kDivider);
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    // The keyboard's current cell.
+    if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(AppTheme::primary, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(2, 3, -2, -3), 6, 6);
+    }
     painter->restore();
 }
 
@@ -272,23 +388,21 @@ DataListScreen::DataListScreen(DataListConfig config, QWidget* parent) : QWidget
     m_states = new QStackedLayout(statesHost);
     m_layout->addWidget(statesHost, 1);
 
-    // Waiting for the first result.
+    // Waiting for the first result: a centred spinner.
     m_spinner = new QWidget(statesHost);
     {
         auto* v = new QVBoxLayout(m_spinner);
         v->addStretch();
-        auto* bar = new QProgressBar(m_spinner);
-        bar->setObjectName(QStringLiteral("loadingSpinner"));
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
-        bar->setFixedWidth(180);
-        bar->setAccessibleName(quillmar::tr(QStringLiteral("Chargement…")));
-        v->addWidget(bar, 0, Qt::AlignCenter);
+        auto* spinner = new Spinner(m_spinner, AppTheme::primary);
+        spinner->setFixedSize(36, 36);
+        spinner->setObjectName(QStringLiteral("loadingSpinner"));
+        spinner->setAccessibleName(quillmar::tr(QStringLiteral("Lecture en cours…")));
+        v->addWidget(spinner, 0, Qt::AlignCenter);
         v->addStretch();
     }
     m_states->addWidget(m_spinner);
 
-    // The page with its toolbar and table.
+    // The page: header, toolbar, table card, footer.
     m_page = new QWidget(statesHost);
     auto* page = new QVBoxLayout(m_page);
     page->setContentsMargins(0, 0, 0, 0);
@@ -299,9 +413,15 @@ DataListScreen::DataListScreen(DataListConfig config, QWidget* parent) : QWidget
     m_headerSlot->hide();
     page->addWidget(m_headerSlot);
 
-    auto* toolbar = new QHBoxLayout;
-    toolbar->setSpacing(10);
-    m_search = new QLineEdit(m_page);
+    auto* toolbarHost = new QWidget(m_page);
+    toolbarHost->setObjectName(QStringLiteral("toolbar"));
+    auto* toolbar = new ToolbarLayout(toolbarHost);
+    m_startGroup = new QWidget(toolbarHost);
+    m_startGroup->setObjectName(QStringLiteral("toolbarStart"));
+    auto* startRow = new QHBoxLayout(m_startGroup);
+    startRow->setContentsMargins(0, 0, 0, 0);
+    startRow->setSpacing(10);
+    m_search = new QLineEdit(m_startGroup);
     m_search->setObjectName(QStringLiteral("searchBox"));
     m_search->setFixedWidth(250);
     m_search->setPlaceholderText(quillmar::tr(QStringLiteral("Rechercher…")));
@@ -309,32 +429,45 @@ DataListScreen::DataListScreen(DataListConfig config, QWidget* parent) : QWidget
     m_search->setClearButtonEnabled(true);
     m_search->addAction(icon(QStringLiteral("search"), QColor(0x47, 0x55, 0x69)), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, &DataListScreen::applySearch);
-    toolbar->addWidget(m_search);
+    startRow->addWidget(m_search);
     if (m_config.filters)
-        if (QWidget* f = m_config.filters(m_page))
-            toolbar->addWidget(f);
-    toolbar->addStretch(1);
-    m_count = new Text(QString(), m_page);
+        if (QWidget* f = m_config.filters(m_startGroup))
+            startRow->addWidget(f);
+    toolbar->addWidget(m_startGroup);
+
+    m_endGroup = new QWidget(toolbarHost);
+    m_endGroup->setObjectName(QStringLiteral("toolbarEnd"));
+    auto* endRow = new QHBoxLayout(m_endGroup);
+    endRow->setContentsMargins(0, 0, 0, 0);
+    endRow->setSpacing(10);
+    m_count = new Text(QString(), m_endGroup);
     m_count->setObjectName(QStringLiteral("rowCount"));
     m_count->setPixelSize(13, QFont::Bold);
-    toolbar->addWidget(m_count);
-    m_fresh = new Pill(QStringLiteral("À jour"), Tone::success, QString(), true, m_page);
+    endRow->addWidget(m_count);
+    m_fresh = new Pill(QStringLiteral("À jour"), Tone::success, QString(), true, m_endGroup);
     m_fresh->setObjectName(QStringLiteral("freshness"));
-    toolbar->addWidget(m_fresh);
-    m_incomplete = new Pill(QString(), Tone::danger, QStringLiteral("triangle-alert"), false, m_page);
+    endRow->addWidget(m_fresh);
+    m_copy = new Pill(QString(), Tone::warning, QStringLiteral("cloud-off"), false, m_endGroup);
+    m_copy->setObjectName(QStringLiteral("cachedCopy"));
+    m_copy->hide();
+    endRow->addWidget(m_copy);
+    m_incomplete = new Pill(QString(), Tone::danger, QStringLiteral("triangle-alert"), false, m_endGroup);
     m_incomplete->setObjectName(QStringLiteral("incomplete"));
     m_incomplete->hide();
-    toolbar->addWidget(m_incomplete);
-    auto* refresh = new IconButton(QStringLiteral("refresh-cw"), QStringLiteral("Actualiser"), m_page);
+    endRow->addWidget(m_incomplete);
+    auto* refresh = new IconButton(QStringLiteral("refresh-cw"), QStringLiteral("Actualiser"), m_endGroup);
     refresh->setObjectName(QStringLiteral("refreshButton"));
     connect(refresh, &QToolButton::clicked, this, &DataListScreen::reload);
-    toolbar->addWidget(refresh);
+    endRow->addWidget(refresh);
+    m_refresh = refresh;
     if (m_config.actions)
-        if (QWidget* a = m_config.actions(m_page))
-            toolbar->addWidget(a);
-    page->addLayout(toolbar);
+        if (QWidget* a = m_config.actions(m_endGroup))
+            endRow->addWidget(a);
+    toolbar->addWidget(m_endGroup);
+    page->addWidget(toolbarHost);
 
     m_tableCard = new Card(m_page);
+    m_tableCard->setObjectName(QStringLiteral("tableCard"));
     auto* cardLayout = new QVBoxLayout(m_tableCard);
     cardLayout->setContentsMargins(1, 1, 1, 1);
     auto* tableHost = new QWidget(m_tableCard);
@@ -345,30 +478,47 @@ DataListScreen::DataListScreen(DataListConfig config, QWidget* parent) : QWidget
     m_table = new QTableView(tableHost);
     m_table->setObjectName(QStringLiteral("table"));
     m_table->setModel(m_model);
-    m_table->setItemDelegate(new DataListDelegate(m_table));
+    m_delegate = new DataListDelegate(m_table);
+    m_table->setItemDelegate(m_delegate);
     m_table->setMouseTracking(true);
     m_table->setShowGrid(false);
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setFocusPolicy(Qt::StrongFocus);
+    m_table->setTabKeyNavigation(false);
+    m_table->setWordWrap(false);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(DataListDelegate::rowHeight);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->horizontalHeader()->setHighlightSections(false);
+    m_table->horizontalHeader()->setSectionsClickable(false);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    m_table->horizontalHeader()->setTextElideMode(Qt::ElideRight);
     m_table->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background: #F6F7FB; color: #475569; border: none; "
                        "border-bottom: 1px solid #E3E7EF; padding: 10px 12px; font-weight: 700; }"));
+    m_table->horizontalScrollBar()->setObjectName(QStringLiteral("horizontalBar"));
     m_table->horizontalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:horizontal { height: 10px; background: #EEF1F7; } "
+        "QScrollBar:horizontal { height: 10px; background: #EEF1F7; border: none; } "
         "QScrollBar::handle:horizontal { background: #A8B1C4; border-radius: 5px; min-width: 40px; } "
-        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"));
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; } "
+        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"));
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setAccessibleName(quillmar::tr(m_config.countNoun));
+    m_table->viewport()->installEventFilter(this);
+    m_table->installEventFilter(this);
     connect(m_table, &QTableView::clicked, this, &DataListScreen::openMenu);
+    connect(m_table, &QTableView::activated, this, [this](const QModelIndex& index) { openRowMenu(index.row()); });
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = m_table->indexAt(pos);
+        if (index.isValid())
+            openRowMenu(index.row());
+    });
     m_tableStates->addWidget(m_table);
     m_noRows = new QWidget(tableHost);
     new QVBoxLayout(m_noRows);
@@ -387,19 +537,41 @@ DataListScreen::DataListScreen(DataListConfig config, QWidget* parent) : QWidget
     m_states->addWidget(m_failure);
     m_states->setCurrentWidget(m_spinner);
 
-    // Ctrl+F goes to the search box; F5 reads the list again.
+    // Ctrl+F anywhere in the window goes to the search box (F5 is handled in `event`).
     auto* find = new QShortcut(QKeySequence::Find, this);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
+    find->setContext(Qt::WindowShortcut);
     connect(find, &QShortcut::activated, this, [this] {
+        if (m_states->currentWidget() != m_page)
+            return;
         m_search->setFocus(Qt::ShortcutFocusReason);
         m_search->selectAll();
     });
-    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, &DataListScreen::reload);
 }
 
 DataListScreen::~DataListScreen() = default;
+
+bool DataListScreen::event(QEvent* event)
+{
+    // F5 inside the list reads it again; it overrides the window's own F5.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void DataListScreen::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        reload();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void DataListScreen::showEvent(QShowEvent* event)
 {
@@ -437,58 +609,60 @@ QCoro::Task<> DataListScreen::load(int generation)
     const auto query = m_config.query;
     try {
         auto loaded = co_await repo.list(path, query);
-        if (!self || generation != m_loadGeneration)
+        if (!self || generation != self->m_loadGeneration)
             co_return;
         showResult(std::move(loaded.data), loaded.fromCache, loaded.loadedAt, loaded.total, loaded.summary);
     } catch (const OfflineFailure&) {
-        if (!self || generation != m_loadGeneration)
+        if (!self || generation != self->m_loadGeneration)
             co_return;
         showFailure(QStringLiteral("cloud-off"), QStringLiteral("Pas encore de copie hors ligne"),
                     QStringLiteral("Connectez-vous à Internet une première fois pour enregistrer ces données."));
     } catch (const Failure& f) {
-        if (!self || generation != m_loadGeneration)
+        if (!self || generation != self->m_loadGeneration)
             co_return;
         showFailure(QStringLiteral("circle-alert"), QStringLiteral("Chargement impossible"), f.message());
+    } catch (const std::exception& e) {
+        if (!self || generation != self->m_loadGeneration)
+            co_return;
+        showFailure(QStringLiteral("circle-alert"), QStringLiteral("Chargement impossible"), QString::fromUtf8(e.what()));
     }
 }
 
 void DataListScreen::showFailure(const QString& iconName, const QString& title, const QString& message)
 {
-    if (m_haveResult)
-        return; // keep the rows already shown; a reload that fails changes nothing
-    auto* layout = m_failure->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_failure->layout());
     auto* empty = new EmptyState(iconName, title, message, m_failure);
     empty->setObjectName(QStringLiteral("failureState"));
-    layout->addWidget(empty);
+    m_failure->layout()->addWidget(empty);
     m_states->setCurrentWidget(m_failure);
 }
 
 void DataListScreen::showResult(QList<QJsonObject> rows, bool fromCache, QDateTime loadedAt, std::optional<qint64> total,
                                 std::optional<QJsonObject> summary)
 {
+    const bool first = !m_haveResult;
     m_serverRows = std::move(rows);
     m_fromCache = fromCache;
     m_loadedAt = loadedAt;
     m_total = total;
-    const bool headerChanged = !m_haveResult || summary != m_summary;
     m_summary = std::move(summary);
     m_haveResult = true;
-    if (m_config.header && headerChanged) {
-        auto* layout = m_headerSlot->layout();
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+    if (m_config.header) {
+        clearLayout(m_headerSlot->layout());
         if (QWidget* h = m_config.header(m_headerSlot, m_summary))
-            layout->addWidget(h);
+            m_headerSlot->layout()->addWidget(h);
         m_headerSlot->show();
     }
     m_states->setCurrentWidget(m_page);
-    rebuild();
+    RowRules rules;
+    rules.pendingRows = m_config.pendingRows;
+    rules.mergePending = m_config.mergePending;
+    rules.rowFilter = m_config.rowFilter;
+    rules.searchText = m_config.searchText;
+    const QList<OutboxItem> outbox = m_services ? m_services->store().outboxAll() : QList<OutboxItem>();
+    m_rows.rebuild(rules, m_serverRows, outbox);
+    showRows(m_rows.matching(m_search->text()), !first);
+    orderTabs();
 }
 
 void DataListScreen::rebuild()
@@ -502,57 +676,62 @@ void DataListScreen::rebuild()
     rules.searchText = m_config.searchText;
     const QList<OutboxItem> outbox = m_services ? m_services->store().outboxAll() : QList<OutboxItem>();
     m_rows.rebuild(rules, m_serverRows, outbox);
-    applySearch();
+    showRows(m_rows.matching(m_search->text()), true);
 }
 
 void DataListScreen::applySearch()
 {
     if (!m_haveResult)
         return;
-    QList<QJsonObject> shown = m_rows.matching(m_search->text());
+    showRows(m_rows.matching(m_search->text()), false);
+}
+
+void DataListScreen::showRows(QList<QJsonObject> shown, bool keepScroll)
+{
+    const int vertical = m_table->verticalScrollBar()->value();
+    const int horizontal = m_table->horizontalScrollBar()->value();
     const int count = int(shown.size());
+    m_delegate->setHoverRow(-1);
     m_model->setRows(std::move(shown));
+    layoutColumns();
+    if (keepScroll) {
+        m_table->verticalScrollBar()->setValue(vertical);
+    }
+    m_table->horizontalScrollBar()->setValue(horizontal);
     updateToolbar();
 
     const bool searching = !m_search->text().trimmed().isEmpty();
     if (count > 0) {
         m_tableStates->setCurrentWidget(m_table);
     } else {
-        auto* layout = m_noRows->layout();
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        clearLayout(m_noRows->layout());
         auto* empty = searching ? new EmptyState(m_config.emptyIcon, QStringLiteral("Aucun résultat"),
                                                  QStringLiteral("Essayez un autre mot."), m_noRows)
                                 : new EmptyState(m_config.emptyIcon, m_config.emptyText, QString(), m_noRows);
         empty->setObjectName(QStringLiteral("noRows"));
-        layout->addWidget(empty);
+        m_noRows->layout()->addWidget(empty);
         m_tableStates->setCurrentWidget(m_noRows);
     }
     if (m_config.footer) {
-        auto* layout = m_footerSlot->layout();
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        clearLayout(m_footerSlot->layout());
         if (count > 0)
             if (QWidget* f = m_config.footer(m_footerSlot, m_model->rows()))
-                layout->addWidget(f);
+                m_footerSlot->layout()->addWidget(f);
         m_footerSlot->setVisible(count > 0);
     }
-    layoutColumns();
 }
 
 void DataListScreen::updateToolbar()
 {
     m_count->setVerbatim(QString::number(m_model->rowCount()) + QLatin1Char(' ') + quillmar::tr(m_config.countNoun));
     if (m_fromCache) {
-        m_fresh->setFr(trf(QStringLiteral("Copie du {0}"), {stamp(m_loadedAt)}));
-        m_fresh->setTone(Tone::warning);
+        // The time keeps its left-to-right order inside Arabic text.
+        m_copy->setFr(trf(QStringLiteral("Copie du {0}"), {bidi(stamp(m_loadedAt))}));
+        m_copy->show();
+        m_fresh->hide();
     } else {
-        m_fresh->setFr(QStringLiteral("À jour"));
-        m_fresh->setTone(Tone::success);
+        m_fresh->show();
+        m_copy->hide();
     }
     const qint64 read = m_serverRows.size();
     if (m_total && read < *m_total) {
@@ -561,6 +740,18 @@ void DataListScreen::updateToolbar()
     } else {
         m_incomplete->hide();
     }
+    m_endGroup->updateGeometry();
+}
+
+void DataListScreen::orderTabs()
+{
+    // Reading order: the header's controls, the toolbar, the table, the footer.
+    QList<QWidget*> chain = tabStops(m_headerSlot);
+    chain += tabStops(m_startGroup);
+    chain += tabStops(m_endGroup);
+    chain.append(m_table);
+    for (int i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void DataListScreen::resizeEvent(QResizeEvent* event)
@@ -569,11 +760,64 @@ void DataListScreen::resizeEvent(QResizeEvent* event)
     layoutColumns();
 }
 
+bool DataListScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport()) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            layoutColumns();
+            break;
+        case QEvent::MouseMove: {
+            const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+            setHoverRow(m_table->rowAt(pos.y()));
+            const QModelIndex index = m_table->indexAt(pos);
+            const bool overMenu = index.isValid() && m_model->cellAt(index).kind == ListCell::Kind::menu
+                                  && DataListDelegate::menuButtonRect(m_table->visualRect(index), layoutDirection())
+                                         .contains(pos);
+            m_table->viewport()->setCursor(overMenu ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            break;
+        }
+        case QEvent::Leave:
+            setHoverRow(-1);
+            break;
+        default:
+            break;
+        }
+    } else if (watched == m_table && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool menuKey = key->key() == Qt::Key_Menu
+                             || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)
+                             || (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier);
+        if (menuKey && m_table->currentIndex().isValid()) {
+            openRowMenu(m_table->currentIndex().row());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DataListScreen::setHoverRow(int row)
+{
+    const int previous = m_delegate->hoverRow();
+    if (previous == row)
+        return;
+    m_delegate->setHoverRow(row);
+    QWidget* viewport = m_table->viewport();
+    for (int r : {previous, row}) {
+        if (r < 0)
+            continue;
+        const QModelIndex index = m_model->index(r, 0);
+        const QRect band = m_table->visualRect(index);
+        viewport->update(QRect(0, band.top(), viewport->width(), band.height()));
+    }
+}
+
 void DataListScreen::layoutColumns()
 {
     if (!m_table || m_config.columns.isEmpty())
         return;
-    const int available = m_table->viewport()->width() > 0 ? m_table->width() - 2 : 0;
+    const int available = m_table->viewport()->width();
+    const bool scrolls = m_config.minWidth > 0 && available < m_config.minWidth;
     const int width = qMax(available, m_config.minWidth);
     int flexSum = 0;
     for (const Col& c : m_config.columns)
@@ -581,18 +825,36 @@ void DataListScreen::layoutColumns()
     int used = 0;
     for (int i = 0; i < m_config.columns.size(); ++i) {
         const int w = i == m_config.columns.size() - 1 ? width - used : width * qMax(1, m_config.columns[i].flex) / flexSum;
-        m_table->setColumnWidth(i, w);
+        if (m_table->columnWidth(i) != w)
+            m_table->setColumnWidth(i, w);
         used += w;
     }
-    m_table->setHorizontalScrollBarPolicy(m_config.minWidth > 0 && available < m_config.minWidth ? Qt::ScrollBarAlwaysOn
-                                                                                                 : Qt::ScrollBarAlwaysOff);
+    const Qt::ScrollBarPolicy policy = scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (m_table->horizontalScrollBarPolicy() != policy)
+        m_table->setHorizontalScrollBarPolicy(policy);
 }
 
 void DataListScreen::openMenu(const QModelIndex& index)
 {
+    if (m_model->cellAt(index).kind == ListCell::Kind::menu)
+        openMenuAt(index);
+}
+
+QMenu* DataListScreen::openRowMenu(int row)
+{
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QModelIndex index = m_model->index(row, c);
+        if (m_model->cellAt(index).kind == ListCell::Kind::menu)
+            return openMenuAt(index);
+    }
+    return nullptr;
+}
+
+QMenu* DataListScreen::openMenuAt(const QModelIndex& index)
+{
     const ListCell cell = m_model->cellAt(index);
     if (cell.kind != ListCell::Kind::menu || cell.actions.isEmpty())
-        return;
+        return nullptr;
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("rowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -607,9 +869,14 @@ void DataListScreen::openMenu(const QModelIndex& index)
                 onTap();
         });
     }
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 18px; }"));
-    const QRect r = m_table->visualRect(index);
-    menu->popup(m_table->viewport()->mapToGlobal(layoutDirection() == Qt::RightToLeft ? r.bottomRight() : r.bottomLeft()));
+    menu->setStyleSheet(QStringLiteral("QMenu { padding: 6px 0; } QMenu::item { min-height: 48px; padding: 0 22px 0 14px; } "
+                                       "QMenu::icon { padding-left: 14px; }"));
+    m_table->scrollTo(index);
+    const QRect cellRect = m_table->visualRect(index);
+    const QRect button = DataListDelegate::menuButtonRect(cellRect, layoutDirection());
+    const QPoint anchor = layoutDirection() == Qt::RightToLeft ? button.bottomRight() : button.bottomLeft();
+    menu->popup(m_table->viewport()->mapToGlobal(anchor));
+    return menu;
 }
 
 } // namespace quillmar

@@ -17,6 +17,7 @@
 #include "ui/widgets/tone.h"
 
 class QLineEdit;
+class QMenu;
 class QTableView;
 class QStackedLayout;
 class QHBoxLayout;
@@ -124,6 +125,15 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
     static constexpr int rowHeight = 56;
+
+    /// The row under the pointer (-1: none); its whole band is drawn hovered.
+    void setHoverRow(int row) { m_hoverRow = row; }
+    int hoverRow() const { return m_hoverRow; }
+    /// Where the "more" button of a menu cell is drawn.
+    static QRect menuButtonRect(const QRect& cell, Qt::LayoutDirection direction);
+
+private:
+    int m_hoverRow = -1;
 };
 
 /// The generic list page: reads the endpoint through the cached reader, shows
@@ -142,10 +152,18 @@ public:
     /// Applies the search box's text.
     void applySearch();
 
+    /// Opens the action menu of a shown row (its first menu cell), as a click
+    /// on its "more" button, Enter or the context-menu key does. Null when the
+    /// row has no menu.
+    QMenu* openRowMenu(int row);
+
     // For tests and benchmarks.
     DataListModel* model() const { return m_model; }
     QLineEdit* searchBox() const { return m_search; }
     QTableView* table() const { return m_table; }
+    const DataListConfig& config() const { return m_config; }
+    /// True once a result is shown (from the server or the cache).
+    bool hasResult() const { return m_haveResult; }
     /// Shows a result as if it had just been read (benchmarks drive the screen without a server).
     void showResult(QList<QJsonObject> rows, bool fromCache, QDateTime loadedAt, std::optional<qint64> total,
                     std::optional<QJsonObject> summary);
@@ -154,15 +172,22 @@ public:
     static QString stamp(const QDateTime& time);
 
 protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<> load(int generation);
     void showFailure(const QString& icon, const QString& title, const QString& message);
+    void showRows(QList<QJsonObject> rows, bool keepScroll);
     void layoutColumns();
     void updateToolbar();
     void openMenu(const QModelIndex& index);
+    QMenu* openMenuAt(const QModelIndex& index);
+    void setHoverRow(int row);
+    void orderTabs();
 
     DataListConfig m_config;
     Services* m_services = nullptr;
@@ -185,13 +210,18 @@ private:
     QLineEdit* m_search = nullptr;
     Text* m_count = nullptr;
     Pill* m_fresh = nullptr;
+    Pill* m_copy = nullptr;
     Pill* m_incomplete = nullptr;
+    QWidget* m_startGroup = nullptr;
+    QWidget* m_endGroup = nullptr;
+    QWidget* m_refresh = nullptr;
     QWidget* m_tableCard = nullptr;
     QStackedLayout* m_tableStates = nullptr;
     QTableView* m_table = nullptr;
     QWidget* m_noRows = nullptr;
     QWidget* m_footerSlot = nullptr;
     DataListModel* m_model = nullptr;
+    DataListDelegate* m_delegate = nullptr;
 };
 
 } // namespace quillmar

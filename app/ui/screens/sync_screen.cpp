@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -29,11 +30,33 @@ const QColor kAmber(0x92, 0x60, 0x0A);
 const QColor kRed(0xB4, 0x23, 0x23);
 const QColor kGrey(0x47, 0x55, 0x69);
 
+/// A cloud with a tick: everything has been sent.
+QPixmap cloudDone(const QColor& color, int size, qreal dpr)
+{
+    QPixmap out(QSize(size, size) * dpr);
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawPixmap(QRect(0, 0, size, size), iconPixmap(QStringLiteral("cloud"), color, size, dpr));
+    const int tick = size / 2;
+    const QRect badge(size - tick, size - tick, tick, tick);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(badge);
+    p.drawPixmap(badge.adjusted(1, 1, -1, -1), iconPixmap(QStringLiteral("circle-check"), color, tick - 2, dpr));
+    return out;
+}
+
 void clear(QLayout* layout)
 {
+    // Deleted later: the line whose button was clicked may still be running it.
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setObjectName(QString());
             w->deleteLater();
+        }
         delete item;
     }
 }
@@ -86,6 +109,8 @@ SyncScreen::SyncScreen(QWidget* parent) : QWidget(parent)
     m_flush = new Button(QStringLiteral("Synchroniser"), QStringLiteral("refresh-cw"), status);
     m_flush->setObjectName(QStringLiteral("flushButton"));
     connect(m_flush, &QPushButton::clicked, this, &SyncScreen::flushNow);
+    m_spin.setInterval(40);
+    connect(&m_spin, &QTimer::timeout, this, &SyncScreen::turnSpinner);
     statusRow->addWidget(m_flush);
     col->addWidget(status);
 
@@ -127,6 +152,26 @@ void SyncScreen::flushNow()
     refresh();
 }
 
+void SyncScreen::turnSpinner()
+{
+    // A small spinner in place of the button's icon while a pass runs.
+    m_angle = (m_angle + 30) % 360;
+    const qreal dpr = devicePixelRatioF();
+    const int size = 16;
+    QPixmap pixmap(QSize(size, size) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255, 200), 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(2, 2, size - 4, size - 4), -m_angle * 16, 270 * 16);
+    p.end();
+    QIcon spinner;
+    spinner.addPixmap(pixmap, QIcon::Normal);
+    spinner.addPixmap(pixmap, QIcon::Disabled);
+    m_flush->setIcon(spinner);
+}
+
 void SyncScreen::refresh()
 {
     if (!m_services)
@@ -143,10 +188,11 @@ void SyncScreen::refresh()
     const QColor iconColor = empty ? kGreen : kAmber;
     m_statusIcon->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;")
                                     .arg(QColor(iconColor.red(), iconColor.green(), iconColor.blue(), 30).name(QColor::HexArgb)));
-    m_statusIcon->setPixmap(iconPixmap(empty ? QStringLiteral("circle-check") : QStringLiteral("cloud-upload"), iconColor, 28,
-                                       devicePixelRatioF()));
+    m_statusIcon->setPixmap(empty ? cloudDone(iconColor, 28, devicePixelRatioF())
+                                  : iconPixmap(QStringLiteral("cloud-upload"), iconColor, 28, devicePixelRatioF()));
     m_title->setVerbatim(empty ? quillmar::tr(QStringLiteral("Tout est synchronisé"))
                                : trf(QStringLiteral("{0} en attente · {1} à vérifier"), {waiting, blocked}));
+    m_statusIcon->setAccessibleName(m_title->text());
     if (busy)
         m_line->setFr(QStringLiteral("Synchronisation en cours…"));
     else if (m_services->session().online())
@@ -154,7 +200,13 @@ void SyncScreen::refresh()
     else
         m_line->setFr(QStringLiteral("Hors ligne : tout reste enregistré sur cet ordinateur et part au retour de la connexion."));
     m_flush->setEnabled(!busy);
-    m_flush->setIcon(busy ? icon(QStringLiteral("loader"), Qt::white) : icon(QStringLiteral("refresh-cw"), Qt::white));
+    if (busy && !m_spin.isActive()) {
+        m_spin.start();
+        turnSpinner();
+    } else if (!busy) {
+        m_spin.stop();
+        m_flush->setIcon(icon(QStringLiteral("refresh-cw"), Qt::white));
+    }
 
     clear(m_rows);
     m_operations->setVisible(!empty);
@@ -178,7 +230,10 @@ void SyncScreen::refresh()
         row->addWidget(ic);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* label = new Text(item.label, line);
+        // Labels and server messages are French: isolated inside Arabic lines.
+        auto* label = new Text(QString(), line);
+        label->setVerbatim(bidi(quillmar::tr(item.label)));
+        label->setMaxLines(2); // aligned to the reading start in either language
         label->setObjectName(QStringLiteral("opLabel"));
         label->setPixelSize(14.5, QFont::Bold);
         texts->addWidget(label);
@@ -186,15 +241,16 @@ void SyncScreen::refresh()
         detail->setObjectName(QStringLiteral("opDetail"));
         detail->setPixelSize(12.5);
         detail->setWordWrap(true);
+        detail->setMaxLines(3);
         detail->setColor(isBlocked ? kRed : kGrey);
         if (isBlocked) {
-            detail->setFr(item.error.value_or(QString()));
+            detail->setVerbatim(bidi(quillmar::tr(item.error.value_or(QString()))));
         } else if (item.attempts == 0) {
             detail->setFr(QStringLiteral("Enregistré sur ce PC, en attente d'envoi"));
         } else {
             QString text = trf(QStringLiteral("Nouvelle tentative bientôt ({0} essai(s))"), {item.attempts});
             if (item.error && !item.error->isEmpty())
-                text += QStringLiteral(" · ") + quillmar::tr(*item.error);
+                text += QStringLiteral(" · ") + bidi(quillmar::tr(*item.error));
             detail->setVerbatim(text);
         }
         texts->addWidget(detail);
@@ -203,6 +259,7 @@ void SyncScreen::refresh()
             auto* retry = new Button(QStringLiteral("Réessayer"), line);
             retry->setObjectName(QStringLiteral("retryButton"));
             retry->setSecondary(true);
+            retry->setAccessibleDescription(item.label);
             connect(retry, &QPushButton::clicked, this, [this, item] { m_services->syncService().retry(item); });
             row->addWidget(retry);
         } else {
@@ -214,6 +271,7 @@ void SyncScreen::refresh()
             auto* del = new Button(QStringLiteral("Supprimer"), line);
             del->setObjectName(QStringLiteral("discardButton"));
             del->setFlat(true);
+            del->setAccessibleDescription(item.label);
             del->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; } "
                                               "QPushButton:hover { background: #FDE8E8; }")
                                    .arg(AppTheme::error.name()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 #include "quillmar_export.h"
@@ -23,12 +24,14 @@ public:
 
     /// Reads the outbox again and shows it.
     void refresh();
+    /// Sends the queue now (the "Synchroniser" button).
+    void flushNow();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void flushNow();
+    void turnSpinner();
 
     Services* m_services = nullptr;
     QLabel* m_statusIcon = nullptr;
@@ -37,6 +40,8 @@ private:
     Button* m_flush = nullptr;
     QWidget* m_operations = nullptr;
     QVBoxLayout* m_rows = nullptr;
+    QTimer m_spin;
+    int m_angle = 0;
 };
 
 } // namespace quillmar

@@ -1,0 +1,431 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QToolButton>
+
+#include "core/repo.h"
+#include "ui/screens/data_list.h"
+#include "ui/form_dialog.h"
+#include "ui/widgets/empty_state.h"
+#include "ui/widgets/pill.h"
+#include "ui/widgets/text.h"
+#include "app_env.h"
+
+using namespace quillmar;
+using namespace quillmar::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kPath = QStringLiteral("/agency/customers.php");
+const QString kApiPath = QStringLiteral("/api/v1/agency/customers.php");
+
+QJsonObject customer(int id, const char* name, const char* status = "active")
+{
+    return {{QStringLiteral("id"), id}, {QStringLiteral("name"), QString::fromUtf8(name)}, {QStringLiteral("status"), QString::fromUtf8(status)}};
+}
+
+QJsonArray someCustomers()
+{
+    return {customer(1, "Amine Alaoui"), customer(2, "Salma Bennani", "en_attente"), customer(3, "Youssef Idrissi", "annulee")};
+}
+
+struct ListTest : UiEnv {
+    DataListConfig config;
+    DataListScreen* list = nullptr;
+    QList<int> menuTaps;
+
+    ListTest()
+    {
+        signedIn();
+        config.id = QStringLiteral("customers");
+        config.path = kPath;
+        config.columns = {
+            Col{QStringLiteral("Client"), 3, [](const QJsonObject& r) { return ListCell(strong(r.value(QStringLiteral("name")).toString())); }},
+            Col{QStringLiteral("Statut"), 2, [](const QJsonObject& r) { return statusPill(r.value(QStringLiteral("status")).toString()); }},
+            Col{QString(), 1, [this](const QJsonObject& r) {
+                    const int id = r.value(QStringLiteral("id")).toInt();
+                    return rowMenu({MenuAction{QStringLiteral("Modifier"), QStringLiteral("pencil"), [this, id] { menuTaps.append(id); }},
+                                    MenuAction{QStringLiteral("Supprimer"), QStringLiteral("trash-2"), [] {}, true}});
+                }},
+        };
+        config.searchText = [](const QJsonObject& r) { return r.value(QStringLiteral("name")).toString(); };
+        config.emptyText = QStringLiteral("Aucun client");
+        config.emptyIcon = QStringLiteral("users");
+        config.countNoun = QStringLiteral("clients");
+        config.pendingRows = [](const QList<OutboxItem>& ops) {
+            QList<QJsonObject> rows;
+            for (const OutboxItem& op : ops)
+                if (op.kind == QLatin1String("customer.create"))
+                    rows.append(op.body);
+            return rows;
+        };
+    }
+
+    void showList(QSize size = QSize(1366, 820))
+    {
+        const DataListConfig c = config;
+        showRoot([this, c](bool, QWidget* parent) -> QWidget* {
+            list = new DataListScreen(c, parent);
+            // The model is checked against the item-model contract all along.
+            new QAbstractItemModelTester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal, list);
+            return list;
+        }, size);
+        ASSERT_NE(list, nullptr);
+    }
+
+    void waitForRows() { ASSERT_TRUE(waitUntil([&] { return list->hasResult(); })); }
+
+    Pill* pill(const char* name) { return list->findChild<Pill*>(QString::fromLatin1(name)); }
+    QString count() { return list->findChild<Text*>(QStringLiteral("rowCount"))->text(); }
+    QStringList shownNames()
+    {
+        QStringList out;
+        for (const QJsonObject& r : list->model()->rows())
+            out << r.value(QStringLiteral("name")).toString() + (r.value(QStringLiteral("_pending")).toBool() ? QStringLiteral("*") : QString());
+        return out;
+    }
+    EmptyState* noRows() { return list->findChild<EmptyState*>(QStringLiteral("noRows")); }
+
+    /// The colour drawn at the end of a row's band, away from any text.
+    QColor bandColour(int row)
+    {
+        QWidget* viewport = list->table()->viewport();
+        const QImage image = viewport->grab().toImage();
+        const QRect band = list->table()->visualRect(list->model()->index(row, 1));
+        return image.pixelColor(band.right() - 4, band.center().y());
+    }
+};
+
+} // namespace
+
+TEST(StatusPill, CodesTakeTheirLabelAndTone)
+{
+    struct Case {
+        const char* code;
+        const char* label;
+        Tone tone;
+    } cases[] = {
+        {"VALIDEE", "Confirmée", Tone::success}, {"confirmee", "Confirmée", Tone::success},
+        {"active", "En cours", Tone::success},   {"available", "Disponible", Tone::success},
+        {"pending", "En attente", Tone::warning}, {"en_attente", "En attente", Tone::warning},
+        {"cancelled", "Annulée", Tone::danger},  {"terminee", "Terminée", Tone::neutral},
+        {"closed", "Terminée", Tone::neutral},   {"rented", "Louée", Tone::info},
+        {"maintenance", "Maintenance", Tone::warning}, {"", "—", Tone::neutral},
+        {"En_Retard", "en_retard", Tone::neutral},
+    };
+    for (const auto& c : cases) {
+        const ListCell cell = statusPill(QString::fromUtf8(c.code));
+        EXPECT_EQ(cell.kind, ListCell::Kind::pill);
+        EXPECT_EQ(cell.pillText, QString::fromUtf8(c.label)) << c.code;
+        EXPECT_EQ(cell.tone, c.tone) << c.code;
+    }
+}
+
+TEST_F(ListTest, OfflineWithNothingCachedShowsThePageWithoutToolbar)
+{
+    server.close();
+    showList();
+    auto* failure = [&]() -> EmptyState* {
+        EmptyState* f = nullptr;
+        waitUntil([&] { return (f = list->findChild<EmptyState*>(QStringLiteral("failureState"))) && f->isVisible(); });
+        return f;
+    }();
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->title()->text(), QStringLiteral("Pas encore de copie hors ligne"));
+    EXPECT_EQ(failure->message()->text(),
+              QStringLiteral("Connectez-vous à Internet une première fois pour enregistrer ces données."));
+    EXPECT_FALSE(list->searchBox()->isVisible());
+}
+
+TEST_F(ListTest, AFailedReadShowsItsErrorAndTheNextReadReplacesIt)
+{
+    server.queue(kApiPath, ScriptedReply::json(500, {{QStringLiteral("error"), QStringLiteral("server_error")},
+                                                     {QStringLiteral("message"), QStringLiteral("Erreur du serveur")}}));
+    server.on(kApiPath, listReply(someCustomers()));
+    showList();
+    EmptyState* failure = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (failure = list->findChild<EmptyState*>(QStringLiteral("failureState"))) && failure->isVisible(); }));
+    EXPECT_EQ(failure->title()->text(), QStringLiteral("Chargement impossible"));
+    EXPECT_EQ(failure->message()->text(), QStringLiteral("Erreur du serveur"));
+
+    services->bumpRevision();
+    ASSERT_TRUE(waitUntil([&] { return list->searchBox()->isVisible(); }));
+    EXPECT_EQ(list->model()->rowCount(), 3);
+}
+
+TEST_F(ListTest, ACachedCopyIsShownWithItsTimeAndAFreshReadSaysUpToDate)
+{
+    // An earlier read, stored on 5 March at 09:07 local time.
+    const QString key = Repo::listKey(kPath, std::nullopt);
+    store().cachePut(key, QString::fromUtf8(QJsonDocument(someCustomers()).toJson(QJsonDocument::Compact)));
+    store().exec(QStringLiteral("UPDATE cache SET fetched_at = ? WHERE k = ?"),
+                 {isoUtc(QDateTime(QDate(2025, 3, 5), QTime(9, 7)).toUTC()), key});
+    server.close();
+    showList();
+    waitForRows();
+
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    ASSERT_TRUE(pill("cachedCopy")->isVisible());
+    EXPECT_EQ(pill("cachedCopy")->fr(), QStringLiteral("Copie du 05/03 à 09:07"));
+    EXPECT_EQ(pill("cachedCopy")->tone(), Tone::warning);
+    EXPECT_FALSE(pill("freshness")->isVisible());
+    EXPECT_FALSE(pill("incomplete")->isVisible());
+
+    ASSERT_TRUE(server.reopen());
+    server.on(kApiPath, listReply(someCustomers()));
+    QTest::mouseClick(list->findChild<QToolButton*>(QStringLiteral("refreshButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pill("freshness")->isVisible(); }));
+    EXPECT_EQ(pill("freshness")->fr(), QStringLiteral("À jour"));
+    EXPECT_EQ(pill("freshness")->tone(), Tone::success);
+    EXPECT_FALSE(pill("cachedCopy")->isVisible());
+}
+
+TEST_F(ListTest, AListLongerThanFiftyPagesSaysItIsIncomplete)
+{
+    server.on(kApiPath, [](const ReceivedRequest& r) {
+        int page = 1;
+        for (const auto& [k, v] : r.queryItems())
+            if (k == QLatin1String("page"))
+                page = v.toInt();
+        QJsonArray rows;
+        for (int i = 0; i < 100; ++i) {
+            const int id = (page - 1) * 100 + i + 1;
+            rows.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Client %1").arg(id)}});
+        }
+        return listReply(rows, 5200);
+    });
+    showList();
+    ASSERT_TRUE(waitUntil([&] { return list->hasResult(); }, 30s));
+    ASSERT_TRUE(pill("incomplete")->isVisible());
+    EXPECT_EQ(pill("incomplete")->fr(), QStringLiteral("Liste incomplète : 5000 sur 5200"));
+    EXPECT_EQ(pill("incomplete")->tone(), Tone::danger);
+    EXPECT_EQ(count(), QStringLiteral("5000 clients"));
+}
+
+TEST_F(ListTest, SearchIsTrimmedAndCaseInsensitiveAndSaysWhenNothingMatches)
+{
+    server.on(kApiPath, listReply(someCustomers()));
+    showList();
+    waitForRows();
+    EXPECT_EQ(count(), QStringLiteral("3 clients"));
+
+    QTest::keyClicks(list->searchBox(), QStringLiteral("  SALMA "));
+    EXPECT_EQ(shownNames(), QStringList{QStringLiteral("Salma Bennani")});
+    EXPECT_EQ(count(), QStringLiteral("1 clients"));
+
+    list->searchBox()->setText(QStringLiteral("introuvable"));
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    EXPECT_EQ(count(), QStringLiteral("0 clients"));
+    ASSERT_NE(noRows(), nullptr);
+    EXPECT_TRUE(noRows()->isVisible());
+    EXPECT_EQ(noRows()->title()->text(), QStringLiteral("Aucun résultat"));
+    EXPECT_EQ(noRows()->message()->text(), QStringLiteral("Essayez un autre mot."));
+
+    list->searchBox()->clear();
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    EXPECT_TRUE(list->table()->isVisible());
+}
+
+TEST_F(ListTest, AnEmptyListShowsItsEmptyTextAndNoFooter)
+{
+    config.footer = [](QWidget* parent, const QList<QJsonObject>&) { return new QWidget(parent); };
+    showList();
+    waitForRows();
+    ASSERT_NE(noRows(), nullptr);
+    EXPECT_EQ(noRows()->title()->text(), QStringLiteral("Aucun client"));
+    EXPECT_EQ(noRows()->message(), nullptr);
+    EXPECT_EQ(count(), QStringLiteral("0 clients"));
+}
+
+TEST_F(ListTest, AQueuedCreationShowsAtOnceAndIsReplacedByTheServersRowAfterTheFlush)
+{
+    QJsonArray serverRows = someCustomers();
+    server.on(kApiPath, [&](const ReceivedRequest& r) {
+        if (r.method == "POST") {
+            serverRows.append(customer(9, "Nadia Tazi"));
+            return ScriptedReply::json(201, {{QStringLiteral("id"), 9}}).after(400ms);
+        }
+        return listReply(serverRows);
+    });
+    // A blocked operation is neither shown nor merged.
+    int mergedWith = -1;
+    config.mergePending = [&](const QList<QJsonObject>& rows, const QList<OutboxItem>& ops) {
+        mergedWith = int(ops.size());
+        return rows;
+    };
+    addItem(QStringLiteral("Client Bloqué"), kPath, OutboxStatus::needsResolution, 0, QStringLiteral("Ce CIN existe déjà."),
+            {{QStringLiteral("name"), QStringLiteral("Bloqué")}}, QStringLiteral("customer.create"));
+    showList();
+    waitForRows();
+    EXPECT_EQ(mergedWith, 0);
+    const int reads = server.count(kApiPath);
+
+    queueOp(list, QStringLiteral("customer.create"), QStringLiteral("Client Nadia Tazi"), QStringLiteral("POST"), kPath,
+            {{QStringLiteral("name"), QStringLiteral("Nadia Tazi")}});
+    // Shown at once, first, marked as provisional, without reading the server again.
+    EXPECT_EQ(shownNames().first(), QStringLiteral("Nadia Tazi*"));
+    EXPECT_EQ(mergedWith, 1);
+    EXPECT_EQ(server.count(kApiPath), reads);
+    EXPECT_EQ(count(), QStringLiteral("4 clients"));
+    const QColor amber = bandColour(0), plainRow = bandColour(1);
+    EXPECT_GT(amber.red(), amber.blue() + 15) << amber.name().toStdString();
+    EXPECT_GT(plainRow.blue(), amber.blue()) << plainRow.name().toStdString();
+
+    // The pass sends it; the next revision reads the server's row, without the band.
+    ASSERT_TRUE(waitUntil([&] { return store().outboxAll().size() == 1; }));
+    services->bumpRevision();
+    ASSERT_TRUE(waitUntil([&] { return shownNames().contains(QStringLiteral("Nadia Tazi")); }));
+    EXPECT_FALSE(shownNames().contains(QStringLiteral("Nadia Tazi*")));
+    EXPECT_EQ(shownNames().first(), QStringLiteral("Amine Alaoui"));
+}
+
+TEST_F(ListTest, RowMenusOpenFromTheMouseAndTheKeyboard)
+{
+    server.on(kApiPath, listReply(someCustomers()));
+    showList();
+    waitForRows();
+    QTableView* table = list->table();
+    const QModelIndex menuCell = list->model()->index(1, 2);
+    const QRect button = DataListDelegate::menuButtonRect(table->visualRect(menuCell), Qt::LeftToRight);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, button.center());
+    QMenu* menu = list->findChild<QMenu*>(QStringLiteral("rowMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Modifier"));
+    EXPECT_FALSE(menu->actions()[0]->property("danger").toBool());
+    EXPECT_TRUE(menu->actions()[1]->property("danger").toBool());
+    menu->actions()[0]->trigger();
+    menu->close();
+    EXPECT_EQ(menuTaps, QList<int>{2});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    table->setFocus();
+    table->setCurrentIndex(list->model()->index(2, 0));
+    QTest::keyClick(table, Qt::Key_Return);
+    menu = list->findChild<QMenu*>(QStringLiteral("rowMenu"));
+    ASSERT_NE(menu, nullptr);
+    menu->actions()[0]->trigger();
+    menu->close();
+    EXPECT_EQ(menuTaps, (QList<int>{2, 3}));
+}
+
+TEST_F(ListTest, ReadsAgainOnEachRevisionAndRebuildsOnQueueChangesWithoutReading)
+{
+    server.on(kApiPath, listReply(someCustomers()));
+    showList();
+    waitForRows();
+    const int reads = server.count(kApiPath);
+
+    services->bumpRevision();
+    ASSERT_TRUE(waitUntil([&] { return server.count(kApiPath) == reads + 1; }));
+    // The rows stay on screen while the list is read again.
+    EXPECT_EQ(list->model()->rowCount(), 3);
+
+    sync().discard(addItem(QStringLiteral("Dépense 80 DH")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.count(kApiPath), reads + 1);
+}
+
+TEST_F(ListTest, HeaderFooterFiltersActionsAndTheirTabOrder)
+{
+    server.on(kApiPath, ScriptedReply::json({{QStringLiteral("data"), someCustomers()},
+                                             {QStringLiteral("summary"), QJsonObject{{QStringLiteral("blacklisted"), 4}}}}));
+    QList<int> footerSizes;
+    config.header = [](QWidget* parent, const std::optional<QJsonObject>& summary) -> QWidget* {
+        auto* b = new QPushButton(QStringLiteral("Liste noire : %1").arg(summary ? summary->value(QStringLiteral("blacklisted")).toInt() : -1), parent);
+        b->setObjectName(QStringLiteral("headerButton"));
+        return b;
+    };
+    config.footer = [&](QWidget* parent, const QList<QJsonObject>& rows) -> QWidget* {
+        footerSizes.append(int(rows.size()));
+        return new QWidget(parent);
+    };
+    config.filters = [](QWidget* parent) -> QWidget* {
+        auto* c = new QComboBox(parent);
+        c->setObjectName(QStringLiteral("filter"));
+        return c;
+    };
+    config.actions = [](QWidget* parent) -> QWidget* {
+        auto* b = new QPushButton(QStringLiteral("Nouveau client"), parent);
+        b->setObjectName(QStringLiteral("newButton"));
+        return b;
+    };
+    config.rowFilter = [](const QJsonObject& r) { return r.value(QStringLiteral("status")).toString() != QLatin1String("annulee"); };
+    showList();
+    waitForRows();
+    EXPECT_EQ(list->findChild<QPushButton*>(QStringLiteral("headerButton"))->text(), QStringLiteral("Liste noire : 4"));
+    EXPECT_EQ(count(), QStringLiteral("2 clients"));
+    EXPECT_EQ(footerSizes.last(), 2);
+    list->searchBox()->setText(QStringLiteral("salma"));
+    EXPECT_EQ(footerSizes.last(), 1);
+    list->searchBox()->clear();
+
+    // Reading order: header, search, filter, refresh, actions, table.
+    QList<QWidget*> order{list->findChild<QPushButton*>(QStringLiteral("headerButton")), list->searchBox(),
+                          list->findChild<QComboBox*>(QStringLiteral("filter")),
+                          list->findChild<QToolButton*>(QStringLiteral("refreshButton")),
+                          list->findChild<QPushButton*>(QStringLiteral("newButton")), list->table()};
+    order.first()->setFocus();
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), order[i]) << i;
+    }
+    EXPECT_EQ(list->findChild<QToolButton*>(QStringLiteral("refreshButton"))->toolTip(), QStringLiteral("Actualiser"));
+    EXPECT_EQ(list->searchBox()->placeholderText(), QStringLiteral("Rechercher…"));
+    EXPECT_EQ(list->table()->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("CLIENT"));
+}
+
+TEST_F(ListTest, AWideTableScrollsSidewaysWithAVisibleBarOnlyWhenNarrower)
+{
+    server.on(kApiPath, listReply(someCustomers()));
+    config.minWidth = 1620;
+    showList(QSize(1366, 820));
+    waitForRows();
+    QScrollBar* bar = list->table()->horizontalScrollBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->height(), 10);
+    int total = 0;
+    for (int c = 0; c < 3; ++c)
+        total += list->table()->columnWidth(c);
+    EXPECT_EQ(total, 1620);
+
+    root->resize(1800, 820);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
+    total = 0;
+    for (int c = 0; c < 3; ++c)
+        total += list->table()->columnWidth(c);
+    EXPECT_EQ(total, list->table()->viewport()->width());
+}
+
+TEST_F(ListTest, TheToolbarWrapsWhenNarrowAndMirrorsInArabic)
+{
+    server.on(kApiPath, listReply(someCustomers()));
+    showList(QSize(1000, 700));
+    waitForRows();
+    auto* start = list->findChild<QWidget*>(QStringLiteral("toolbarStart"));
+    auto* end = list->findChild<QWidget*>(QStringLiteral("toolbarEnd"));
+    EXPECT_LT(end->geometry().top(), start->geometry().bottom());
+    EXPECT_GT(end->x(), start->x());
+
+    root->resize(420, 700);
+    QCoreApplication::processEvents();
+    EXPECT_GT(end->geometry().top(), start->geometry().bottom());
+
+    AppLang::set(QStringLiteral("ar"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return list && list->isRightToLeft() && list->hasResult(); }));
+    root->resize(1000, 700);
+    QCoreApplication::processEvents();
+    start = list->findChild<QWidget*>(QStringLiteral("toolbarStart"));
+    end = list->findChild<QWidget*>(QStringLiteral("toolbarEnd"));
+    EXPECT_GT(start->x(), end->x());
+}

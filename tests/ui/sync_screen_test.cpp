@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "ui/screens/sync_screen.h"
+#include "ui/widgets/pill.h"
+#include "ui/widgets/text.h"
+#include "app_env.h"
+
+using namespace quillmar;
+using namespace quillmar::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct SyncScreenTest : UiEnv {
+    SyncScreen* screen = nullptr;
+
+    void showScreen()
+    {
+        signedIn();
+        showRoot([this](bool, QWidget* parent) -> QWidget* { return screen = new SyncScreen(parent); });
+        ASSERT_NE(screen, nullptr);
+    }
+
+    QString title() { return screen->findChild<Text*>(QStringLiteral("syncTitle"))->text(); }
+    QString line() { return screen->findChild<Text*>(QStringLiteral("syncLine"))->text(); }
+    QPushButton* flush() { return screen->findChild<QPushButton*>(QStringLiteral("flushButton")); }
+    QWidget* row(const OutboxItem& item) { return screen->findChild<QWidget*>(QStringLiteral("op_%1").arg(item.id)); }
+    QString detail(const OutboxItem& item) { return row(item)->findChild<Text*>(QStringLiteral("opDetail"))->text(); }
+    QPushButton* button(const OutboxItem& item, const char* name)
+    {
+        return row(item)->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+
+    /// Clicks "Supprimer" on `item`, checks the question and answers it.
+    void discard(const OutboxItem& item, const QString& expectedMessage, bool yes)
+    {
+        QTest::mouseClick(button(item, "discardButton"), Qt::LeftButton);
+        QDialog* dialog = waitForDialog(QStringLiteral("confirmDialog"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Supprimer cette opération ?"));
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("confirmMessage"))->text(), expectedMessage);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(yes ? "confirmButton" : "cancelButton")),
+                          Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+} // namespace
+
+TEST_F(SyncScreenTest, AnEmptyOutboxIsAllSynchronised)
+{
+    showScreen();
+    EXPECT_EQ(title(), QStringLiteral("Tout est synchronisé"));
+    EXPECT_EQ(line(), QStringLiteral("L'envoi se fait automatiquement en arrière-plan, toutes les 30 secondes."));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("operations"))->isVisible());
+    EXPECT_TRUE(flush()->isEnabled());
+    session().markOnline(false);
+    EXPECT_EQ(line(), QStringLiteral("Hors ligne : tout reste enregistré sur cet ordinateur et part au retour de la connexion."));
+}
+
+TEST_F(SyncScreenTest, EachOperationShowsItsStateAndWhatCanBeDone)
+{
+    const OutboxItem fresh = addItem(QStringLiteral("Dépense 250 DH"));
+    const OutboxItem twice = addItem(QStringLiteral("Dépense 80 DH"), QStringLiteral("/agency/expenses.php"), OutboxStatus::pending, 2,
+                                     QStringLiteral("Service indisponible"));
+    const OutboxItem thrice = addItem(QStringLiteral("Paiement 500 DH"), QStringLiteral("/agency/payments.php"), OutboxStatus::pending, 3,
+                                      QStringLiteral("Erreur du serveur"));
+    const OutboxItem blocked = addItem(QStringLiteral("Client Amine"), QStringLiteral("/agency/customers.php"),
+                                       OutboxStatus::needsResolution, 1, QStringLiteral("Ce CIN existe déjà."));
+    server.close(); // a retry's pass cannot reach the server
+    showScreen();
+
+    EXPECT_EQ(title(), QStringLiteral("3 en attente · 1 à vérifier"));
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("operations"))->isVisible());
+    // Oldest first.
+    EXPECT_LT(row(fresh)->y(), row(twice)->y());
+    EXPECT_LT(row(thrice)->y(), row(blocked)->y());
+
+    EXPECT_EQ(detail(fresh), QStringLiteral("Enregistré sur ce PC, en attente d'envoi"));
+    EXPECT_EQ(detail(twice), QStringLiteral("Nouvelle tentative bientôt (2 essai(s)) · Service indisponible"));
+    EXPECT_EQ(detail(blocked), QStringLiteral("Ce CIN existe déjà."));
+    EXPECT_EQ(row(fresh)->findChild<Pill*>(QStringLiteral("waitingPill"))->fr(), QStringLiteral("En attente"));
+    EXPECT_EQ(button(fresh, "discardButton"), nullptr);
+    EXPECT_EQ(button(twice, "discardButton"), nullptr);
+    EXPECT_NE(button(thrice, "discardButton"), nullptr);
+    EXPECT_EQ(button(thrice, "retryButton"), nullptr);
+    ASSERT_NE(button(blocked, "retryButton"), nullptr);
+    ASSERT_NE(button(blocked, "discardButton"), nullptr);
+    EXPECT_EQ(button(blocked, "retryButton")->accessibleDescription(), QStringLiteral("Client Amine"));
+
+    // Deleting asks first; each kind of operation has its own warning.
+    discard(thrice,
+            QStringLiteral("Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été enregistrée "
+                           "avant de la ressaisir."),
+            false);
+    EXPECT_EQ(store().outboxAll().size(), 4);
+    discard(thrice,
+            QStringLiteral("Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été enregistrée "
+                           "avant de la ressaisir."),
+            true);
+    EXPECT_EQ(store().outboxAll().size(), 3);
+    EXPECT_EQ(row(thrice), nullptr);
+    EXPECT_EQ(title(), QStringLiteral("2 en attente · 1 à vérifier"));
+
+    // Retry puts the blocked operation back in the queue.
+    QTest::mouseClick(button(blocked, "retryButton"), Qt::LeftButton);
+    EXPECT_EQ(title(), QStringLiteral("3 en attente · 0 à vérifier"));
+    EXPECT_EQ(detail(blocked), QStringLiteral("Enregistré sur ce PC, en attente d'envoi"));
+    ASSERT_TRUE(waitUntil([&] { return !session().online() && !services->syncService().busy(); }));
+
+    // A blocked operation's deletion says that it will never be sent.
+    const OutboxItem refused = addItem(QStringLiteral("Client Salma"), QStringLiteral("/agency/customers.php"),
+                                       OutboxStatus::needsResolution, 0, QStringLiteral("Refusé"));
+    screen->refresh();
+    discard(refused, QStringLiteral("Elle ne sera jamais envoyée au serveur."), true);
+    EXPECT_EQ(store().outboxAll().size(), 3);
+}
+
+TEST_F(SyncScreenTest, TheButtonSendsNowAndWaitsWhileAPassRuns)
+{
+    const QString path = QStringLiteral("/api/v1/agency/expenses.php");
+    server.on(path, ScriptedReply::json(201, {{QStringLiteral("id"), 3}}).after(500ms));
+    addItem(QStringLiteral("Dépense 250 DH"));
+    showScreen();
+    EXPECT_EQ(title(), QStringLiteral("1 en attente · 0 à vérifier"));
+
+    QTest::mouseClick(flush(), Qt::LeftButton);
+    EXPECT_FALSE(flush()->isEnabled());
+    EXPECT_EQ(line(), QStringLiteral("Synchronisation en cours…"));
+    ASSERT_TRUE(waitUntil([&] { return flush()->isEnabled(); }));
+    EXPECT_EQ(server.count(path), 1);
+    EXPECT_EQ(title(), QStringLiteral("Tout est synchronisé"));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("operations"))->isVisible());
+}
