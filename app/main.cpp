@@ -41,7 +41,30 @@ void setContent(QWidget* window, QWidget* content)
     content->show();
 }
 
-/// Once the window's content is complete: save it (--screenshot) and/or quit.
+/// With QUILLMAR_FIRST_FRAME_PROBE set: one line on the standard output with
+/// the resident memory (now and at its peak, in kB), for the start-up
+/// benchmark, which times the line's arrival.
+void reportFirstFrame()
+{
+    if (!qEnvironmentVariableIsSet("QUILLMAR_FIRST_FRAME_PROBE"))
+        return;
+    qint64 rss = -1, peak = -1;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const qint64 kb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            if (line.startsWith("VmRSS:"))
+                rss = kb;
+            else if (line.startsWith("VmHWM:"))
+                peak = kb;
+        }
+    }
+    std::printf("first-frame rss-kb=%lld peak-kb=%lld\n", rss, peak);
+    std::fflush(stdout);
+}
+
+/// Once the window's content is complete: draw it, then save it (--screenshot)
+/// and/or quit.
 void afterFirstFrame(QWidget* window, const Settings& settings)
 {
     if (settings.screenshot.isEmpty() && !settings.quitAfterFirstFrame)
@@ -52,8 +75,10 @@ void afterFirstFrame(QWidget* window, const Settings& settings)
         if (!guard)
             return;
         int code = 0;
+        // The window is drawn now: the platform's own update would come after the exit.
+        guard->repaint();
+        reportFirstFrame();
         if (!file.isEmpty()) {
-            guard->repaint();
             if (!guard->grab().save(file, "PNG")) {
                 std::fprintf(stderr, "Cannot write %s\n", qPrintable(file));
                 code = 1;

@@ -5,6 +5,7 @@
 // search keystroke (filter, model, repaint), for 1000 to 5000 server rows.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "theme.h"
 #include "ui/root.h"
 #include "ui/screens/data_list.h"
+#include "ui/screens/data_list_rows.h"
 
 using namespace quillmar;
 
@@ -133,25 +136,30 @@ DataListConfig contractsConfig()
     };
     // Queued payments counted as paid, queued status changes applied.
     c.mergePending = [](const QList<QJsonObject>& rows, const QList<OutboxItem>& ops) {
-        QHash<QString, double> paid;
-        QHash<QString, QString> status;
+        QHash<qint64, double> paid;
+        QHash<qint64, QString> status;
         for (const OutboxItem& op : ops) {
             if (op.kind == QLatin1String("payment.create"))
-                paid[op.body.value(QStringLiteral("contract_id")).toVariant().toString()] += op.body.value(QStringLiteral("amount")).toDouble();
+                paid[op.body.value(QStringLiteral("contract_id")).toInteger()] += op.body.value(QStringLiteral("amount")).toDouble();
             else if (op.kind == QLatin1String("contract.status"))
-                status[op.path.section(QLatin1Char('='), -1)] = op.body.value(QStringLiteral("status")).toString();
+                status[op.path.section(QLatin1Char('='), -1).toLongLong()] = op.body.value(QStringLiteral("status")).toString();
         }
         if (paid.isEmpty() && status.isEmpty())
             return rows;
         QList<QJsonObject> out = rows;
+        const QString idKey = QStringLiteral("id");
         for (QJsonObject& row : out) {
-            const QString id = row.value(QStringLiteral("id")).toVariant().toString();
-            if (const auto p = paid.constFind(id); p != paid.constEnd()) {
+            const qint64 id = row.value(idKey).toInteger();
+            const auto p = paid.constFind(id);
+            const auto s = status.constFind(id);
+            if (p == paid.constEnd() && s == status.constEnd())
+                continue;
+            if (p != paid.constEnd()) {
                 row.insert(QStringLiteral("paid"), row.value(QStringLiteral("paid")).toDouble() + *p);
                 row.insert(QStringLiteral("rest"), row.value(QStringLiteral("rest")).toDouble() - *p);
                 row.insert(QStringLiteral("_queued"), true);
             }
-            if (const auto s = status.constFind(id); s != status.constEnd())
+            if (s != status.constEnd())
                 row.insert(QStringLiteral("status"), *s);
         }
         return out;
@@ -173,12 +181,18 @@ void pump()
 }
 
 struct Figures {
-    double rebuild = 0;
-    double keystroke = 0;
+    double rebuild = 0, rebuildBest = 0;
+    double keystroke = 0, keystrokeBest = 0;
+    double result = 0, firstKey = 0;
     int shown = 0;
 };
 
-Figures measure(Services& services, int rows)
+double best(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+Figures measure(Services& services, int rows, bool breakdown)
 {
     SqlStore& store = services.store();
     QJsonArray data;
@@ -215,6 +229,22 @@ Figures measure(Services& services, int rows)
         samples.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     f.rebuild = median(samples);
+    f.rebuildBest = best(samples);
+
+    // A new answer of the server (rows not shared with the last ones), as after a reload.
+    samples.clear();
+    const QByteArray json = QJsonDocument(data).toJson(QJsonDocument::Compact);
+    for (int i = 0; i < 7; ++i) {
+        QList<QJsonObject> fresh;
+        for (const QJsonValue& v : QJsonDocument::fromJson(json).array())
+            fresh.append(v.toObject());
+        QElapsedTimer t;
+        t.start();
+        list->showResult(std::move(fresh), true, QDateTime::currentDateTime(), rows, std::nullopt);
+        viewport->repaint();
+        samples.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    f.result = median(samples);
     f.shown = list->model()->rowCount();
 
     // Typing "benn" then clearing it, letter by letter: each step filters all rows.
@@ -237,6 +267,43 @@ Figures measure(Services& services, int rows)
         }
     }
     f.keystroke = median(samples);
+    f.keystrokeBest = best(samples);
+    f.firstKey = samples.front(); // makes every row's search text
+
+    if (breakdown) {
+        // Where a rebuild's time goes.
+        const DataListConfig c = contractsConfig();
+        RowRules rules{c.pendingRows, c.mergePending, c.rowFilter, c.searchText};
+        auto timeIt = [](const std::function<void()>& op) {
+            std::vector<double> v;
+            for (int i = 0; i < 15; ++i) {
+                QElapsedTimer t;
+                t.start();
+                op();
+                v.push_back(double(t.nsecsElapsed()) / 1e6);
+            }
+            return median(v);
+        };
+        QList<OutboxItem> outbox;
+        const double read = timeIt([&] { outbox = store.outboxAll(); });
+        QList<QJsonObject> serverRows;
+        for (const QJsonValue& v : data)
+            serverRows.append(v.toObject());
+        QList<OutboxItem> queued;
+        for (const OutboxItem& it : outbox)
+            if (it.status != OutboxStatus::needsResolution)
+                queued.append(it);
+        const double merge = timeIt([&] { (void)c.mergePending(serverRows, queued); });
+        ListRows rowsOnly;
+        const double all = timeIt([&] { rowsOnly.rebuild(rules, serverRows, outbox); });
+        QList<QJsonObject> matched;
+        const double match = timeIt([&] { matched = rowsOnly.matching(QStringLiteral("benn")); });
+        const double model = timeIt([&] { list->model()->setRows(rowsOnly.all()); });
+        const double paint = timeIt([&] { viewport->repaint(); });
+        std::printf("  breakdown at %d rows: outbox read %.2f, merge %.2f, rows (merge+filter+search text) %.2f, "
+                    "search %.2f, model %.2f, repaint %.2f ms\n",
+                    rows, read, merge, all, match, model, paint);
+    }
     QuillmarApp::setHomeFactory({});
     return f;
 }
@@ -271,18 +338,24 @@ int main(int argc, char** argv)
     }
     Services services(std::move(store), std::move(session), settings);
 
-    std::printf("%-6s %8s %12s %13s\n", "rows", "shown", "rebuild ms", "keystroke ms");
+    std::printf("median (best) of 25 rebuilds and 40 keystrokes, in ms; rebuilds with 500 queued operations\n");
+    std::printf("%-6s %8s %18s %18s %10s %11s\n", "rows", "shown", "rebuild", "keystroke", "first key", "new answer");
     Figures first, last;
     for (int rows = 1000; rows <= 5000; rows += 1000) {
-        const Figures f = measure(services, rows);
-        std::printf("%-6d %8d %12.2f %13.2f\n", rows, f.shown, f.rebuild, f.keystroke);
+        const Figures f = measure(services, rows, rows == 5000);
+        std::printf("%-6d %8d %9.2f (%6.2f) %9.2f (%6.2f) %10.2f %11.2f\n", rows, f.shown, f.rebuild, f.rebuildBest,
+                    f.keystroke, f.keystrokeBest, f.firstKey, f.result);
         std::fflush(stdout);
         if (rows == 1000)
             first = f;
         last = f;
     }
-    std::printf("growth 1000 -> 5000 rows (x5): rebuild x%.2f, keystroke x%.2f\n", last.rebuild / first.rebuild,
-                last.keystroke / first.keystroke);
+    std::printf("growth 1000 -> 5000 rows (x5): rebuild x%.2f, keystroke x%.2f (best: x%.2f, x%.2f)\n",
+                last.rebuild / first.rebuild, last.keystroke / first.keystroke, last.rebuildBest / first.rebuildBest,
+                last.keystrokeBest / first.keystrokeBest);
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("load average during the run: %s", load.readAll().constData());
     std::printf("list: rebuild=%.1fms keystroke=%.1fms\n", last.rebuild, last.keystroke);
     return 0;
 }

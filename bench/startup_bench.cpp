@@ -1,8 +1,9 @@
 // Start-up of the real program, as a user starts it, with a store as a day of
 // work leaves it: signed in, 5000 cached rows in each main list, some queued
-// operations. Runs build/bin/quillmar_desktop several times and times, from
-// the process's start, the line it prints at the shell's first frame
-// (QUILLMAR_FIRST_FRAME_PROBE), which also gives its resident memory.
+// operations. Runs build/bin/quillmar_desktop --quit-after-first-frame several
+// times and times, from the process's start, the line it prints once its
+// first frame is drawn (QUILLMAR_FIRST_FRAME_PROBE), which also gives its
+// resident memory. bench_startup [FILE.png] also saves that frame.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -164,6 +165,14 @@ int main(int argc, char** argv)
             times.push_back(at);
             peaks.push_back(peak);
         }
+    }
+    if (argc > 1) {
+        QProcess shot;
+        shot.setProcessEnvironment(env);
+        shot.start(program, {QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--server"), server,
+                             QStringLiteral("--screenshot"), QString::fromLocal8Bit(argv[1])});
+        shot.waitForFinished(30000);
+        std::printf("first frame saved to %s\n", argv[1]);
     }
     std::printf("median of %d runs; min %.1f ms, max %.1f ms\n", kRuns, *std::min_element(times.begin(), times.end()),
                 *std::max_element(times.begin(), times.end()));

@@ -1,12 +1,10 @@
 #include "ui/shell.h"
 
 #include <QEnterEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QShortcut>
 #include <QSvgRenderer>
-#include <cstdio>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,26 +64,6 @@ QPixmap logoPixmap(QSize size)
     painter.end();
     pixmap.setDevicePixelRatio(dpr);
     return pixmap;
-}
-
-/// At the first frame, with QUILLMAR_FIRST_FRAME_PROBE set: one line on the
-/// standard output with the resident memory (now and at its peak, in kB) for
-/// the start-up benchmark, which times the line's arrival.
-void reportFirstFrame()
-{
-    qint64 rss = -1, peak = -1;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            const auto value = [&] { return line.mid(6).trimmed().split(' ').value(0).toLongLong(); };
-            if (line.startsWith("VmRSS:"))
-                rss = value();
-            else if (line.startsWith("VmHWM:"))
-                peak = value();
-        }
-    }
-    std::printf("first-frame rss-kb=%lld peak-kb=%lld\n", rss, peak);
-    std::fflush(stdout);
 }
 
 } // namespace
@@ -622,16 +600,6 @@ void Shell::applyCompact()
     for (NavTile* t : m_tiles)
         t->setCompact(m_compact);
     m_tilesLayout->setSpacing(m_compact ? 1 : 4);
-}
-
-void Shell::paintEvent(QPaintEvent* event)
-{
-    QWidget::paintEvent(event);
-    if (m_painted)
-        return;
-    m_painted = true;
-    if (qEnvironmentVariableIsSet("QUILLMAR_FIRST_FRAME_PROBE"))
-        QTimer::singleShot(0, this, &reportFirstFrame);
 }
 
 void Shell::selectPage(int index)

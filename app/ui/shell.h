@@ -129,7 +129,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void applyCompact();
@@ -141,7 +140,6 @@ private:
     Services* m_services = nullptr;
     int m_page = 0;
     bool m_started = false;
-    bool m_painted = false;
     bool m_compact = false;
     int m_seenGeneration = 0;
     QTimer m_refresh;

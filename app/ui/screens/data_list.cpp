@@ -1,6 +1,10 @@
 #include "ui/screens/data_list.h"
 
 #include <QApplication>
+#include <QCache>
+#include <QPixmapCache>
+#include <QStaticText>
+#include <QTextOption>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -274,6 +278,101 @@ private:
     QList<QLayoutItem*> m_items;
 };
 
+/// Shaped and cut lines of text, by text, font, width and direction: a row
+/// painted again (hover, a rebuild, scrolling back) is not laid out again.
+struct ShapedLine {
+    QStaticText text;
+    qreal width = 0;
+    qreal height = 0;
+};
+
+QCache<QString, ShapedLine>& shapedLines()
+{
+    static QCache<QString, ShapedLine> cache(8000);
+    return cache;
+}
+
+QChar separator()
+{
+    return QChar(0x1F);
+}
+
+/// One line of a cell, as `Cell::paint` draws it: cut with "…", aligned to
+/// the start of `dir`, vertically centred in `rect`.
+void drawLine(QPainter* painter, const CellLine& line, const QRect& rect, Qt::LayoutDirection dir)
+{
+    if (rect.width() <= 0 || line.text.isEmpty())
+        return;
+    const QString key = line.text + separator() + line.font.key() + separator() + QString::number(rect.width())
+                        + (dir == Qt::RightToLeft ? QLatin1Char('r') : QLatin1Char('l'));
+    ShapedLine* shaped = shapedLines().object(key);
+    if (!shaped) {
+        const QFontMetrics fm(line.font);
+        shaped = new ShapedLine;
+        QTextOption option;
+        option.setTextDirection(dir);
+        option.setWrapMode(QTextOption::NoWrap);
+        shaped->text.setTextFormat(Qt::PlainText);
+        shaped->text.setTextOption(option);
+        shaped->text.setText(fm.elidedText(bidiForDisplay(line.text), Qt::ElideRight, rect.width()));
+        shaped->text.setPerformanceHint(QStaticText::AggressiveCaching);
+        shaped->text.prepare(QTransform(), line.font);
+        shaped->width = shaped->text.size().width();
+        shaped->height = fm.height();
+        shapedLines().insert(key, shaped);
+    }
+    painter->setFont(line.font);
+    painter->setPen(line.color);
+    const qreal x = dir == Qt::RightToLeft ? rect.right() + 1 - shaped->width : rect.left();
+    const qreal y = rect.top() + (rect.height() - shaped->height) / 2;
+    painter->drawStaticText(QPointF(x, y), shaped->text);
+}
+
+/// A cell of one or two lines, laid out as `Cell::paint` does.
+void drawCell(QPainter* painter, const Cell& cell, const QRect& rect, Qt::LayoutDirection dir)
+{
+    constexpr int lineGap = 2;
+    const int mainH = QFontMetrics(cell.main.font).height();
+    const int subH = cell.sub ? QFontMetrics(cell.sub->font).height() + lineGap : 0;
+    const int top = rect.top() + qMax(0, (rect.height() - mainH - subH) / 2);
+    drawLine(painter, cell.main, QRect(rect.left(), top, rect.width(), mainH), dir);
+    if (cell.sub)
+        drawLine(painter, *cell.sub, QRect(rect.left(), top + mainH + lineGap, rect.width(), subH - lineGap), dir);
+}
+
+/// A pill at the leading edge of `rect`, drawn once into a pixmap per text,
+/// tone, icon, width, direction and screen density, then copied.
+void drawPill(QPainter* painter, const QRect& rect, const QString& shown, Tone tone, const QString& iconName, bool dot,
+              Qt::LayoutDirection dir)
+{
+    static QHash<QString, int> naturalWidths;
+    const QFont font = Pill::pillFont();
+    const QString base = shown + separator() + font.key() + separator() + iconName + (dot ? QLatin1Char('d') : QLatin1Char('-'));
+    auto natural = naturalWidths.constFind(base);
+    if (natural == naturalWidths.constEnd())
+        natural = naturalWidths.insert(base, Pill::sizeFor(shown, font, hasIcon(iconName), dot).width());
+    const int width = qMin(*natural, rect.width());
+    const int height = qMin(24, rect.height());
+    if (width <= 0 || height <= 0)
+        return;
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("quillmar-pill") + separator() + base + separator() + QString::number(int(tone))
+                        + separator() + QString::number(width) + separator() + QString::number(height) + separator()
+                        + QString::number(dpr) + (dir == Qt::RightToLeft ? QLatin1Char('r') : QLatin1Char('l'));
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap(QSize(width, height) * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        Pill::paint(&p, QRect(0, 0, width, height), shown, tone, iconName, dot, font, dir);
+        p.end();
+        QPixmapCache::insert(key, pixmap);
+    }
+    const int x = dir == Qt::RightToLeft ? rect.right() + 1 - width : rect.left();
+    painter->drawPixmap(QPoint(x, rect.top() + (rect.height() - height) / 2), pixmap);
+}
+
 } // namespace
 
 QRect DataListDelegate::menuButtonRect(const QRect& cell, Qt::LayoutDirection dir)
@@ -309,11 +408,10 @@ void DataListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const ListCell cell = model->cellAt(index);
     switch (cell.kind) {
     case ListCell::Kind::text:
-        cell.text.paint(painter, content, dir);
+        drawCell(painter, cell.text, content, dir);
         break;
     case ListCell::Kind::pill:
-        Pill::paint(painter, content, bidi(quillmar::tr(cell.pillText)), cell.tone, cell.pillIcon, cell.pillDot,
-                    Pill::pillFont(), dir);
+        drawPill(painter, content, bidi(quillmar::tr(cell.pillText)), cell.tone, cell.pillIcon, cell.pillDot, dir);
         break;
     case ListCell::Kind::menu: {
         const QRect r = menuButtonRect(option.rect, dir);
@@ -583,7 +681,7 @@ void DataListScreen::showEvent(QShowEvent* event)
     if (!m_services)
         return; // driven by hand (benchmarks)
     connect(m_services, &Services::revisionChanged, this, &DataListScreen::reload);
-    connect(&m_services->syncService(), &SyncService::changed, this, &DataListScreen::rebuild);
+    connect(&m_services->syncService(), &SyncService::changed, this, &DataListScreen::queueChanged);
     reload();
 }
 
@@ -659,8 +757,8 @@ void DataListScreen::showResult(QList<QJsonObject> rows, bool fromCache, QDateTi
     rules.mergePending = m_config.mergePending;
     rules.rowFilter = m_config.rowFilter;
     rules.searchText = m_config.searchText;
-    const QList<OutboxItem> outbox = m_services ? m_services->store().outboxAll() : QList<OutboxItem>();
-    m_rows.rebuild(rules, m_serverRows, outbox);
+    m_outbox = m_services ? m_services->store().outboxAll() : QList<OutboxItem>();
+    m_rows.rebuild(rules, m_serverRows, m_outbox);
     showRows(m_rows.matching(m_search->text()), !first);
     orderTabs();
 }
@@ -669,13 +767,31 @@ void DataListScreen::rebuild()
 {
     if (!m_haveResult)
         return;
+    QList<OutboxItem> outbox = m_services ? m_services->store().outboxAll() : QList<OutboxItem>();
+    rebuildWith(std::move(outbox));
+}
+
+void DataListScreen::queueChanged()
+{
+    if (!m_haveResult)
+        return;
+    // The sync service also notifies when only its busy flag moved: the rows
+    // are made again only when the queue itself changed.
+    QList<OutboxItem> outbox = m_services->store().outboxAll();
+    if (outbox == m_outbox)
+        return;
+    rebuildWith(std::move(outbox));
+}
+
+void DataListScreen::rebuildWith(QList<OutboxItem> outbox)
+{
     RowRules rules;
     rules.pendingRows = m_config.pendingRows;
     rules.mergePending = m_config.mergePending;
     rules.rowFilter = m_config.rowFilter;
     rules.searchText = m_config.searchText;
-    const QList<OutboxItem> outbox = m_services ? m_services->store().outboxAll() : QList<OutboxItem>();
     m_rows.rebuild(rules, m_serverRows, outbox);
+    m_outbox = std::move(outbox);
     showRows(m_rows.matching(m_search->text()), true);
 }
 

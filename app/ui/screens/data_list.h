@@ -182,6 +182,8 @@ private:
     QCoro::Task<> load(int generation);
     void showFailure(const QString& icon, const QString& title, const QString& message);
     void showRows(QList<QJsonObject> rows, bool keepScroll);
+    void queueChanged();
+    void rebuildWith(QList<OutboxItem> outbox);
     void layoutColumns();
     void updateToolbar();
     void openMenu(const QModelIndex& index);
@@ -193,6 +195,7 @@ private:
     Services* m_services = nullptr;
     ListRows m_rows;
     QList<QJsonObject> m_serverRows;
+    QList<OutboxItem> m_outbox; ///< the queue the rows were made with
     bool m_haveResult = false;
     bool m_fromCache = false;
     QDateTime m_loadedAt;

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "core/outbox.h"
 #include "quillmar_export.h"
@@ -23,8 +24,9 @@ struct QUILLMAR_EXPORT RowRules {
     std::function<QString(const QJsonObject&)> searchText;
 };
 
-/// The rows of one rebuild, with each row's lower-cased search text kept so
-/// that a keystroke only filters.
+/// The rows of one rebuild. A row's lower-cased search text is made the
+/// first time a search needs it and kept, so that a keystroke only filters;
+/// a rebuild keeps the texts of the server rows that did not change.
 class QUILLMAR_EXPORT ListRows {
 public:
     /// Provisional rows first (each with "_pending" = true), then the server
@@ -40,8 +42,19 @@ public:
     const QList<QJsonObject>& all() const { return m_rows; }
 
 private:
-    QList<QJsonObject> m_rows;
-    QList<QString> m_search;
+    struct Entry {
+        QJsonObject row;
+        QString search;
+        bool searched = false;
+    };
+    const QString& searchOf(int entry) const;
+
+    // Provisional rows, then the merged server rows, before filtering.
+    mutable std::vector<Entry> m_entries;
+    int m_pendingCount = 0;
+    QList<int> m_kept;        ///< entries that passed the filter, in order
+    QList<QJsonObject> m_rows; ///< their rows
+    std::function<QString(const QJsonObject&)> m_searchText;
 };
 
 } // namespace quillmar
