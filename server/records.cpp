@@ -87,13 +87,6 @@ qint64 takePayment(Db& db, qint64 agencyId, const QJsonObject& c, qint64 cents, 
                    const QString& date, const std::optional<QString>& notes, const QString& source)
 {
     const qint64 contractId = c.value(QStringLiteral("id")).toInteger();
-    const qint64 total = c.value(QStringLiteral("total_c")).toInteger();
-    const qint64 paid = c.value(QStringLiteral("paid_c")).toInteger();
-    const qint64 rest = std::max<qint64>(0, total - paid);
-    if (cents > rest)
-        fail(422, QStringLiteral("amount_exceeds_rest"),
-             QStringLiteral("Le montant dépasse le reste à payer (%1 DH).").arg(QString::number(dh(rest), 'f', 2)),
-             QJsonObject{{QStringLiteral("rest"), dh(rest)}});
     const qint64 paymentId =
         db.insert(QStringLiteral("INSERT INTO payments(agency_id, contract_id, amount_c, method, date, notes, source, "
                                  "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),

@@ -27,8 +27,8 @@ qint64 addCash(Db& db, qint64 agencyId, const QString& type, const QString& cate
                std::optional<qint64> contractId = std::nullopt, std::optional<qint64> paymentId = std::nullopt);
 
 /// Takes a customer payment on a contract: raises its paid amount and adds
-/// the matching cash entry. Refuses (422 "amount_exceeds_rest") an amount
-/// above what remains to be paid. Returns the payment id.
+/// the matching cash entry. An amount above what remains to be paid is taken
+/// as it is (the contract's rest stays at 0). Returns the payment id.
 qint64 takePayment(Db& db, qint64 agencyId, const QJsonObject& contractRaw, qint64 cents, const QString& method,
                    const QString& date, const std::optional<QString>& notes, const QString& source);
 

@@ -371,10 +371,14 @@ TEST_F(ServerTest, APaymentRaisesPaidLowersRestAndEntersTheCashRegister)
     EXPECT_EQ(movement.value(S("mode_paiement")).toString(), S("cheque"));
     EXPECT_DOUBLE_EQ(movement.value(S("montant")).toDouble(), 120.5);
 
-    const HttpAnswer tooMuch = send("POST", S("/agency/payments.php"),
-                                    {{S("contract_id"), id}, {S("amount"), after.value(S("rest")).toDouble() + 1}}, newKey());
-    EXPECT_EQ(tooMuch.status, 422);
-    EXPECT_EQ(tooMuch.json.value(S("error")).toString(), S("amount_exceeds_rest"));
+    // More than the rest is taken as it is: the rest stays at 0.
+    const double rest = after.value(S("rest")).toDouble();
+    const HttpAnswer more = send("POST", S("/agency/payments.php"), {{S("contract_id"), id}, {S("amount"), rest + 100}},
+                                 newKey());
+    ASSERT_EQ(more.status, 201) << more.body.toStdString();
+    const QJsonObject settled = contract(id);
+    EXPECT_DOUBLE_EQ(settled.value(S("paid")).toDouble(), after.value(S("paid")).toDouble() + rest + 100);
+    EXPECT_DOUBLE_EQ(settled.value(S("rest")).toDouble(), 0);
 }
 
 TEST_F(ServerTest, AReturnClosesTheContractFreesTheCarAndTakesThePayment)
