@@ -71,8 +71,10 @@ QCoro::Task<LoadedRows> Repo::list(QString path, std::optional<ApiQuery> query)
             ApiQuery pageQuery = query.value_or(ApiQuery());
             pageQuery.insert(QStringLiteral("page"), QString::number(page));
             pageQuery.insert(QStringLiteral("per_page"), QString::number(kPerPage));
-            const QJsonObject answer = co_await m_api.call(
-                QStringLiteral("GET"), path, ApiOptions{.body = {}, .form = false, .idemKey = {}, .query = pageQuery});
+            // Named task: GCC 12 destroys temporaries of a co_await expression twice.
+            ApiOptions options{.body = {}, .form = false, .idemKey = {}, .query = pageQuery};
+            auto call = m_api.call(QStringLiteral("GET"), path, std::move(options));
+            const QJsonObject answer = co_await std::move(call);
             const QJsonArray data = answer.value(QStringLiteral("data")).toArray();
             for (const QJsonValue& row : data)
                 rows.append(row);
@@ -140,7 +142,8 @@ QCoro::Task<LoadedObject> Repo::object(QString path)
     QJsonObject answer;
     bool offline = false;
     try {
-        answer = co_await m_api.get(path);
+        auto call = m_api.get(path, std::nullopt);
+        answer = co_await std::move(call);
     } catch (const OfflineFailure&) {
         offline = true;
     }
@@ -172,10 +175,12 @@ QCoro::Task<Rows> Repo::prefetch()
     ApiQuery byStart;
     byStart.insert(QStringLiteral("sort"), QStringLiteral("start"));
     try {
-        co_await list(QStringLiteral("/agency/cars.php"));
-        co_await list(QStringLiteral("/agency/customers.php"));
-        co_await list(QStringLiteral("/agency/reservations.php"));
-        LoadedRows loaded = co_await list(QStringLiteral("/agency/contracts.php"), byStart);
+        for (const char* path : {"/agency/cars.php", "/agency/customers.php", "/agency/reservations.php"}) {
+            auto read = list(QString::fromLatin1(path), std::nullopt);
+            co_await std::move(read);
+        }
+        auto read = list(QStringLiteral("/agency/contracts.php"), byStart);
+        LoadedRows loaded = co_await std::move(read);
         contracts = std::move(loaded.data);
     } catch (...) {
         contracts.clear();

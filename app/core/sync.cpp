@@ -338,8 +338,9 @@ QCoro::Task<> SyncService::pass(int& sent)
                     fields.insert(it.key(), jsonText(it.value()));
                 answer = co_await m_api.upload(item.path, files, fields, item.opKey);
             } else {
-                answer = co_await m_api.call(item.method, item.path,
-                                             ApiOptions{.body = body, .form = item.form, .idemKey = item.opKey, .query = {}});
+                // Named options: GCC 12 destroys temporaries of a co_await expression twice.
+                ApiOptions options{.body = body, .form = item.form, .idemKey = item.opKey, .query = {}};
+                answer = co_await m_api.call(item.method, item.path, std::move(options));
             }
         } catch (const OfflineFailure&) {
             offline = true;
