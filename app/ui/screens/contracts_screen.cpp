@@ -1,6 +1,7 @@
 #include "ui/screens/contracts_screen.h"
 
 #include <QComboBox>
+#include <cmath>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -52,7 +53,7 @@ QString textOf(const QJsonObject& row, const char* key)
 
 bool isPending(const QJsonObject& row)
 {
-    return row.value(S("_pending")).toBool();
+    return row.value(QLatin1String("_pending")).toBool();
 }
 
 /// The end shown for a contract: `effective_end`, else `end_date`.
@@ -65,8 +66,8 @@ QString shownEnd(const QJsonObject& row)
 /// `total`, else `total_price`.
 QJsonValue totalValue(const QJsonObject& row)
 {
-    const QJsonValue total = row.value(S("total"));
-    return total.isUndefined() || total.isNull() ? row.value(S("total_price")) : total;
+    const QJsonValue total = row.value(QLatin1String("total"));
+    return total.isUndefined() || total.isNull() ? row.value(QLatin1String("total_price")) : total;
 }
 
 /// The contract number shown first: the paper book's when not empty.
@@ -255,31 +256,75 @@ QList<QJsonObject> pendingContractRows(const QList<OutboxItem>& items, SqlStore*
     return rows;
 }
 
+namespace {
+
+/// Contract ids as the queued items and the rows write them, compared as
+/// texts: canonical integers ("12") by value, anything else by its text.
+struct ContractKey {
+    std::optional<qint64> number;
+    QString text;
+
+    static ContractKey ofText(const QString& t)
+    {
+        bool ok = false;
+        const qint64 n = t.toLongLong(&ok);
+        if (ok && QString::number(n) == t)
+            return {n, {}};
+        return {std::nullopt, t};
+    }
+    static ContractKey ofValue(const QJsonValue& v)
+    {
+        if (v.isDouble()) {
+            const double d = v.toDouble();
+            if (d == std::trunc(d) && std::fabs(d) < 9.0e15)
+                return {qint64(d), {}};
+        }
+        return ofText(recordText(v));
+    }
+};
+
+} // namespace
+
 QList<QJsonObject> applyQueued(const QList<QJsonObject>& rows, const QList<OutboxItem>& items)
 {
     // The items that move money or close a contract, by the contract they concern.
-    QHash<QString, QList<const OutboxItem*>> byContract;
+    QHash<qint64, QList<const OutboxItem*>> byNumber;
+    QHash<QString, QList<const OutboxItem*>> byText;
     for (const OutboxItem& item : items) {
         if (item.status == OutboxStatus::needsResolution)
             continue;
         QString target;
         if (item.kind == QLatin1String("payment.create"))
-            target = recordText(item.body.value(S("contract_id")));
+            target = recordText(item.body.value(QLatin1String("contract_id")));
         else if (item.kind == QLatin1String("contract.return") || item.kind == QLatin1String("contract.extend"))
             target = pathId(item.path);
         else
             continue;
-        if (!target.isEmpty())
-            byContract[target].append(&item);
+        if (target.isEmpty())
+            continue;
+        const ContractKey key = ContractKey::ofText(target);
+        if (key.number)
+            byNumber[*key.number].append(&item);
+        else
+            byText[key.text].append(&item);
     }
-    if (byContract.isEmpty())
+    if (byNumber.isEmpty() && byText.isEmpty())
         return rows;
 
+    const QLatin1String kPaid("paid"), kRest("rest"), kQueued("_queued");
     QList<QJsonObject> out;
     out.reserve(rows.size());
     for (const QJsonObject& server : rows) {
-        const auto found = byContract.constFind(recordText(server.value(S("id"))));
-        if (found == byContract.cend()) {
+        const ContractKey key = ContractKey::ofValue(server.value(QLatin1String("id")));
+        const QList<const OutboxItem*>* found = nullptr;
+        if (key.number) {
+            const auto it = byNumber.constFind(*key.number);
+            found = it == byNumber.cend() ? nullptr : &*it;
+        } else {
+            const auto it = byText.constFind(key.text);
+            found = it == byText.cend() ? nullptr : &*it;
+        }
+        if (!found) {
             out.append(server);
             continue;
         }
@@ -287,22 +332,22 @@ QList<QJsonObject> applyQueued(const QList<QJsonObject>& rows, const QList<Outbo
         for (const OutboxItem* item : *found) {
             double amount = 0;
             if (item->kind == QLatin1String("payment.create")) {
-                amount = numberOf(item->body.value(S("amount")));
-                if (!row.contains(S("_queued")))
-                    row.insert(S("_queued"), S("Paiement en attente"));
+                amount = numberOf(item->body.value(QLatin1String("amount")));
+                if (!row.contains(kQueued))
+                    row.insert(kQueued, S("Paiement en attente"));
             } else if (item->kind == QLatin1String("contract.return")) {
-                amount = numberOf(item->body.value(S("payment_now")));
-                row.insert(S("_returning"), true);
-                row.insert(S("_queued"), S("Retour en attente"));
+                amount = numberOf(item->body.value(QLatin1String("payment_now")));
+                row.insert(QLatin1String("_returning"), true);
+                row.insert(kQueued, S("Retour en attente"));
             } else {
-                amount = numberOf(item->body.value(S("payment_amount")));
-                row.insert(S("_extending"), true);
-                if (!row.contains(S("_queued")))
-                    row.insert(S("_queued"), S("Prolongation en attente"));
+                amount = numberOf(item->body.value(QLatin1String("payment_amount")));
+                row.insert(QLatin1String("_extending"), true);
+                if (!row.contains(kQueued))
+                    row.insert(kQueued, S("Prolongation en attente"));
             }
-            const double rest = numberOf(row.value(S("rest")));
-            row.insert(S("paid"), numberOf(row.value(S("paid"))) + amount);
-            row.insert(S("rest"), rest > amount ? rest - amount : 0.0);
+            const double rest = numberOf(row.value(kRest));
+            row.insert(kPaid, numberOf(row.value(kPaid)) + amount);
+            row.insert(kRest, rest > amount ? rest - amount : 0.0);
         }
         out.append(row);
     }
@@ -326,8 +371,8 @@ ContractTotals ContractTotals::of(const QList<QJsonObject>& rows)
         if (isPending(row))
             continue;
         t.total += numberOf(totalValue(row));
-        t.paid += numberOf(row.value(S("paid")));
-        t.rest += numberOf(row.value(S("rest")));
+        t.paid += numberOf(row.value(QLatin1String("paid")));
+        t.rest += numberOf(row.value(QLatin1String("rest")));
     }
     return t;
 }
@@ -435,13 +480,7 @@ DataListConfig ContractsScreen::config()
     c.emptyIcon = S("file-text");
     c.countNoun = S("contrats");
     c.minWidth = 1620;
-    c.searchText = [](const QJsonObject& row) {
-        QStringList parts;
-        for (const char* key : {"contract_number", "book_contract_number", "customer_name", "customer_phone", "car",
-                                "registration_number", "agent_name", "status"})
-            parts << textOf(row, key);
-        return parts.join(QLatin1Char(' '));
-    };
+    c.searchText = [this](const QJsonObject& row) { return derived(row).search; };
     c.rowFilter = [this](const QJsonObject& row) { return m_period.accepts(row); };
     c.filters = [this](QWidget* parent) { return filters(parent); };
     c.actions = [this](QWidget* parent) {
@@ -587,9 +626,51 @@ void ContractsScreen::setPeriod(std::optional<int> year, std::optional<int> mont
     m_list->rebuild();
 }
 
+const ContractsScreen::Derived& ContractsScreen::derived(const QJsonObject& row)
+{
+    const ContractKey key = ContractKey::ofValue(row.value(QLatin1String("id")));
+    Derived* d = &m_scratch;
+    if (key.number) {
+        d = &m_derived[*key.number];
+        // A row kept from the last rebuild shares its data: the comparison is
+        // then a pointer comparison. An equal row of a new read is compared in
+        // full once, then kept in its place.
+        if (!d->search.isNull() && d->row == row) {
+            d->row = row;
+            return *d;
+        }
+    }
+    d->row = row;
+    QString text;
+    text.reserve(128);
+    bool first = true;
+    for (const char* k : {"contract_number", "book_contract_number", "customer_name", "customer_phone", "car",
+                          "registration_number", "agent_name", "status"}) {
+        if (!first)
+            text += QLatin1Char(' ');
+        first = false;
+        const QJsonValue v = row.value(QLatin1String(k));
+        text += v.isString() ? v.toString() : recordText(v);
+    }
+    d->search = std::move(text).toLower();
+    d->total = numberOf(totalValue(row));
+    d->paid = numberOf(row.value(QLatin1String("paid")));
+    d->rest = numberOf(row.value(QLatin1String("rest")));
+    return *d;
+}
+
 QWidget* ContractsScreen::summaryBar(QWidget* parent, const QList<QJsonObject>& rows)
 {
-    const ContractTotals totals = ContractTotals::of(rows);
+    // ContractTotals::of, through the rows already read.
+    ContractTotals totals;
+    for (const QJsonObject& row : rows) {
+        if (isPending(row))
+            continue;
+        const Derived& d = derived(row);
+        totals.total += d.total;
+        totals.paid += d.paid;
+        totals.rest += d.rest;
+    }
     auto* card = new Card(parent);
     card->setObjectName(S("contractsSummary"));
     auto* line = new QHBoxLayout(card);
