@@ -380,6 +380,10 @@ void PdfService::drawProvisional(const QJsonObject& row, const QString& agencyNa
             y += qMax(labelHeight + baseline - labelAscent, valueHeight + baseline - valueAscent) + 4;
         };
 
+        // The draft's number ("BROUILLON") until the server numbers the contract.
+        y += 8;
+        line(QStringLiteral("N° contrat"), valueOrDash(row.value(QStringLiteral("contract_number"))));
+
         section(QStringLiteral("Locataire"));
         line(QStringLiteral("Nom"), valueOrDash(row.value(QStringLiteral("customer_name"))));
         line(QStringLiteral("Téléphone"), valueOrDash(row.value(QStringLiteral("customer_phone"))));

@@ -181,7 +181,7 @@ TEST_F(PdfEnv, TheProvisionalContractCarriesTheAmountsAndShapesArabic)
     for (const char* expected :
          {"Atlas Cars", "CONTRAT DE LOCATION PROVISOIRE", "Karim Alaoui", "+212 6 12 34 56 78", "Dacia Logan",
           "12345-A-6", "3 jour(s)", "250.00 DH", "750.00 DH", "300.00 DH", "450.00 DH", "2000.00 DH",
-          "Signature du locataire", "Signature de l'agence"})
+          "Signature du locataire", "Signature de l'agence", "BROUILLON"})
         EXPECT_TRUE(text.contains(S(expected))) << expected;
     EXPECT_TRUE(text.contains(QRegularExpression(S("CIN / Passeport\\s+-\\s*\\n")))) << text.toStdString();
     EXPECT_FALSE(text.contains(S("TMP-")));
