@@ -204,9 +204,11 @@ TEST_F(PdfEnv, TheProvisionalContractCarriesTheAmountsAndShapesArabic)
     const ProcessResult fonts = runProcess(S("pdffonts"), {ar});
     EXPECT_TRUE(fonts.out.contains("Inter")) << fonts.out.toStdString();
     EXPECT_TRUE(fonts.out.contains("Cairo")) << fonts.out.toStdString();
-    for (const QByteArray& line : fonts.out.split('\n').mid(2)) // every font embedded
-        if (!line.trimmed().isEmpty())
+    for (const QByteArray& line : fonts.out.split('\n').mid(2)) { // every font embedded
+        if (!line.trimmed().isEmpty()) {
             EXPECT_EQ(line.simplified().split(' ').value(4), "yes") << line.toStdString();
+        }
+    }
     const ProcessResult info = runProcess(S("pdfinfo"), {ar});
     EXPECT_TRUE(info.out.contains("595 x 842 pts (A4)")) << info.out.toStdString();
 

@@ -801,9 +801,7 @@ ListCell ContractsScreen::actionsCell(const QJsonObject& row)
     ListCell cell;
     cell.kind = ListCell::Kind::custom;
     const QList<ContractButton> buttons = rowButtons(row);
-    const bool pending = isPending(row);
-    cell.paint = [buttons, pending](QPainter* p, const QRect& content, Qt::LayoutDirection dir) {
-        Q_UNUSED(pending);
+    cell.paint = [buttons](QPainter* p, const QRect& content, Qt::LayoutDirection dir) {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const qreal dpr = p->device()->devicePixelRatioF();
