@@ -384,6 +384,13 @@ TEST_F(ScreenTest, TheServerPdfOpensAndStaysAvailableOffline)
     screen->rowButtons(other)[0].onTap();
     ASSERT_TRUE(waitUntil([&] { return notice().startsWith(S("Ce PDF n'a pas encore été téléchargé.")); }));
     EXPECT_FALSE(snackLabel()->property("good").toBool());
+
+    // Signing out erases the kept PDFs with the rest.
+    const QString folder = services->pdfService().folder();
+    EXPECT_TRUE(QFile::exists(platform.opened[0]));
+    services->session().signOut();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(services->session().isSignedIn());
 }
 
 TEST_F(ScreenTest, YearAndMonthFiltersAndTheExportOfWhatIsShown)
