@@ -1,5 +1,7 @@
 #include "services.h"
 
+#include <QFileInfo>
+
 namespace quillmar {
 
 Services::Services(std::unique_ptr<SqlStore> store, std::unique_ptr<Session> session, Settings settings,
@@ -14,10 +16,15 @@ Services::Services(std::unique_ptr<SqlStore> store, std::unique_ptr<Session> ses
     m_api = std::make_unique<Api>(*m_session, server);
     m_sync = std::make_unique<SyncService>(*m_store, *m_api, *m_session);
     m_repo = std::make_unique<Repo>(*m_api, *m_store);
+    // PDFs live beside the database: "<dataDir>/Quillmar/pdfs".
+    const QString pdfFolder = QFileInfo(m_store->filePath()).absolutePath() + QStringLiteral("/pdfs");
+    m_pdf = std::make_unique<PdfService>(*m_api, [pdfFolder] { return pdfFolder; });
+    m_session->addWipeStep([pdf = m_pdf.get()] { pdf->wipe(); });
 }
 
 Services::~Services()
 {
+    m_pdf.reset();
     m_repo.reset();
     m_sync.reset();
     m_api.reset();

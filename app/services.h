@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/api.h"
+#include "core/pdf_service.h"
 #include "core/repo.h"
 #include "core/session.h"
 #include "core/settings.h"
@@ -31,6 +32,9 @@ public:
     SyncService& syncService() const { return *m_sync; }
     /// Cached reads of lists and records.
     Repo& repo() const { return *m_repo; }
+    /// Contract, invoice and quote PDFs with their offline copies, and the
+    /// provisional contract PDF. Its folder is erased first at sign-out.
+    PdfService& pdfService() const { return *m_pdf; }
     const Settings& settings() const { return m_settings; }
 
     /// Data revision: every increase tells the open data screens to read again.
@@ -49,6 +53,7 @@ private:
     std::unique_ptr<Api> m_api;
     std::unique_ptr<SyncService> m_sync;
     std::unique_ptr<Repo> m_repo;
+    std::unique_ptr<PdfService> m_pdf;
     int m_revision = 0;
 };
 

@@ -442,6 +442,62 @@ même sans Internet.</source>
         <translation>يوليوز</translation>
     </message>
     <message>
+        <source>Février</source>
+        <translation>فبراير</translation>
+    </message>
+    <message>
+        <source>Mars</source>
+        <translation>مارس</translation>
+    </message>
+    <message>
+        <source>Avril</source>
+        <translation>أبريل</translation>
+    </message>
+    <message>
+        <source>Mai</source>
+        <translation>ماي</translation>
+    </message>
+    <message>
+        <source>Juin</source>
+        <translation>يونيو</translation>
+    </message>
+    <message>
+        <source>Août</source>
+        <translation>غشت</translation>
+    </message>
+    <message>
+        <source>Septembre</source>
+        <translation>شتنبر</translation>
+    </message>
+    <message>
+        <source>Octobre</source>
+        <translation>أكتوبر</translation>
+    </message>
+    <message>
+        <source>Novembre</source>
+        <translation>نونبر</translation>
+    </message>
+    <message>
+        <source>Décembre</source>
+        <translation>دجنبر</translation>
+    </message>
+    <message>
+        <source>Ce PDF n'a pas encore été téléchargé. Ouvrez-le une première fois avec Internet : il restera ensuite disponible hors ligne.</source>
+        <translation>لم يُحمَّل ملف PDF هذا بعد. افتحه مرة أولى مع الإنترنت: سيبقى بعدها متاحًا بدون اتصال.</translation>
+    </message>
+    <message>
+        <source>Le serveur a renvoyé un PDF invalide.</source>
+        <translation>أرسل الخادم ملف PDF غير صالح.</translation>
+    </message>
+    <message>
+        <source>Dossier Documents introuvable.</source>
+        <translation>تعذّر العثور على مجلد المستندات.</translation>
+    </message>
+    <message>
+        <source>Le fichier n'a pas pu être ouvert.</source>
+        <translation>تعذّر فتح الملف.</translation>
+    </message>
+    <message>
         <source>Disponible</source>
         <translation>متاحة</translation>
     </message>

@@ -585,7 +585,8 @@ QCoro::Task<> Shell::sync()
     if (!session.online() || session.needsLogin() || !session.isSignedIn())
         co_return;
     services->bumpRevision();
-    co_await services->repo().prefetch();
+    const Rows contracts = co_await services->repo().prefetch();
+    co_await services->pdfService().prefetchContracts(contracts, services->store());
 }
 
 void Shell::resizeEvent(QResizeEvent* event)

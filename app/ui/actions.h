@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+
+#include "quillmar_export.h"
+
+class QWidget;
+
+namespace quillmar {
+
+// The operations of a contract row's menu. Each asks for its data with the
+// form dialog and queues one write in the outbox, so that it works offline as
+// online; none changes local data directly. After the form closes, an action
+// goes on only while `context` is still shown.
+
+/// (value, French label) of the payment methods: especes, virement, cheque, carte.
+QUILLMAR_EXPORT const QList<QPair<QString, QString>>& paymentMethods();
+/// (value, French label) of the fuel levels: plein, 3/4, 1/2, 1/4, vide.
+QUILLMAR_EXPORT const QList<QPair<QString, QString>>& fuelLevels();
+
+/// `contract_number` + " — " + `customer_name`.
+QUILLMAR_EXPORT QString contractLabel(const QJsonObject& row);
+/// A value read as a decimal number and written without a decimal part when
+/// it is whole (1500.0 → "1500", 1500.5 → "1500.5"); empty when unreadable.
+QUILLMAR_EXPORT QString plainNumber(const QJsonValue& value);
+
+/// Queues one JSON write and tells the user whether it is being sent
+/// (`done`, else "Enregistré, envoi en cours.") or kept for later.
+/// Same contract as the form dialog's queued edit; kept here until that one is shared.
+QUILLMAR_EXPORT void queueAction(QWidget* context, const QString& kind, const QString& label, const QString& method,
+                                 const QString& path, const QJsonObject& body = {},
+                                 const std::optional<QString>& done = std::nullopt);
+
+/// Vehicle return: true when it was queued, false when the form was cancelled.
+QUILLMAR_EXPORT QCoro::Task<bool> contractReturn(QWidget* context, QJsonObject row);
+QUILLMAR_EXPORT QCoro::Task<> contractExtend(QWidget* context, QJsonObject row);
+QUILLMAR_EXPORT QCoro::Task<> contractPayment(QWidget* context, QJsonObject row);
+QUILLMAR_EXPORT QCoro::Task<> depositRefund(QWidget* context, QJsonObject row);
+QUILLMAR_EXPORT QCoro::Task<> contractNotes(QWidget* context, QJsonObject row);
+/// Car swap: offers the available cars other than the contract's own.
+QUILLMAR_EXPORT QCoro::Task<> swapContractCar(QWidget* context, QJsonObject row);
+
+/// The bodies the actions queue, from the form's answer (exposed for tests).
+QUILLMAR_EXPORT QJsonObject extendBody(const QList<QPair<QString, QString>>& values, const QJsonObject& row);
+QUILLMAR_EXPORT QJsonObject paymentBody(const QList<QPair<QString, QString>>& values, const QJsonObject& row);
+/// The cars a swap may offer: "available", other id and other plate than the row's.
+QUILLMAR_EXPORT QList<QJsonObject> swapCandidates(const QList<QJsonObject>& cars, const QJsonObject& row);
+
+} // namespace quillmar

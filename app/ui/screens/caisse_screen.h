@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+
+#include "core/outbox.h"
+#include "quillmar_export.h"
+
+namespace quillmar {
+
+class DataListScreen;
+class Kpi;
+class Pill;
+class Services;
+
+/// The provisional cash movements of the queued operations that move money
+/// (manual movements, payments, returns and extensions paid on the spot,
+/// expenses, salaries, deposit refunds, supplier invoices), in outbox order.
+/// Operations without a positive amount, and operations set aside, give none.
+QUILLMAR_EXPORT QList<QJsonObject> queuedMovements(const QList<OutboxItem>& items);
+
+/// Entrées, sorties and solde of the cash register: the server's summary plus
+/// the queued movements.
+struct QUILLMAR_EXPORT CaisseTotals {
+    double in = 0;
+    double out = 0;
+    double balance() const { return in - out; }
+    static CaisseTotals of(const QJsonObject& summary, const QList<QJsonObject>& queued);
+};
+
+/// Asks for a manual cash movement and queues it ("caisse.create").
+QUILLMAR_EXPORT QCoro::Task<> newCaisseMovement(QWidget* context);
+
+/// The cash register: the server's movements with the queued ones above them
+/// and already counted in the three totals.
+class QUILLMAR_EXPORT CaisseScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit CaisseScreen(QWidget* parent = nullptr);
+    DataListScreen* list() const { return m_list; }
+
+private:
+    DataListScreen* m_list = nullptr;
+};
+
+/// The totals block above the cash movements: three figures and, when
+/// operations are queued, the pill that says they are already counted.
+/// Follows the outbox by itself.
+class QUILLMAR_EXPORT CaisseTotalsBlock : public QWidget {
+    Q_OBJECT
+public:
+    CaisseTotalsBlock(QJsonObject summary, QWidget* parent = nullptr);
+    /// Reads the outbox again and shows the totals.
+    void refresh();
+    Kpi* inFigure() const { return m_in; }
+    Kpi* outFigure() const { return m_out; }
+    Kpi* balanceFigure() const { return m_balance; }
+    Pill* queuedPill() const { return m_pill; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QJsonObject m_summary;
+    Services* m_services = nullptr;
+    Kpi* m_in = nullptr;
+    Kpi* m_out = nullptr;
+    Kpi* m_balance = nullptr;
+    Pill* m_pill = nullptr;
+};
+
+} // namespace quillmar

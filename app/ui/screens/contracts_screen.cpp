@@ -1,0 +1,939 @@
+#include "ui/screens/contracts_screen.h"
+
+#include <QComboBox>
+#include <cmath>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QToolTip>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+#include "app_scope.h"
+#include "core/failure.h"
+#include "core/http.h"
+#include "core/pdf_service.h"
+#include "core/platform/platform.h"
+#include "core/repo.h"
+#include "core/session.h"
+#include "core/store.h"
+#include "i18n.h"
+#include "services.h"
+#include "theme.h"
+#include "ui/actions.h"
+#include "ui/form_dialog.h"
+#include "ui/shell.h"
+#include "ui/widgets/card.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/text.h"
+#include "ui/widgets/tone.h"
+
+namespace quillmar {
+
+namespace {
+
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString textOf(const QJsonObject& row, const char* key)
+{
+    return recordText(row.value(QLatin1String(key)));
+}
+
+bool isPending(const QJsonObject& row)
+{
+    return row.value(QLatin1String("_pending")).toBool();
+}
+
+/// The end shown for a contract: `effective_end`, else `end_date`.
+QString shownEnd(const QJsonObject& row)
+{
+    const QString effective = textOf(row, "effective_end");
+    return effective.isEmpty() ? textOf(row, "end_date") : effective;
+}
+
+/// `total`, else `total_price`.
+QJsonValue totalValue(const QJsonObject& row)
+{
+    const QJsonValue total = row.value(QLatin1String("total"));
+    return total.isUndefined() || total.isNull() ? row.value(QLatin1String("total_price")) : total;
+}
+
+/// The contract number shown first: the paper book's when not empty.
+QString shownNumber(const QJsonObject& row)
+{
+    const QString book = textOf(row, "book_contract_number");
+    return book.isEmpty() ? textOf(row, "contract_number") : book;
+}
+
+bool isClosed(const QJsonObject& row)
+{
+    const QString status = row.value(S("status")).toString();
+    return status == QLatin1String("terminee") || status == QLatin1String("annulee");
+}
+
+/// The query parameter "id" of an outbox path.
+QString pathId(const QString& path)
+{
+    const qsizetype q = path.indexOf(QLatin1Char('?'));
+    if (q < 0)
+        return {};
+    return QUrlQuery(path.mid(q + 1)).queryItemValue(S("id"), QUrl::FullyDecoded);
+}
+
+QHash<QString, QJsonObject> cachedById(SqlStore& store, const QString& path)
+{
+    QHash<QString, QJsonObject> byId;
+    const auto entry = store.cacheGet(Repo::listKey(path, std::nullopt));
+    if (!entry)
+        return byId;
+    const QJsonArray rows = QJsonDocument::fromJson(entry->json.toUtf8()).array();
+    for (const QJsonValue& v : rows) {
+        const QJsonObject row = v.toObject();
+        byId.insert(recordText(row.value(S("id"))), row);
+    }
+    return byId;
+}
+
+/// The first non-empty text among the values.
+QString firstText(std::initializer_list<QJsonValue> values)
+{
+    for (const QJsonValue& v : values) {
+        const QString t = recordText(v);
+        if (!t.isEmpty())
+            return t;
+    }
+    return {};
+}
+
+const QColor kMuted(0x94, 0xA3, 0xB8);
+const QColor kAmberIcon(0xD9, 0x77, 0x06);
+const QColor kPhotoIcon(0x0F, 0x76, 0x6E);
+
+// Geometry of the actions cell; the padding and the pending clock are those
+// the list's delegate leaves before a cell's content.
+constexpr int kCellPadding = 12;
+constexpr int kPendingClock = 16 + 6;
+constexpr int kButton = 30;
+constexpr int kButtonGap = 4;
+
+QRect contentRect(const QRect& cell, bool pending, Qt::LayoutDirection dir)
+{
+    QRect content = cell.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    if (pending) {
+        if (dir == Qt::RightToLeft)
+            content.setRight(content.right() - kPendingClock);
+        else
+            content.setLeft(content.left() + kPendingClock);
+    }
+    return content;
+}
+
+QRect buttonRect(const QRect& content, int i, Qt::LayoutDirection dir)
+{
+    const int offset = i * (kButton + kButtonGap);
+    const int x = dir == Qt::RightToLeft ? content.right() + 1 - kButton - offset : content.left() + offset;
+    return QRect(x, content.center().y() - kButton / 2 + 1, kButton, kButton);
+}
+
+ContractsScreen::PhotosDialog& photosDialog()
+{
+    static ContractsScreen::PhotosDialog dialog;
+    return dialog;
+}
+
+ContractsScreen::NewContractDialog& newContractDialog()
+{
+    static ContractsScreen::NewContractDialog dialog;
+    return dialog;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- rows
+
+double numberOf(const QJsonValue& value)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isNull() || value.isUndefined())
+        return 0;
+    bool ok = false;
+    const double d = recordText(value).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok ? d : 0;
+}
+
+int rentalDays(const QDate& start, const QDate& end)
+{
+    if (!start.isValid() || !end.isValid())
+        return 1;
+    return int(qMax<qint64>(1, start.daysTo(end)));
+}
+
+ContractLookups ContractLookups::fromCache(SqlStore& store)
+{
+    ContractLookups lookups;
+    lookups.cars = cachedById(store, S("/agency/cars.php"));
+    lookups.customers = cachedById(store, S("/agency/customers.php"));
+    return lookups;
+}
+
+QJsonObject pendingContractRow(const OutboxItem& item, const ContractLookups& lookups)
+{
+    const QJsonObject& b = item.body;
+    const QJsonObject car = lookups.cars.value(recordText(b.value(S("car_id"))));
+    const QJsonObject customer = lookups.customers.value(recordText(b.value(S("customer_id"))));
+    const QString separator = S(" — ");
+
+    const qsizetype lastSep = item.label.lastIndexOf(separator);
+    const QString customerName = lastSep >= 0 ? item.label.mid(lastSep + separator.size()) : QString();
+    QString carLabel = item.label;
+    const qsizetype word = carLabel.indexOf(S("Contrat "));
+    if (word >= 0)
+        carLabel.remove(word, 8);
+    const qsizetype firstSep = carLabel.indexOf(separator);
+    if (firstSep >= 0)
+        carLabel.truncate(firstSep);
+
+    const QString start = textOf(b, "start_date");
+    const QString end = textOf(b, "end_date");
+    const int days = rentalDays(QDate::fromString(start.left(10), Qt::ISODate), QDate::fromString(end.left(10), Qt::ISODate));
+    const double price = numberOf(b.value(S("custom_price_per_day")));
+    const double paid = numberOf(b.value(S("payment_amount")));
+    const double total = days * price;
+
+    QJsonObject row{
+        {S("contract_number"), S("BROUILLON")},
+        {S("book_contract_number"), QString()},
+        {S("customer_name"), customerName},
+        {S("customer_phone"), firstText({b.value(S("new_phone")), customer.value(S("phone"))})},
+        {S("customer_cin"),
+         firstText({b.value(S("new_cin")), customer.value(S("cin")), customer.value(S("passport_number"))})},
+        {S("car"), carLabel},
+        {S("registration_number"), textOf(car, "registration_number")},
+        {S("start_date"), start},
+        {S("end_date"), end},
+        {S("start_time"), textOf(b, "start_time")},
+        {S("end_time"), textOf(b, "end_time")},
+        {S("effective_end"), end},
+        {S("days"), days},
+        {S("price_per_day"), price},
+        {S("paid"), paid},
+        {S("total"), total},
+        {S("rest"), total > paid ? total - paid : 0.0},
+        {S("deposit"), numberOf(b.value(S("deposit_amount")))},
+        {S("hour"), textOf(b, "start_time").replace(QLatin1Char(':'), QLatin1Char('H'))},
+        {S("status"), S("pending")},
+        {S("_pending"), true},
+    };
+    if (item.localRef)
+        row.insert(S("_ref"), *item.localRef);
+    return row;
+}
+
+QList<QJsonObject> pendingContractRows(const QList<OutboxItem>& items, SqlStore* store)
+{
+    QList<QJsonObject> rows;
+    std::optional<ContractLookups> lookups;
+    for (const OutboxItem& item : items) {
+        if (item.kind != QLatin1String("contract.quick") || item.status == OutboxStatus::needsResolution)
+            continue;
+        if (!lookups)
+            lookups = store ? ContractLookups::fromCache(*store) : ContractLookups{};
+        rows.append(pendingContractRow(item, *lookups));
+    }
+    return rows;
+}
+
+namespace {
+
+/// Contract ids as the queued items and the rows write them, compared as
+/// texts: canonical integers ("12") by value, anything else by its text.
+struct ContractKey {
+    std::optional<qint64> number;
+    QString text;
+
+    static ContractKey ofText(const QString& t)
+    {
+        bool ok = false;
+        const qint64 n = t.toLongLong(&ok);
+        if (ok && QString::number(n) == t)
+            return {n, {}};
+        return {std::nullopt, t};
+    }
+    static ContractKey ofValue(const QJsonValue& v)
+    {
+        if (v.isDouble()) {
+            const double d = v.toDouble();
+            if (d == std::trunc(d) && std::fabs(d) < 9.0e15)
+                return {qint64(d), {}};
+        }
+        return ofText(recordText(v));
+    }
+};
+
+} // namespace
+
+QList<QJsonObject> applyQueued(const QList<QJsonObject>& rows, const QList<OutboxItem>& items)
+{
+    // The items that move money or close a contract, by the contract they concern.
+    QHash<qint64, QList<const OutboxItem*>> byNumber;
+    QHash<QString, QList<const OutboxItem*>> byText;
+    for (const OutboxItem& item : items) {
+        if (item.status == OutboxStatus::needsResolution)
+            continue;
+        QString target;
+        if (item.kind == QLatin1String("payment.create"))
+            target = recordText(item.body.value(QLatin1String("contract_id")));
+        else if (item.kind == QLatin1String("contract.return") || item.kind == QLatin1String("contract.extend"))
+            target = pathId(item.path);
+        else
+            continue;
+        if (target.isEmpty())
+            continue;
+        const ContractKey key = ContractKey::ofText(target);
+        if (key.number)
+            byNumber[*key.number].append(&item);
+        else
+            byText[key.text].append(&item);
+    }
+    if (byNumber.isEmpty() && byText.isEmpty())
+        return rows;
+
+    const QLatin1String kPaid("paid"), kRest("rest"), kQueued("_queued");
+    QList<QJsonObject> out;
+    out.reserve(rows.size());
+    for (const QJsonObject& server : rows) {
+        const ContractKey key = ContractKey::ofValue(server.value(QLatin1String("id")));
+        const QList<const OutboxItem*>* found = nullptr;
+        if (key.number) {
+            const auto it = byNumber.constFind(*key.number);
+            found = it == byNumber.cend() ? nullptr : &*it;
+        } else {
+            const auto it = byText.constFind(key.text);
+            found = it == byText.cend() ? nullptr : &*it;
+        }
+        if (!found) {
+            out.append(server);
+            continue;
+        }
+        QJsonObject row = server;
+        for (const OutboxItem* item : *found) {
+            double amount = 0;
+            if (item->kind == QLatin1String("payment.create")) {
+                amount = numberOf(item->body.value(QLatin1String("amount")));
+                if (!row.contains(kQueued))
+                    row.insert(kQueued, S("Paiement en attente"));
+            } else if (item->kind == QLatin1String("contract.return")) {
+                amount = numberOf(item->body.value(QLatin1String("payment_now")));
+                row.insert(QLatin1String("_returning"), true);
+                row.insert(kQueued, S("Retour en attente"));
+            } else {
+                amount = numberOf(item->body.value(QLatin1String("payment_amount")));
+                row.insert(QLatin1String("_extending"), true);
+                if (!row.contains(kQueued))
+                    row.insert(kQueued, S("Prolongation en attente"));
+            }
+            const double rest = numberOf(row.value(kRest));
+            row.insert(kPaid, numberOf(row.value(kPaid)) + amount);
+            row.insert(kRest, rest > amount ? rest - amount : 0.0);
+        }
+        out.append(row);
+    }
+    return out;
+}
+
+bool ContractPeriod::accepts(const QJsonObject& row) const
+{
+    if (!year && !month)
+        return true;
+    const QDate start = QDate::fromString(textOf(row, "start_date").left(10), Qt::ISODate);
+    if (!start.isValid())
+        return true;
+    return (!year || start.year() == *year) && (!month || start.month() == *month);
+}
+
+ContractTotals ContractTotals::of(const QList<QJsonObject>& rows)
+{
+    ContractTotals t;
+    for (const QJsonObject& row : rows) {
+        if (isPending(row))
+            continue;
+        t.total += numberOf(totalValue(row));
+        t.paid += numberOf(row.value(QLatin1String("paid")));
+        t.rest += numberOf(row.value(QLatin1String("rest")));
+    }
+    return t;
+}
+
+QString csvField(const QString& text)
+{
+    static const QRegularExpression plainNumber(S("^[+-][0-9][0-9 \\x{00A0}\\x{202F}]*([.,][0-9]+)?$"));
+    QString value = text;
+    if (!value.isEmpty()) {
+        const QChar first = value.front();
+        const bool formula = first == QLatin1Char('=') || first == QLatin1Char('@') || first == QLatin1Char('\t')
+            || first == QLatin1Char('\r')
+            || ((first == QLatin1Char('+') || first == QLatin1Char('-')) && !plainNumber.match(value).hasMatch());
+        if (formula)
+            value.prepend(QLatin1Char('\''));
+    }
+    value.replace(QLatin1Char('"'), S("\"\""));
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+QByteArray contractsCsv(const QList<QJsonObject>& rows)
+{
+    QString out;
+    out.reserve(64 + rows.size() * 200);
+    out += QChar(0xFEFF);
+    out += S("N° contrat;Marque;Immatriculation;Locataire;Observation;Téléphone;Durée;Départ;Retour;Prix/jour;Avance;"
+             "Reste;Total;Heure;Statut\n");
+    auto date = [](const QString& text) { return text.isEmpty() ? QString() : frDate(text); };
+    for (const QJsonObject& row : rows) {
+        if (isPending(row))
+            continue;
+        const QString fields[] = {
+            shownNumber(row),
+            textOf(row, "car"),
+            textOf(row, "registration_number"),
+            textOf(row, "customer_name"),
+            textOf(row, "agent_name"),
+            textOf(row, "customer_phone"),
+            textOf(row, "days"),
+            date(textOf(row, "start_date")),
+            date(shownEnd(row)),
+            textOf(row, "price_per_day"),
+            textOf(row, "paid"),
+            textOf(row, "rest"),
+            recordText(totalValue(row)),
+            textOf(row, "hour"),
+            textOf(row, "status"),
+        };
+        bool firstField = true;
+        for (const QString& f : fields) {
+            if (!firstField)
+                out += QLatin1Char(';');
+            firstField = false;
+            out += csvField(f);
+        }
+        out += QLatin1Char('\n');
+    }
+    return out.toUtf8();
+}
+
+QString contractsExportName(const QDateTime& local)
+{
+    QString stamp = local.toString(Qt::ISODate).left(19);
+    stamp.replace(QLatin1Char(':'), QLatin1Char('-')).replace(QLatin1Char('T'), QLatin1Char('-'));
+    return S("contrats-quillmar-") + stamp + S(".csv");
+}
+
+// ---------------------------------------------------------------- screen
+
+void ContractsScreen::setPhotosDialog(PhotosDialog dialog)
+{
+    photosDialog() = std::move(dialog);
+}
+
+void ContractsScreen::setNewContractDialog(NewContractDialog dialog)
+{
+    newContractDialog() = std::move(dialog);
+}
+
+QList<int> ContractsScreen::yearChoices(int currentYear)
+{
+    QList<int> years;
+    for (int y = currentYear + 1; y >= currentYear - 4; --y)
+        years.append(y);
+    return years;
+}
+
+ContractsScreen::ContractsScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(S("contractsScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_list = new DataListScreen(config(), this);
+    layout->addWidget(m_list);
+    m_list->table()->viewport()->installEventFilter(this);
+}
+
+DataListConfig ContractsScreen::config()
+{
+    DataListConfig c;
+    c.id = S("contracts");
+    c.path = S("/agency/contracts.php");
+    c.query = QMap<QString, QString>{{S("sort"), S("start")}};
+    c.emptyText = S("Aucun contrat");
+    c.emptyIcon = S("file-text");
+    c.countNoun = S("contrats");
+    c.minWidth = 1620;
+    c.searchText = [this](const QJsonObject& row) { return derived(row).search; };
+    c.rowFilter = [this](const QJsonObject& row) { return m_period.accepts(row); };
+    c.filters = [this](QWidget* parent) { return filters(parent); };
+    c.actions = [this](QWidget* parent) {
+        auto* box = new QWidget(parent);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        auto* exportButton = new Button(S("Exporter"), S("table"), box);
+        exportButton->setObjectName(S("exportButton"));
+        exportButton->setSecondary(true);
+        connect(exportButton, &QPushButton::clicked, this, &ContractsScreen::exportCsv);
+        row->addWidget(exportButton);
+        auto* create = new Button(S("Nouveau contrat"), S("plus"), box);
+        create->setObjectName(S("newContractButton"));
+        connect(create, &QPushButton::clicked, this, [this] {
+            if (newContractDialog())
+                newContractDialog()(this);
+        });
+        row->addWidget(create);
+        return box;
+    };
+    c.pendingRows = [this](const QList<OutboxItem>& items) {
+        Services* services = AppScope::find(this);
+        return pendingContractRows(items, services ? &services->store() : nullptr);
+    };
+    c.mergePending = [](const QList<QJsonObject>& rows, const QList<OutboxItem>& items) { return applyQueued(rows, items); };
+    c.footer = [this](QWidget* parent, const QList<QJsonObject>& rows) { return summaryBar(parent, rows); };
+
+    const auto moneyCell = [](const QJsonValue& v) { return ListCell(plain(dh(numberOf(v)))); };
+    c.columns = {
+        {S("Actions"), 4, [this](const QJsonObject& row) { return actionsCell(row); }},
+        {S("N° contrat"), 4,
+         [](const QJsonObject& row) {
+             const QString book = textOf(row, "book_contract_number");
+             return ListCell(book.isEmpty() ? strong(textOf(row, "contract_number"))
+                                            : strong(book, textOf(row, "contract_number")));
+         }},
+        {S("Locataire"), 4,
+         [](const QJsonObject& row) {
+             const QString name = textOf(row, "customer_name");
+             return ListCell(strong(name.isEmpty() ? S("—") : name, textOf(row, "customer_phone")));
+         }},
+        {S("Voiture"), 3,
+         [](const QJsonObject& row) {
+             Cell cell = strong(textOf(row, "car"), textOf(row, "registration_number"));
+             cell.main.font.setWeight(QFont::DemiBold);
+             return ListCell(cell);
+         }},
+        {S("Départ"), 3, [](const QJsonObject& row) { return ListCell(plain(frDate(textOf(row, "start_date")))); }},
+        {S("Retour"), 3,
+         [](const QJsonObject& row) {
+             Cell cell = plain(frDate(shownEnd(row)));
+             if (row.value(S("overdue")).toBool()) {
+                 cell.main.color = AppTheme::error;
+                 cell.main.font.setWeight(QFont::Bold);
+             }
+             return ListCell(cell);
+         }},
+        {S("Total"), 3, [](const QJsonObject& row) { return ListCell(strong(dh(numberOf(totalValue(row))))); }},
+        {S("Reste"), 3,
+         [](const QJsonObject& row) {
+             const double rest = numberOf(row.value(S("rest")));
+             Cell cell = strong(dh(rest));
+             cell.main.color = rest > 0 ? AppTheme::error : kMuted;
+             return ListCell(cell);
+         }},
+        {S("Statut"), 3,
+         [](const QJsonObject& row) {
+             if (isPending(row))
+                 return pillCell(S("En attente"), Tone::warning);
+             const QString queued = row.value(S("_queued")).toString();
+             if (!queued.isEmpty())
+                 return pillCell(queued, Tone::warning, S("clock"));
+             if (row.value(S("overdue")).toBool())
+                 return pillCell(S("En retard"), Tone::danger);
+             return statusPill(row.value(S("status")).toString());
+         }},
+        {S("Observation"), 3, [](const QJsonObject& row) { return ListCell(plain(textOf(row, "agent_name"))); }},
+        {S("Durée"), 2, [](const QJsonObject& row) { return ListCell(plain(textOf(row, "days"))); }},
+        {S("Prix/jour"), 3, [moneyCell](const QJsonObject& row) { return moneyCell(row.value(S("price_per_day"))); }},
+        {S("Avance"), 3, [moneyCell](const QJsonObject& row) { return moneyCell(row.value(S("paid"))); }},
+        {S("Heure"), 2, [](const QJsonObject& row) { return ListCell(plain(textOf(row, "hour"))); }},
+    };
+    return c;
+}
+
+QWidget* ContractsScreen::filters(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+
+    auto* yearLabel = new Text(S("Année"), box);
+    yearLabel->setPixelSize(13, QFont::DemiBold);
+    row->addWidget(yearLabel);
+    m_year = new QComboBox(box);
+    m_year->setObjectName(S("yearFilter"));
+    m_year->setFixedWidth(128);
+    m_year->setAccessibleName(quillmar::tr(S("Année")));
+    m_year->addItem(quillmar::tr(S("Toutes")), -1);
+    for (int y : yearChoices(QDate::currentDate().year()))
+        m_year->addItem(QString::number(y), y);
+    row->addWidget(m_year);
+
+    auto* monthLabel = new Text(S("Mois"), box);
+    monthLabel->setPixelSize(13, QFont::DemiBold);
+    row->addSpacing(6);
+    row->addWidget(monthLabel);
+    m_month = new QComboBox(box);
+    m_month->setObjectName(S("monthFilter"));
+    m_month->setFixedWidth(156);
+    m_month->setAccessibleName(quillmar::tr(S("Mois")));
+    m_month->addItem(quillmar::tr(S("Tous")), -1);
+    const char* months[] = {"Janvier", "Février", "Mars", "Avril", "Mai", "Juin", "Juillet",
+                            "Août", "Septembre", "Octobre", "Novembre", "Décembre"};
+    for (int m = 0; m < 12; ++m)
+        m_month->addItem(quillmar::tr(S(months[m])), m + 1);
+    row->addWidget(m_month);
+
+    auto chosen = [](QComboBox* combo) -> std::optional<int> {
+        const int v = combo->currentData().toInt();
+        return v > 0 ? std::optional<int>(v) : std::nullopt;
+    };
+    connect(m_year, &QComboBox::currentIndexChanged, this, [this, chosen] {
+        m_period.year = chosen(m_year);
+        m_list->rebuild();
+    });
+    connect(m_month, &QComboBox::currentIndexChanged, this, [this, chosen] {
+        m_period.month = chosen(m_month);
+        m_list->rebuild();
+    });
+    return box;
+}
+
+void ContractsScreen::setPeriod(std::optional<int> year, std::optional<int> month)
+{
+    const QSignalBlocker blockYear(m_year);
+    const QSignalBlocker blockMonth(m_month);
+    m_period = {year, month};
+    m_year->setCurrentIndex(qMax(0, m_year->findData(year.value_or(-1))));
+    m_month->setCurrentIndex(qMax(0, m_month->findData(month.value_or(-1))));
+    m_list->rebuild();
+}
+
+const ContractsScreen::Derived& ContractsScreen::derived(const QJsonObject& row)
+{
+    const ContractKey key = ContractKey::ofValue(row.value(QLatin1String("id")));
+    Derived* d = &m_scratch;
+    if (key.number) {
+        d = &m_derived[*key.number];
+        // A row kept from the last rebuild shares its data: the comparison is
+        // then a pointer comparison. An equal row of a new read is compared in
+        // full once, then kept in its place.
+        if (!d->search.isNull() && d->row == row) {
+            d->row = row;
+            return *d;
+        }
+    }
+    d->row = row;
+    QString text;
+    text.reserve(128);
+    bool first = true;
+    for (const char* k : {"contract_number", "book_contract_number", "customer_name", "customer_phone", "car",
+                          "registration_number", "agent_name", "status"}) {
+        if (!first)
+            text += QLatin1Char(' ');
+        first = false;
+        const QJsonValue v = row.value(QLatin1String(k));
+        text += v.isString() ? v.toString() : recordText(v);
+    }
+    d->search = std::move(text).toLower();
+    d->total = numberOf(totalValue(row));
+    d->paid = numberOf(row.value(QLatin1String("paid")));
+    d->rest = numberOf(row.value(QLatin1String("rest")));
+    return *d;
+}
+
+QWidget* ContractsScreen::summaryBar(QWidget* parent, const QList<QJsonObject>& rows)
+{
+    // ContractTotals::of, through the rows already read.
+    ContractTotals totals;
+    for (const QJsonObject& row : rows) {
+        if (isPending(row))
+            continue;
+        const Derived& d = derived(row);
+        totals.total += d.total;
+        totals.paid += d.paid;
+        totals.rest += d.rest;
+    }
+    auto* card = new Card(parent);
+    card->setObjectName(S("contractsSummary"));
+    auto* line = new QHBoxLayout(card);
+    line->setContentsMargins(20, 12, 20, 12);
+    line->setSpacing(24);
+    auto figure = [&](const char* name, const QString& label, double value, const QColor& color) {
+        auto* cell = new QWidget(card);
+        auto* column = new QVBoxLayout(cell);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        auto* caption = new Text(label, cell);
+        caption->setPixelSize(12.5, QFont::DemiBold);
+        caption->setColor(QColor(0x47, 0x55, 0x69));
+        column->addWidget(caption);
+        auto* amount = new Text(QString(), cell);
+        amount->setObjectName(QLatin1String(name));
+        amount->setVerbatim(dh(value));
+        amount->setPixelSize(18, QFont::Bold);
+        amount->setColor(color);
+        column->addWidget(amount);
+        line->addWidget(cell, 1);
+    };
+    figure("summaryTotal", S("Total de la période"), totals.total, AppTheme::text);
+    figure("summaryPaid", S("Encaissé (avances)"), totals.paid, toneColors(Tone::success).foreground);
+    figure("summaryRest", S("Reste à encaisser"), totals.rest, totals.rest > 0 ? AppTheme::error : kMuted);
+    return card;
+}
+
+QList<ContractButton> ContractsScreen::rowButtons(const QJsonObject& row)
+{
+    QList<ContractButton> buttons;
+    if (isPending(row) || !row.contains(S("id"))) {
+        buttons.append({S("file-text"), S("PDF provisoire (en attente de synchronisation)"), kAmberIcon,
+                        [this, row] { openProvisional(row); }});
+        buttons.append({S("clock"), S("Les actions seront disponibles après la synchronisation"), kMuted, {}});
+        return buttons;
+    }
+    buttons.append({S("file-text"), S("Ouvrir le contrat en PDF"), AppTheme::primary, [this, row] { openPdf(row); }});
+    if (photosDialog())
+        buttons.append({S("camera"), S("Photos du véhicule (avant / après)"), kPhotoIcon, [this, row] {
+                            if (photosDialog())
+                                photosDialog()(this, row, S("depart"));
+                        }});
+    ContractButton menu{S("ellipsis-vertical"), S("Actions"), AppTheme::text, {}, true};
+    buttons.append(menu);
+    return buttons;
+}
+
+QList<MenuAction> ContractsScreen::menuActions(const QJsonObject& row)
+{
+    const bool open = !isClosed(row);
+    const bool returning = row.value(S("_returning")).toBool();
+    const bool extending = row.value(S("_extending")).toBool();
+    QPointer<ContractsScreen> self(this);
+    auto run = [self, row](QCoro::Task<> (*action)(QWidget*, QJsonObject)) {
+        return [self, row, action] {
+            if (self)
+                action(self, row);
+        };
+    };
+    QList<MenuAction> actions;
+    if (open && !returning)
+        actions.append({S("Retour du véhicule"), S("car"), [this, row] { runReturn(row); }});
+    if (open && !returning && !extending)
+        actions.append({S("Prolonger"), S("calendar-plus"), run(&contractExtend)});
+    actions.append({S("Enregistrer un paiement"), S("banknote"), run(&contractPayment)});
+    actions.append({S("Restituer la caution"), S("hand-coins"), run(&depositRefund)});
+    actions.append({S("Notes du contrat"), S("sticky-note"), run(&contractNotes)});
+    if (open && !returning)
+        actions.append({S("Changer de voiture"), S("repeat"), run(&swapContractCar)});
+    return actions;
+}
+
+void ContractsScreen::runReturn(const QJsonObject& row)
+{
+    [](QPointer<ContractsScreen> self, QJsonObject r) -> QCoro::Task<> {
+        auto task = contractReturn(self, r);
+        const bool queued = co_await std::move(task);
+        if (!queued || !self || !photosDialog())
+            co_return;
+        auto ask = confirm(self, S("Photos au retour"), S("Ajouter les photos du véhicule au retour ?"),
+                           S("Ajouter les photos"));
+        const bool yes = co_await std::move(ask);
+        if (yes && self && photosDialog())
+            photosDialog()(self, r, S("retour"));
+    }(QPointer<ContractsScreen>(this), row);
+}
+
+void ContractsScreen::openPdf(const QJsonObject& row)
+{
+    snack(this, S("Préparation du PDF…"));
+    [](QPointer<ContractsScreen> self, QString id) -> QCoro::Task<> {
+        Services& services = AppScope::of(self);
+        try {
+            auto task = services.pdfService().contract(id);
+            const QString file = co_await std::move(task);
+            if (!self)
+                co_return;
+            if (!services.pdfService().open(file))
+                snack(self, S("Le fichier n'a pas pu être ouvert."), false);
+        } catch (const Failure& failure) {
+            if (self)
+                snack(self, failure.message(), false);
+        }
+    }(QPointer<ContractsScreen>(this), textOf(row, "id"));
+}
+
+void ContractsScreen::openProvisional(const QJsonObject& row)
+{
+    [](QPointer<ContractsScreen> self, QJsonObject r) -> QCoro::Task<> {
+        Services& services = AppScope::of(self);
+        try {
+            auto task = services.pdfService().provisional(r, services.session().agencyName());
+            const QString file = co_await std::move(task);
+            if (!self)
+                co_return;
+            if (!services.pdfService().open(file))
+                snack(self, S("Le fichier n'a pas pu être ouvert."), false);
+        } catch (const Failure& failure) {
+            if (self)
+                snack(self, failure.message(), false);
+        }
+    }(QPointer<ContractsScreen>(this), row);
+}
+
+ListCell ContractsScreen::actionsCell(const QJsonObject& row)
+{
+    ListCell cell;
+    cell.kind = ListCell::Kind::custom;
+    const QList<ContractButton> buttons = rowButtons(row);
+    cell.paint = [buttons](QPainter* p, const QRect& content, Qt::LayoutDirection dir) {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const qreal dpr = p->device()->devicePixelRatioF();
+        for (int i = 0; i < buttons.size(); ++i) {
+            const ContractButton& b = buttons[i];
+            const QRect r = buttonRect(content, i, dir);
+            if (b.onTap || b.menu) {
+                QColor fill = b.menu ? QColor(0xE8, 0xEA, 0xF3) : b.color;
+                fill.setAlpha(b.menu ? 255 : 30);
+                p->setPen(Qt::NoPen);
+                p->setBrush(fill);
+                p->drawRoundedRect(r, 8, 8);
+            }
+            p->drawPixmap(r.adjusted(6, 6, -6, -6), iconPixmap(b.icon, b.color, 18, dpr));
+        }
+        p->restore();
+    };
+    return cell;
+}
+
+int ContractsScreen::buttonAt(const QJsonObject& row, const QRect& rect, const QPoint& pos)
+{
+    const Qt::LayoutDirection dir = m_list->table()->layoutDirection();
+    const QRect content = contentRect(rect, isPending(row), dir);
+    const int count = int(rowButtons(row).size());
+    for (int i = 0; i < count; ++i)
+        if (buttonRect(content, i, dir).contains(pos))
+            return i;
+    return -1;
+}
+
+bool ContractsScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    QTableView* table = m_list->table();
+    if (watched != table->viewport())
+        return QWidget::eventFilter(watched, event);
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    const bool tip = event->type() == QEvent::ToolTip;
+    if (!release && !tip)
+        return false;
+    const QPoint pos = release ? static_cast<QMouseEvent*>(event)->position().toPoint()
+                               : static_cast<QHelpEvent*>(event)->pos();
+    if (release && static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        return false;
+    const QModelIndex index = table->indexAt(pos);
+    if (!index.isValid() || index.column() != 0)
+        return false;
+    const QJsonObject row = index.data(DataListModel::RowRole).toJsonObject();
+    const QRect rect = table->visualRect(index);
+    const int hit = buttonAt(row, rect, pos);
+    if (hit < 0)
+        return false;
+    const QList<ContractButton> buttons = rowButtons(row);
+    const ContractButton& button = buttons[hit];
+    if (tip) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), quillmar::tr(button.tooltip), table);
+        return true;
+    }
+    if (button.menu) {
+        const QRect r = buttonRect(contentRect(rect, isPending(row), table->layoutDirection()), hit,
+                                   table->layoutDirection());
+        openMenuAt(menuActions(row),
+                   table->viewport()->mapToGlobal(table->layoutDirection() == Qt::RightToLeft ? r.bottomRight()
+                                                                                               : r.bottomLeft()));
+        return true;
+    }
+    if (button.onTap) {
+        button.onTap();
+        return true;
+    }
+    return false;
+}
+
+void ContractsScreen::openMenuAt(const QList<MenuAction>& actions, const QPoint& globalPos)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(S("rowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const MenuAction& a : actions) {
+        QAction* action = menu->addAction(icon(a.icon, a.danger ? AppTheme::error : AppTheme::text), quillmar::tr(a.label));
+        const auto onTap = a.onTap;
+        connect(action, &QAction::triggered, this, [onTap] {
+            if (onTap)
+                onTap();
+        });
+    }
+    menu->setStyleSheet(S("QMenu::item { min-height: 48px; padding: 0 18px; }"));
+    menu->popup(globalPos);
+}
+
+QList<QJsonObject> ContractsScreen::shownContracts() const
+{
+    QList<QJsonObject> rows;
+    for (const QJsonObject& row : m_list->model()->rows())
+        if (!isPending(row))
+            rows.append(row);
+    return rows;
+}
+
+void ContractsScreen::exportCsv()
+{
+    const QList<QJsonObject> rows = shownContracts();
+    if (rows.isEmpty()) {
+        snack(this, S("Aucun contrat à exporter."), false);
+        return;
+    }
+    try {
+        const QString folder = m_exportFolder.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+            : m_exportFolder;
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            throw Failure(S("Dossier Documents introuvable."));
+        const QString path =
+            QDir::toNativeSeparators(QDir(folder).absoluteFilePath(contractsExportName(QDateTime::currentDateTime())));
+        QSaveFile file(path);
+        const QByteArray csv = contractsCsv(rows);
+        if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
+            throw Failure(file.errorString());
+        if (!Platform::current().openWithSystem(path))
+            throw Failure(S("Le fichier n'a pas pu être ouvert."));
+        snack(this, trf(S("Export enregistré : {0}"), {bidi(path)}));
+    } catch (const Failure& failure) {
+        snack(this, trf(S("Export impossible : {0}"), {quillmar::tr(failure.message())}), false);
+    }
+}
+
+namespace {
+// The page registers itself with the shell.
+const bool kRegistered = [] {
+    Shell::registerPage(3, [](QWidget* parent) { return new ContractsScreen(parent); });
+    return true;
+}();
+} // namespace
+
+} // namespace quillmar

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "core/outbox.h"
+#include "quillmar_export.h"
+#include "ui/screens/data_list.h"
+
+class QComboBox;
+
+namespace quillmar {
+
+class SqlStore;
+
+// ---------------------------------------------------------------- rows
+
+/// A row value read as a number: a number as it is, any other value read as
+/// text and parsed as a decimal number ("," taken as the decimal point); an
+/// empty or unreadable value is 0.
+QUILLMAR_EXPORT double numberOf(const QJsonValue& value);
+
+/// Calendar days from `start` to `end`, times of day ignored; at least 1
+/// (also when a date is invalid).
+QUILLMAR_EXPORT int rentalDays(const QDate& start, const QDate& end);
+
+/// The cached cars and customers (the copies of "/agency/cars.php" and
+/// "/agency/customers.php") by the text of their id, for pending rows.
+struct QUILLMAR_EXPORT ContractLookups {
+    QHash<QString, QJsonObject> cars;
+    QHash<QString, QJsonObject> customers;
+    /// Reads both cached lists; a missing entry gives an empty map.
+    static ContractLookups fromCache(SqlStore& store);
+};
+
+/// The provisional row of a queued new contract ("contract.quick"): number
+/// "BROUILLON", status "pending", days, total and rest computed from the body,
+/// plate and phone from the cached car and customer when found.
+QUILLMAR_EXPORT QJsonObject pendingContractRow(const OutboxItem& item, const ContractLookups& lookups);
+
+/// One pending row per queued "contract.quick" item, in outbox order. The
+/// cached lists are read only when there is such an item.
+QUILLMAR_EXPORT QList<QJsonObject> pendingContractRows(const QList<OutboxItem>& items, SqlStore* store);
+
+/// The server rows with the queued payments, returns and extensions applied
+/// (copies; `rows` is not changed): `paid` raised, `rest` lowered (never below
+/// 0), and the markers "_queued", "_returning", "_extending" set. Items set
+/// aside (`needsResolution`) take no part.
+QUILLMAR_EXPORT QList<QJsonObject> applyQueued(const QList<QJsonObject>& rows, const QList<OutboxItem>& items);
+
+/// The year and month filter of the contracts list (none = all).
+struct QUILLMAR_EXPORT ContractPeriod {
+    std::optional<int> year;
+    std::optional<int> month;
+    /// True when `start_date` is not a date, or its year and month match the
+    /// chosen ones.
+    bool accepts(const QJsonObject& row) const;
+};
+
+/// Sums of the summary bar over the rows, pending rows left out.
+struct QUILLMAR_EXPORT ContractTotals {
+    double total = 0;
+    double paid = 0;
+    double rest = 0;
+    static ContractTotals of(const QList<QJsonObject>& rows);
+};
+
+/// One CSV field: enclosed in double quotes, inner quotes doubled. A text that
+/// a spreadsheet would run as a formula (starting with "=", "@", a tab or a
+/// carriage return, or with "+" or "-" not followed by a plain number) gets a
+/// leading apostrophe so that it stays text; "+212 6 12 34 56 78" and
+/// "-1250.50" stay as they are.
+QUILLMAR_EXPORT QString csvField(const QString& text);
+
+/// The CSV export of the rows (pending rows left out): byte-order mark, the
+/// header line, one line per contract, ";" between fields, "\n" after each line.
+QUILLMAR_EXPORT QByteArray contractsCsv(const QList<QJsonObject>& rows);
+
+/// "contrats-quillmar-YYYY-MM-DD-HH-MM-SS.csv" for a local time.
+QUILLMAR_EXPORT QString contractsExportName(const QDateTime& local);
+
+// ---------------------------------------------------------------- screen
+
+/// A button drawn in a contract row's actions cell.
+struct QUILLMAR_EXPORT ContractButton {
+    QString icon;
+    QString tooltip; ///< French
+    QColor color;
+    std::function<void()> onTap; ///< none: an indicator only
+    bool menu = false;           ///< the row menu ("Actions")
+};
+
+/// The list of rental contracts: fourteen columns, year and month filters, a
+/// summary bar, the CSV export, pending rows for queued new contracts and
+/// queued payments, returns and extensions shown on their rows.
+class QUILLMAR_EXPORT ContractsScreen : public QWidget {
+    Q_OBJECT
+public:
+    /// Opens the vehicle photos dialog for a contract row with an inspection
+    /// type ("depart" or "retour").
+    using PhotosDialog = std::function<void(QWidget* context, const QJsonObject& row, const QString& type)>;
+    /// Opens the new-contract dialog.
+    using NewContractDialog = std::function<void(QWidget* context)>;
+
+    explicit ContractsScreen(QWidget* parent = nullptr);
+
+    /// The photos dialog (the photos button and the return's photo question
+    /// exist only once it is set).
+    static void setPhotosDialog(PhotosDialog dialog);
+    static void setNewContractDialog(NewContractDialog dialog);
+
+    DataListScreen* list() const { return m_list; }
+    ContractPeriod period() const { return m_period; }
+    /// Chooses the period (as the two choosers do) and redraws at once.
+    void setPeriod(std::optional<int> year, std::optional<int> month);
+
+    /// The buttons of a row's actions cell, in order.
+    QList<ContractButton> rowButtons(const QJsonObject& row);
+    /// The entries of a server row's menu, under their conditions.
+    QList<MenuAction> menuActions(const QJsonObject& row);
+
+    /// The rows shown without the pending ones: what the summary and the export use.
+    QList<QJsonObject> shownContracts() const;
+    /// Writes the shown contracts to a CSV file in the documents folder and opens it.
+    void exportCsv();
+    /// Folder of the export instead of the documents folder (tests).
+    void setExportFolder(const QString& folder) { m_exportFolder = folder; }
+
+    /// The year chooser's years: the current year + 1 down to the current year − 4.
+    static QList<int> yearChoices(int currentYear);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    DataListConfig config();
+    QWidget* filters(QWidget* parent);
+    QWidget* summaryBar(QWidget* parent, const QList<QJsonObject>& rows);
+    ListCell actionsCell(const QJsonObject& row);
+    void openPdf(const QJsonObject& row);
+    void openProvisional(const QJsonObject& row);
+    void openMenuAt(const QList<MenuAction>& actions, const QPoint& globalPos);
+    void runReturn(const QJsonObject& row);
+    /// Index of the button of `row` under `pos` (viewport coordinates) in the cell `rect`; -1 when none.
+    int buttonAt(const QJsonObject& row, const QRect& rect, const QPoint& pos);
+
+    /// What the screen derives from a server row, kept between rebuilds:
+    /// a row that has not changed (same shared data) is not read again.
+    struct Derived {
+        QJsonObject row;
+        QString search; ///< lower-cased
+        double total = 0, paid = 0, rest = 0;
+    };
+    const Derived& derived(const QJsonObject& row);
+
+    DataListScreen* m_list = nullptr;
+    QHash<qint64, Derived> m_derived;
+    Derived m_scratch;
+    ContractPeriod m_period;
+    QComboBox* m_year = nullptr;
+    QComboBox* m_month = nullptr;
+    QString m_exportFolder;
+};
+
+} // namespace quillmar
