@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app_scope.h"
 #include "core/repo.h"
@@ -536,8 +537,26 @@ void Shell::showEvent(QShowEvent* event)
     connect(&syncService, &SyncService::changed, this, &Shell::refreshFrame);
     selectPage(m_page);
     refreshFrame();
-    // After the first frame: listeners, the sync service, the first refresh.
-    QTimer::singleShot(0, this, &Shell::start);
+    // After the first frame (the window's next drawing): listeners, the sync
+    // service, the first refresh.
+    if (QWindow* handle = window()->windowHandle()) {
+        m_frameWindow = handle;
+        handle->installEventFilter(this);
+        handle->requestUpdate();
+    } else {
+        QTimer::singleShot(0, this, &Shell::start);
+    }
+}
+
+bool Shell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_frameWindow && (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose)) {
+        // The frame is drawn while this event is handled; start right after it.
+        m_frameWindow->removeEventFilter(this);
+        m_frameWindow = nullptr;
+        QTimer::singleShot(0, this, &Shell::start);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Shell::start()

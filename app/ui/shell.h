@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 
 #include <QCoro/QCoroTask>
@@ -16,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class QVariantAnimation;
+
 
 namespace quillmar {
 
@@ -129,6 +131,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyCompact();
@@ -140,6 +143,7 @@ private:
     Services* m_services = nullptr;
     int m_page = 0;
     bool m_started = false;
+    QPointer<QWindow> m_frameWindow; ///< watched until the first frame is drawn
     bool m_compact = false;
     int m_seenGeneration = 0;
     QTimer m_refresh;

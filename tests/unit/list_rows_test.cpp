@@ -70,3 +70,42 @@ TEST(ListRows, ProvisionalRowsComeFirstAndBlockedOperationsTakeNoPart)
     for (const auto& c : cases)
         EXPECT_EQ(names(rows.matching(QString::fromUtf8(c.search))), c.expected) << c.search;
 }
+
+TEST(ListRows, SearchTextsFollowTheRowsThatChangedBetweenRebuilds)
+{
+    RowRules rules;
+    int made = 0;
+    rules.searchText = [&](const QJsonObject& r) {
+        ++made;
+        return r.value(QStringLiteral("name")).toString();
+    };
+    // A queued rename, applied by the merge to the row it names.
+    QString renamed;
+    rules.mergePending = [&](const QList<QJsonObject>& rows, const QList<OutboxItem>&) {
+        QList<QJsonObject> out = rows;
+        if (!renamed.isEmpty())
+            out[0].insert(QStringLiteral("name"), renamed);
+        return out;
+    };
+    const QList<QJsonObject> server{row("1", "Amine Alaoui"), row("2", "Salma Bennani"), row("3", "Youssef Idrissi")};
+
+    ListRows rows;
+    rows.rebuild(rules, server, {});
+    EXPECT_EQ(made, 0); // nothing is made before a search needs it
+    EXPECT_EQ(names(rows.matching(QStringLiteral("amine"))), QStringList{"Amine Alaoui"});
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(names(rows.matching(QStringLiteral("e"))).size(), 3);
+    EXPECT_EQ(made, 3); // kept for the next keystroke
+
+    // Rebuilt with the same server rows: only the changed row is made again.
+    renamed = QStringLiteral("Karim Tazi");
+    rows.rebuild(rules, server, {});
+    EXPECT_TRUE(rows.matching(QStringLiteral("amine")).isEmpty());
+    EXPECT_EQ(names(rows.matching(QStringLiteral("karim"))), QStringList{"Karim Tazi"});
+    EXPECT_EQ(made, 4);
+
+    // A new answer of the server with other content at the same places.
+    rows.rebuild(rules, {row("1", "Karim Tazi"), row("2", "Nadia Lahlou")}, {});
+    EXPECT_EQ(names(rows.matching(QStringLiteral("nadia"))), QStringList{"Nadia Lahlou"});
+    EXPECT_TRUE(rows.matching(QStringLiteral("salma")).isEmpty());
+}
