@@ -28,13 +28,13 @@ namespace {
 const QString kKey = QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
 
 /// One HTTPS stand-in server for the whole program, trusted through the
-/// program's extra certificate authority.
-struct Env {
+/// program's extra certificate authority; stopped when the tests end.
+struct Env : ::testing::Environment {
     QTemporaryDir certs;
     ServerProcess server;
     bool ok = false;
 
-    Env()
+    void SetUp() override
     {
         if (!makeTestCertificates(certs.path()))
             return;
@@ -46,12 +46,15 @@ struct Env {
         if (ok)
             net::trustCaFile(o.caFile);
     }
+
+    void TearDown() override { server.stop(); }
 };
+
+Env* const g_env = static_cast<Env*>(::testing::AddGlobalTestEnvironment(new Env));
 
 Env& env()
 {
-    static Env* e = new Env;
-    return *e;
+    return *g_env;
 }
 
 struct SessionE2e : ::testing::Test {
