@@ -4,6 +4,7 @@
 // everything shown (text built and written to disk).
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTableView>
@@ -93,14 +94,13 @@ OutboxItem payment(int i)
     return it;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+struct Timing {
+    double median = 0;
+    double best = 0;
+};
 
-/// Median milliseconds of `op` over `rounds` runs, after one warm-up run.
-double timeOp(int rounds, const std::function<void()>& op)
+/// Median and best milliseconds of `op` over `rounds` runs, after one warm-up run.
+Timing timeOp(int rounds, const std::function<void()>& op)
 {
     op();
     std::vector<double> samples;
@@ -110,7 +110,8 @@ double timeOp(int rounds, const std::function<void()>& op)
         op();
         samples.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    return median(samples);
+    std::sort(samples.begin(), samples.end());
+    return {samples.empty() ? 0 : samples[samples.size() / 2], samples.empty() ? 0 : samples.front()};
 }
 
 } // namespace
@@ -157,7 +158,7 @@ int main(int argc, char** argv)
 
     int shown = 0;
     int queued = 0;
-    const double rebuild = timeOp(15, [&] {
+    const Timing rebuild = timeOp(25, [&] {
         screen->list()->rebuild();
         shown = screen->list()->model()->rowCount();
     });
@@ -169,29 +170,35 @@ int main(int argc, char** argv)
         for (int i = 1; i <= kContracts; ++i)
             read.append(contract(i));
     size_t next = 0;
-    const double firstRebuild = timeOp(5, [&] {
+    const Timing firstRebuild = timeOp(5, [&] {
         screen->list()->showResult(reads[next++ % reads.size()], false, QDateTime::currentDateTime(), kContracts,
                                    std::nullopt);
     });
     // The visible part of the table drawn once after a rebuild (for reference).
-    const double paint = timeOp(5, [&] {
+    const Timing paint = timeOp(5, [&] {
         screen->list()->rebuild();
         screen->list()->table()->viewport()->grab();
     });
-    const double paintOnly = timeOp(5, [&] { screen->list()->table()->viewport()->grab(); });
-    std::printf("drawing the visible rows: %.2f ms\n", paintOnly);
+    const Timing paintOnly = timeOp(5, [&] { screen->list()->table()->viewport()->grab(); });
+
 
     const QString exports = dir.filePath(QStringLiteral("exports"));
     screen->setExportFolder(exports);
-    const double exportMs = timeOp(5, [&] { screen->exportCsv(); });
+    const Timing exportMs = timeOp(9, [&] { screen->exportCsv(); });
     const QStringList files = QDir(exports).entryList(QDir::Files);
     const qint64 size = files.isEmpty() ? 0 : QFileInfo(QDir(exports).filePath(files.first())).size();
 
     std::printf("%d contracts shown, %d with a queued payment (%d queued)\n", shown, queued, kQueued);
-    std::printf("rebuild with the visible rows drawn: %.2f ms\n", paint);
-    std::printf("first rebuild after a new read of the list: %.2f ms\n", firstRebuild);
-    std::printf("export file: %.1f KiB\n", double(size) / 1024.0);
-    std::printf("contracts: rebuild=%.2fms export=%.2fms\n", rebuild, exportMs);
+    std::printf("median (best), ms\n");
+    std::printf("  rebuild after an outbox change: %.2f (%.2f)\n", rebuild.median, rebuild.best);
+    std::printf("  first rebuild after a new read of the list: %.2f (%.2f)\n", firstRebuild.median, firstRebuild.best);
+    std::printf("  drawing the visible rows: %.2f (%.2f)\n", paintOnly.median, paintOnly.best);
+    std::printf("  rebuild and drawing: %.2f (%.2f)\n", paint.median, paint.best);
+    std::printf("  CSV export (%.1f KiB written): %.2f (%.2f)\n", double(size) / 1024.0, exportMs.median, exportMs.best);
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("load average during the run: %s", load.readAll().constData());
+    std::printf("contracts: rebuild=%.2fms export=%.2fms\n", rebuild.median, exportMs.median);
     Platform::setCurrent(nullptr);
     return 0;
 }

@@ -7,8 +7,6 @@
 #include "app_scope.h"
 #include "core/failure.h"
 #include "core/repo.h"
-#include "core/session.h"
-#include "core/sync.h"
 #include "i18n.h"
 #include "services.h"
 #include "ui/form_dialog.h"
@@ -113,17 +111,6 @@ QString plainNumber(const QJsonValue& value)
     return QString::number(number, 'f', 2).remove(QRegularExpression(S("\\.?0+$")));
 }
 
-void queueAction(QWidget* context, const QString& kind, const QString& label, const QString& method, const QString& path,
-                 const QJsonObject& body, const std::optional<QString>& done)
-{
-    Services& services = AppScope::of(context);
-    services.syncService().enqueue(body, kind, label, method, path);
-    const QString notice = !services.session().online()
-        ? S("Enregistré sur cet ordinateur. Envoyé automatiquement au retour de la connexion.")
-        : done.value_or(S("Enregistré, envoi en cours."));
-    snack(context, notice);
-}
-
 QJsonObject extendBody(const FormValues& values, const QJsonObject& row)
 {
     QJsonObject body = cleanBody(values);
@@ -179,7 +166,7 @@ QCoro::Task<bool> contractReturn(QWidget* context, QJsonObject row)
     const auto values = co_await std::move(form);
     if (!values || !guard)
         co_return false;
-    queueAction(guard, S("contract.return"), S("Retour — ") + contractLabel(row), S("POST"),
+    queueOp(guard, S("contract.return"), S("Retour — ") + contractLabel(row), S("POST"),
                 S("/agency/contract_return.php?id=") + textOf(row, "id"), cleanBody(*values), S("Retour enregistré."));
     co_return true;
 }
@@ -203,7 +190,7 @@ QCoro::Task<> contractExtend(QWidget* context, QJsonObject row)
     const auto values = co_await std::move(form);
     if (!values || !guard)
         co_return;
-    queueAction(guard, S("contract.extend"), S("Prolongation — ") + contractLabel(row), S("POST"),
+    queueOp(guard, S("contract.extend"), S("Prolongation — ") + contractLabel(row), S("POST"),
                 S("/agency/contract_extend.php?id=") + textOf(row, "id"), extendBody(*values, row),
                 S("Prolongation enregistrée."));
 }
@@ -223,7 +210,7 @@ QCoro::Task<> contractPayment(QWidget* context, QJsonObject row)
     const auto values = co_await std::move(form);
     if (!values || !guard)
         co_return;
-    queueAction(guard, S("payment.create"),
+    queueOp(guard, S("payment.create"),
                 S("Paiement ") + valueOf(*values, S("amount")) + S(" DH — ") + contractLabel(row), S("POST"),
                 S("/agency/payments.php"), paymentBody(*values, row),
                 S("Paiement enregistré (la caisse est mise à jour)."));
@@ -243,7 +230,7 @@ QCoro::Task<> depositRefund(QWidget* context, QJsonObject row)
     const auto values = co_await std::move(form);
     if (!values || !guard)
         co_return;
-    queueAction(guard, S("deposit.refund"),
+    queueOp(guard, S("deposit.refund"),
                 fill(S("Caution rendue {0} DH — {1}"), {valueOf(*values, S("amount")), textOf(row, "contract_number")}),
                 S("POST"), S("/agency/contract_deposit_refund.php?id=") + textOf(row, "id"), cleanBody(*values),
                 S("Restitution enregistrée (la caisse est mise à jour)."));
@@ -259,7 +246,7 @@ QCoro::Task<> contractNotes(QWidget* context, QJsonObject row)
         co_return;
     // Sent even when empty: an empty text clears the notes.
     const QJsonObject body{{S("notes"), valueOf(*values, S("notes"))}};
-    queueAction(guard, S("contract.notes"), fill(S("Notes — {0}"), {textOf(row, "contract_number")}), S("PATCH"),
+    queueOp(guard, S("contract.notes"), fill(S("Notes — {0}"), {textOf(row, "contract_number")}), S("PATCH"),
                 S("/agency/contract_notes.php?id=") + textOf(row, "id"), body);
 }
 
@@ -296,7 +283,7 @@ QCoro::Task<> swapContractCar(QWidget* context, QJsonObject row)
     const auto values = co_await std::move(form);
     if (!values || !guard)
         co_return;
-    queueAction(guard, S("contract.swap"), fill(S("Changement de voiture — {0}"), {textOf(row, "contract_number")}),
+    queueOp(guard, S("contract.swap"), fill(S("Changement de voiture — {0}"), {textOf(row, "contract_number")}),
                 S("POST"), S("/agency/contract_swap_car.php?id=") + textOf(row, "id"), cleanBody(*values));
 }
 

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <optional>
 
 #include <QCoro/QCoroTask>
 
@@ -29,13 +28,6 @@ QUILLMAR_EXPORT QString contractLabel(const QJsonObject& row);
 /// A value read as a decimal number and written without a decimal part when
 /// it is whole (1500.0 → "1500", 1500.5 → "1500.5"); empty when unreadable.
 QUILLMAR_EXPORT QString plainNumber(const QJsonValue& value);
-
-/// Queues one JSON write and tells the user whether it is being sent
-/// (`done`, else "Enregistré, envoi en cours.") or kept for later.
-/// Same contract as the form dialog's queued edit; kept here until that one is shared.
-QUILLMAR_EXPORT void queueAction(QWidget* context, const QString& kind, const QString& label, const QString& method,
-                                 const QString& path, const QJsonObject& body = {},
-                                 const std::optional<QString>& done = std::nullopt);
 
 /// Vehicle return: true when it was queued, false when the form was cancelled.
 QUILLMAR_EXPORT QCoro::Task<bool> contractReturn(QWidget* context, QJsonObject row);

@@ -3,6 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "core/outbox.h"
+#include "core/repo.h"
+#include "core/session.h"
 #include "core/store.h"
 #include "screenshots.h"
 #include "services.h"
@@ -96,7 +99,8 @@ void seedOutbox(Services& services)
                             {S("payment_amount"), S("300")}},
                            S("Contrat Dacia Sandero — Rachid Mansouri"), S("5f0c1d2e3a4b5c6d7e8f90a1b2c3d4e5")));
     store.outboxAdd(queued("payment.create", S("/agency/payments.php"),
-                           {{S("contract_id"), 56}, {S("amount"), S("620")}, {S("method"), S("especes")}},
+                           {{S("contract_id"), 56}, {S("amount"), S("620")}, {S("method"), S("especes")},
+                            {S("date"), S("2025-06-12")}},
                            S("Paiement 620 DH — CT-2025-00056 — Karim Alaoui")));
     store.outboxAdd(queued("contract.return", S("/agency/contract_return.php?id=55"),
                            {{S("return_date"), S("2025-06-08")}, {S("payment_now"), S("1240")},
@@ -107,47 +111,63 @@ void seedOutbox(Services& services)
                            S("Prolongation — CT-2025-00057 — Salma Berrada")));
 }
 
-/// Rebuilds the list once the page is attached to the services (rows with the outbox).
-bool rebuildOnce(DataListScreen* list)
+/// Keeps `rows` as the last copy of a list, read on 12 June 2025 at 08:30.
+void cacheList(SqlStore& store, const QString& key, const QList<QJsonObject>& rows,
+               const std::optional<QJsonObject>& summary = std::nullopt)
 {
-    list->rebuild();
-    return true;
+    QJsonArray array;
+    for (const QJsonObject& r : rows)
+        array.append(r);
+    store.cachePut(key, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    store.exec(S("UPDATE cache SET fetched_at = ? WHERE k = ?"),
+               {isoUtc(QDateTime(QDate(2025, 6, 12), QTime(8, 30)).toUTC()), key});
+    store.kvSet(S("total.") + key, QString::number(rows.size()));
+    if (summary)
+        store.cachePut(S("sum:") + key, QString::fromUtf8(QJsonDocument(*summary).toJson(QJsonDocument::Compact)));
+}
+
+QJsonObject movement(int id, const char* type, const char* cat, double amount, const char* mode, const char* date,
+                     const char* description)
+{
+    return QJsonObject{{S("id"), id},          {S("type"), S(type)},          {S("categorie"), S(cat)},
+                       {S("montant"), amount}, {S("mode_paiement"), S(mode)}, {S("date_mouvement"), S(date)},
+                       {S("description"), S(description)}};
+}
+
+void seed(Services& services)
+{
+    SqlStore& store = services.store();
+    store.kvSet(S("session.access"), S("screenshot"));
+    store.kvSet(S("session.agency"), S(R"({"id":"7","name":"Atlas Cars Casablanca"})"));
+    seedOutbox(services);
+    cacheList(store, Repo::listKey(S("/agency/contracts.php"), ApiQuery{{S("sort"), S("start")}}), contracts());
+    const QList<QJsonObject> movements{
+        movement(41, "entree", "paiement_client", 700, "especes", "2025-06-12",
+                 "Avance à la signature — contrat CT-2025-00058"),
+        movement(40, "sortie", "depense", 450, "especes", "2025-06-11", "Vidange Dacia Duster"),
+        movement(39, "entree", "paiement_client", 1500, "virement", "2025-06-10",
+                 "Avance à la signature — contrat CT-2025-00057"),
+        movement(38, "sortie", "restitution_caution", 3000, "especes", "2025-06-09",
+                 "Caution rendue — contrat CT-2025-00054"),
+        movement(37, "sortie", "salaire", 4200, "virement", "2025-06-05", ""),
+        movement(36, "entree", "autre", 200, "", "2025-06-03", "Frais de lavage"),
+    };
+    cacheList(store, Repo::listKey(S("/agency/caisse.php"), std::nullopt), movements,
+              QJsonObject{{S("total_entree"), 2400}, {S("total_sortie"), 7650}});
+    services.session().markOnline(false);
+    services.session().notify();
+}
+
+template <typename Screen>
+bool loaded(QWidget* page)
+{
+    auto* screen = qobject_cast<Screen*>(page);
+    return screen && screen->list()->model()->rowCount() > 0;
 }
 
 } // namespace
 
-QUILLMAR_SCREENSHOT(
-    "contracts",
-    [](QWidget* parent) -> QWidget* {
-        auto* screen = new ContractsScreen(parent);
-        screen->list()->showResult(contracts(), false, QDateTime::currentDateTime(), 7, std::nullopt);
-        return screen;
-    },
-    seedOutbox, false, [](QWidget* page) { return rebuildOnce(qobject_cast<ContractsScreen*>(page)->list()); });
-
-QUILLMAR_SCREENSHOT(
-    "caisse",
-    [](QWidget* parent) -> QWidget* {
-        auto* screen = new CaisseScreen(parent);
-        auto movement = [](int id, const char* type, const char* cat, double amount, const char* mode, const char* date,
-                           const char* description) {
-            return QJsonObject{{S("id"), id},          {S("type"), S(type)},        {S("categorie"), S(cat)},
-                               {S("montant"), amount}, {S("mode_paiement"), S(mode)}, {S("date_mouvement"), S(date)},
-                               {S("description"), S(description)}};
-        };
-        const QList<QJsonObject> rows{
-            movement(41, "entree", "paiement_client", 700, "especes", "2025-06-12",
-                     "Avance à la signature — contrat CT-2025-00058"),
-            movement(40, "sortie", "depense", 450, "especes", "2025-06-11", "Vidange Dacia Duster"),
-            movement(39, "entree", "paiement_client", 1500, "virement", "2025-06-10",
-                     "Avance à la signature — contrat CT-2025-00057"),
-            movement(38, "sortie", "restitution_caution", 3000, "especes", "2025-06-09",
-                     "Caution rendue — contrat CT-2025-00054"),
-            movement(37, "sortie", "salaire", 4200, "virement", "2025-06-05", ""),
-            movement(36, "entree", "autre", 200, "", "2025-06-03", "Frais de lavage"),
-        };
-        screen->list()->showResult(rows, false, QDateTime::currentDateTime(), 6,
-                                   QJsonObject{{S("total_entree"), 2400}, {S("total_sortie"), 7650}});
-        return screen;
-    },
-    seedOutbox, false, [](QWidget* page) { return rebuildOnce(qobject_cast<CaisseScreen*>(page)->list()); });
+QUILLMAR_SCREENSHOT("contracts", [](QWidget* parent) -> QWidget* { return new ContractsScreen(parent); }, seed, false,
+                    loaded<ContractsScreen>);
+QUILLMAR_SCREENSHOT("caisse", [](QWidget* parent) -> QWidget* { return new CaisseScreen(parent); }, seed, false,
+                    loaded<CaisseScreen>);

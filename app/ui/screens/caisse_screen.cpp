@@ -176,7 +176,7 @@ QCoro::Task<> newCaisseMovement(QWidget* context)
             amount = value;
     }
     const QString sign = type == QLatin1String("entree") ? S("+") : S("−");
-    queueAction(guard, S("caisse.create"), S("Caisse ") + sign + amount + S(" DH"), S("POST"), S("/agency/caisse.php"),
+    queueOp(guard, S("caisse.create"), S("Caisse ") + sign + amount + S(" DH"), S("POST"), S("/agency/caisse.php"),
                 cleanBody(*values));
 }
 

@@ -480,7 +480,20 @@ DataListConfig ContractsScreen::config()
     c.emptyIcon = S("file-text");
     c.countNoun = S("contrats");
     c.minWidth = 1620;
-    c.searchText = [this](const QJsonObject& row) { return derived(row).search; };
+    c.searchText = [](const QJsonObject& row) {
+        QString text;
+        text.reserve(128);
+        bool first = true;
+        for (const char* key : {"contract_number", "book_contract_number", "customer_name", "customer_phone", "car",
+                                "registration_number", "agent_name", "status"}) {
+            if (!first)
+                text += QLatin1Char(' ');
+            first = false;
+            const QJsonValue v = row.value(QLatin1String(key));
+            text += v.isString() ? v.toString() : recordText(v);
+        }
+        return text;
+    };
     c.rowFilter = [this](const QJsonObject& row) { return m_period.accepts(row); };
     c.filters = [this](QWidget* parent) { return filters(parent); };
     c.actions = [this](QWidget* parent) {
@@ -626,51 +639,9 @@ void ContractsScreen::setPeriod(std::optional<int> year, std::optional<int> mont
     m_list->rebuild();
 }
 
-const ContractsScreen::Derived& ContractsScreen::derived(const QJsonObject& row)
-{
-    const ContractKey key = ContractKey::ofValue(row.value(QLatin1String("id")));
-    Derived* d = &m_scratch;
-    if (key.number) {
-        d = &m_derived[*key.number];
-        // A row kept from the last rebuild shares its data: the comparison is
-        // then a pointer comparison. An equal row of a new read is compared in
-        // full once, then kept in its place.
-        if (!d->search.isNull() && d->row == row) {
-            d->row = row;
-            return *d;
-        }
-    }
-    d->row = row;
-    QString text;
-    text.reserve(128);
-    bool first = true;
-    for (const char* k : {"contract_number", "book_contract_number", "customer_name", "customer_phone", "car",
-                          "registration_number", "agent_name", "status"}) {
-        if (!first)
-            text += QLatin1Char(' ');
-        first = false;
-        const QJsonValue v = row.value(QLatin1String(k));
-        text += v.isString() ? v.toString() : recordText(v);
-    }
-    d->search = std::move(text).toLower();
-    d->total = numberOf(totalValue(row));
-    d->paid = numberOf(row.value(QLatin1String("paid")));
-    d->rest = numberOf(row.value(QLatin1String("rest")));
-    return *d;
-}
-
 QWidget* ContractsScreen::summaryBar(QWidget* parent, const QList<QJsonObject>& rows)
 {
-    // ContractTotals::of, through the rows already read.
-    ContractTotals totals;
-    for (const QJsonObject& row : rows) {
-        if (isPending(row))
-            continue;
-        const Derived& d = derived(row);
-        totals.total += d.total;
-        totals.paid += d.paid;
-        totals.rest += d.rest;
-    }
+    const ContractTotals totals = ContractTotals::of(rows);
     auto* card = new Card(parent);
     card->setObjectName(S("contractsSummary"));
     auto* line = new QHBoxLayout(card);

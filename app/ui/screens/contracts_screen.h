@@ -153,18 +153,7 @@ private:
     /// Index of the button of `row` under `pos` (viewport coordinates) in the cell `rect`; -1 when none.
     int buttonAt(const QJsonObject& row, const QRect& rect, const QPoint& pos);
 
-    /// What the screen derives from a server row, kept between rebuilds:
-    /// a row that has not changed (same shared data) is not read again.
-    struct Derived {
-        QJsonObject row;
-        QString search; ///< lower-cased
-        double total = 0, paid = 0, rest = 0;
-    };
-    const Derived& derived(const QJsonObject& row);
-
     DataListScreen* m_list = nullptr;
-    QHash<qint64, Derived> m_derived;
-    Derived m_scratch;
     ContractPeriod m_period;
     QComboBox* m_year = nullptr;
     QComboBox* m_month = nullptr;
