@@ -153,22 +153,30 @@ class DialogStage : public QWidget {
 public:
     explicit DialogStage(QWidget* parent) : QWidget(parent)
     {
-        Field category{QStringLiteral("category"), QStringLiteral("Catégorie"), FieldType::choice, true,
-                       {{QStringLiteral("carburant"), QStringLiteral("Carburant")},
-                        {QStringLiteral("entretien"), QStringLiteral("Entretien")},
-                        {QStringLiteral("lavage"), QStringLiteral("Lavage")}}};
-        Field amount{QStringLiteral("amount"), QStringLiteral("Montant (DH)"), FieldType::number, true};
-        Field date{QStringLiteral("date"), QStringLiteral("Date"), FieldType::date, true};
+        auto field = [](const char* key, const char* label, FieldType type, bool required = false) {
+            Field f;
+            f.key = QString::fromLatin1(key);
+            f.label = QString::fromUtf8(label);
+            f.type = type;
+            f.required = required;
+            return f;
+        };
+        Field category = field("category", "Catégorie", FieldType::choice, true);
+        category.options = {{QStringLiteral("carburant"), QStringLiteral("Carburant")},
+                            {QStringLiteral("entretien"), QStringLiteral("Entretien")},
+                            {QStringLiteral("lavage"), QStringLiteral("Lavage")}};
+        Field amount = field("amount", "Montant (DH)", FieldType::number, true);
+        Field date = field("date", "Date", FieldType::date, true);
         date.initial = QStringLiteral("2025-03-05");
-        Field hour{QStringLiteral("hour"), QStringLiteral("Heure"), FieldType::time};
+        Field hour = field("hour", "Heure", FieldType::time);
         hour.initial = QStringLiteral("09:07");
-        Field mode{QStringLiteral("mode"), QStringLiteral("Mode de paiement"), FieldType::choice, false,
-                   {{QStringLiteral("especes"), QStringLiteral("Espèces")}, {QStringLiteral("virement"), QStringLiteral("Virement")},
-                    {QStringLiteral("cheque"), QStringLiteral("Chèque")}}};
-        Field supplier{QStringLiteral("supplier"), QStringLiteral("Fournisseur"), FieldType::text};
+        Field mode = field("mode", "Mode de paiement", FieldType::choice);
+        mode.options = {{QStringLiteral("especes"), QStringLiteral("Espèces")}, {QStringLiteral("virement"), QStringLiteral("Virement")},
+                        {QStringLiteral("cheque"), QStringLiteral("Chèque")}};
+        Field supplier = field("supplier", "Fournisseur", FieldType::text);
         supplier.initial = QStringLiteral("Garage Atlas");
-        Field phone{QStringLiteral("phone"), QStringLiteral("Téléphone"), FieldType::phone};
-        Field notes{QStringLiteral("notes"), QStringLiteral("Description"), FieldType::text};
+        Field phone = field("phone", "Téléphone", FieldType::phone);
+        Field notes = field("notes", "Description", FieldType::text);
         notes.wide = true;
         m_dialog = new FormDialog(this, {category, amount, date, hour, mode, supplier, phone, notes},
                                   QStringLiteral("Nouvelle dépense"), QStringLiteral("Enregistrer"), std::nullopt);
