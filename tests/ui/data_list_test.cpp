@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
 
@@ -126,6 +127,29 @@ TEST(StatusPill, CodesTakeTheirLabelAndTone)
         EXPECT_EQ(cell.kind, ListCell::Kind::pill);
         EXPECT_EQ(cell.pillText, QString::fromUtf8(c.label)) << c.code;
         EXPECT_EQ(cell.tone, c.tone) << c.code;
+    }
+}
+
+TEST(ListTooltips, ACutValueShowsWholeInItsTooltip)
+{
+    QStandardItemModel model(1, 1);
+    QStyleOptionViewItem option;
+    option.direction = Qt::LeftToRight;
+    const QModelIndex index = model.index(0, 0);
+    struct Case {
+        ListCell cell;
+        int width;
+        QString expected;
+    } cases[] = {
+        {ListCell(strong(QStringLiteral("Youssef El Amrani"), QStringLiteral("+212 6 61 23 45 78"))), 60,
+         QStringLiteral("Youssef El Amrani\n+212 6 61 23 45 78")},
+        {ListCell(strong(QStringLiteral("Youssef El Amrani"), QStringLiteral("+212 6 61 23 45 78"))), 400, QString()},
+        {statusPill(QStringLiteral("en_attente")), 40, QStringLiteral("En attente")},
+        {statusPill(QStringLiteral("en_attente")), 300, QString()},
+    };
+    for (const Case& c : cases) {
+        option.rect = QRect(0, 0, c.width, DataListDelegate::rowHeight);
+        EXPECT_EQ(DataListDelegate::elidedCellText(c.cell, option, index), c.expected) << c.width;
     }
 }
 

@@ -448,6 +448,37 @@ QSize DataListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
     return QSize(80, rowHeight);
 }
 
+QString DataListDelegate::elidedCellText(const ListCell& cell, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index)
+{
+    QRect content = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    if (index.column() == 0 && index.data(DataListModel::PendingRole).toBool()) {
+        const QRect clock = clockRect(option.rect, option.direction);
+        if (option.direction == Qt::RightToLeft)
+            content.setRight(clock.left() - 6);
+        else
+            content.setLeft(clock.right() + 6);
+    }
+    const auto cut = [&](const CellLine& line) {
+        return !line.text.isEmpty()
+               && QFontMetrics(line.font).horizontalAdvance(bidiForDisplay(line.text)) > content.width();
+    };
+    if (cell.kind == ListCell::Kind::text) {
+        if (!cut(cell.text.main) && !(cell.text.sub && cut(*cell.text.sub)))
+            return QString();
+        QString full = bidiForDisplay(cell.text.main.text);
+        if (cell.text.sub && !cell.text.sub->text.isEmpty())
+            full += QLatin1Char('\n') + bidiForDisplay(cell.text.sub->text);
+        return full;
+    }
+    if (cell.kind == ListCell::Kind::pill) {
+        const QString shown = bidi(quillmar::tr(cell.pillText));
+        const int natural = Pill::sizeFor(shown, Pill::pillFont(), hasIcon(cell.pillIcon), cell.pillDot).width();
+        return natural > content.width() ? bidiForDisplay(shown) : QString();
+    }
+    return QString();
+}
+
 bool DataListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                  const QModelIndex& index)
 {
@@ -462,6 +493,14 @@ bool DataListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
             && menuButtonRect(option.rect, option.direction).contains(event->pos())) {
             QToolTip::showText(event->globalPos(), quillmar::tr(QStringLiteral("Actions")), view);
             return true;
+        }
+        // A value cut with "…" shows whole in its tooltip.
+        if (model) {
+            const QString full = elidedCellText(model->cellAt(index), option, index);
+            if (!full.isEmpty()) {
+                QToolTip::showText(event->globalPos(), full, view);
+                return true;
+            }
         }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);

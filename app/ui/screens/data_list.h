@@ -131,6 +131,9 @@ public:
     int hoverRow() const { return m_hoverRow; }
     /// Where the "more" button of a menu cell is drawn.
     static QRect menuButtonRect(const QRect& cell, Qt::LayoutDirection direction);
+    /// The whole text of a cell whose text or pill is cut with "…" in the
+    /// space `option` gives it; empty when everything is shown.
+    static QString elidedCellText(const ListCell& cell, const QStyleOptionViewItem& option, const QModelIndex& index);
 
 private:
     int m_hoverRow = -1;
