@@ -463,6 +463,20 @@ TEST_F(ScreenTest, TheMenuButtonOpensTheMenuUnderTheMouse)
     EXPECT_EQ(entries.size(), 6);
     EXPECT_EQ(entries.first(), S("Retour du véhicule"));
     menu->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The keyboard opens one menu with the row's PDF button and its menu entries.
+    table->setFocus();
+    table->setCurrentIndex(screen->list()->model()->index(0, 3));
+    QTest::keyClick(table, Qt::Key_Menu);
+    ASSERT_TRUE(waitUntil([&] { return (menu = screen->findChild<QMenu*>(S("rowMenu"))) != nullptr; }));
+    entries.clear();
+    for (QAction* a : menu->actions())
+        entries << a->text();
+    EXPECT_EQ(entries.size(), 7);
+    EXPECT_EQ(entries.value(0), S("Ouvrir le contrat en PDF"));
+    EXPECT_EQ(entries.value(1), S("Retour du véhicule"));
+    menu->close();
 }
 
 TEST_F(ScreenTest, ActionsQueueTheirOperationsWithTheirLabels)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
@@ -468,6 +469,7 @@ ContractsScreen::ContractsScreen(QWidget* parent) : QWidget(parent)
     m_list = new DataListScreen(config(), this);
     layout->addWidget(m_list);
     m_list->table()->viewport()->installEventFilter(this);
+    m_list->table()->installEventFilter(this);
 }
 
 DataListConfig ContractsScreen::config()
@@ -715,6 +717,21 @@ QList<MenuAction> ContractsScreen::menuActions(const QJsonObject& row)
     return actions;
 }
 
+QList<MenuAction> ContractsScreen::keyboardActions(const QJsonObject& row)
+{
+    QList<MenuAction> actions;
+    bool hasMenu = false;
+    for (const ContractButton& b : rowButtons(row)) {
+        if (b.menu)
+            hasMenu = true;
+        else if (b.onTap)
+            actions.append({b.tooltip, b.icon, b.onTap});
+    }
+    if (hasMenu)
+        actions += menuActions(row);
+    return actions;
+}
+
 void ContractsScreen::runReturn(const QJsonObject& row)
 {
     [](QPointer<ContractsScreen> self, QJsonObject r) -> QCoro::Task<> {
@@ -807,6 +824,21 @@ int ContractsScreen::buttonAt(const QJsonObject& row, const QRect& rect, const Q
 bool ContractsScreen::eventFilter(QObject* watched, QEvent* event)
 {
     QTableView* table = m_list->table();
+    if (watched == table && event->type() == QEvent::KeyPress) {
+        // The keyboard reaches a row's buttons and menu through one menu.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool menuKey = key->key() == Qt::Key_Menu || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+                             || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)
+                             || (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier);
+        const QModelIndex current = table->currentIndex();
+        if (!menuKey || !current.isValid())
+            return false;
+        const QJsonObject row = current.data(DataListModel::RowRole).toJsonObject();
+        const QRect rect = table->visualRect(table->model()->index(current.row(), 0));
+        const bool rtl = table->layoutDirection() == Qt::RightToLeft;
+        openMenuAt(keyboardActions(row), table->viewport()->mapToGlobal(rtl ? rect.bottomRight() : rect.bottomLeft()));
+        return true;
+    }
     if (watched != table->viewport())
         return QWidget::eventFilter(watched, event);
     const bool release = event->type() == QEvent::MouseButtonRelease;

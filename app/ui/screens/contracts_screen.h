@@ -127,6 +127,8 @@ public:
     QList<ContractButton> rowButtons(const QJsonObject& row);
     /// The entries of a server row's menu, under their conditions.
     QList<MenuAction> menuActions(const QJsonObject& row);
+    /// What the keyboard's menu of a row offers: the row's buttons, then its menu.
+    QList<MenuAction> keyboardActions(const QJsonObject& row);
 
     /// The rows shown without the pending ones: what the summary and the export use.
     QList<QJsonObject> shownContracts() const;
