@@ -148,6 +148,15 @@ QString tr(const QString& fr)
     return QCoreApplication::translate("quillmar", key.constData());
 }
 
+QString trAs(const QString& fr, const char* sense)
+{
+    if (!isAr() || fr.isEmpty())
+        return fr;
+    const QByteArray key = fr.toUtf8();
+    const QString shown = QCoreApplication::translate("quillmar", key.constData(), sense);
+    return shown == fr ? tr(fr) : shown;
+}
+
 QString trf(const QString& tmpl, const QVariantList& values)
 {
     QString t = tr(tmpl);
@@ -247,7 +256,7 @@ QString enumLabel(const QString& code)
         {QStringLiteral("carte"), QStringLiteral("Carte")},
     };
     const auto it = labels.constFind(code.toLower());
-    return it == labels.constEnd() ? code : tr(*it);
+    return it == labels.constEnd() ? code : trAs(*it, kPaymentMethodSense);
 }
 
 QColor hexColor(const QVariant& value)

@@ -48,6 +48,11 @@ QUILLMAR_EXPORT bool isAr();
 /// a text without an entry stays French). In French the table is not consulted.
 /// Inside a QObject subclass write `quillmar::tr`: QObject::tr hides it.
 QUILLMAR_EXPORT QString tr(const QString& fr);
+/// `tr(fr)` for a French word that means two things: `sense` names the one
+/// meant (the table's disambiguation), e.g. "Carte" as a payment method.
+QUILLMAR_EXPORT QString trAs(const QString& fr, const char* sense);
+/// The sense of the payment-method labels ("Carte" is a card there).
+inline constexpr const char* kPaymentMethodSense = "moyen de paiement";
 /// `tr(tmpl)`, then every "{i}" replaced, for i = 0, 1, … in order, by the text
 /// form of `values[i]` (a text as it is, a number in its usual form).
 QUILLMAR_EXPORT QString trf(const QString& tmpl, const QVariantList& values);

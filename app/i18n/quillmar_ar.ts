@@ -3090,6 +3090,11 @@ même sans Internet.</source>
         <translation>لن تُرسَل أبدًا إلى الخادم.</translation>
     </message>
     <message>
+        <source>Carte</source>
+        <comment>moyen de paiement</comment>
+        <translation>بطاقة</translation>
+    </message>
+    <message>
         <source>Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été enregistrée avant de la ressaisir.</source>
         <translation>يرد الخادم بخطأ. تحقق على الموقع من أنها لم تُسجَّل مسبقًا قبل إعادة إدخالها.</translation>
     </message>

@@ -170,7 +170,7 @@ FormDialog::FormDialog(QWidget* parent, QList<Field> fields, const QString& titl
             in.combo = new QComboBox(in.box);
             in.combo->setObjectName(f.key);
             for (const auto& [value, optionLabel] : f.options)
-                in.combo->addItem(quillmar::tr(optionLabel), value);
+                in.combo->addItem(f.optionSense ? trAs(optionLabel, f.optionSense) : quillmar::tr(optionLabel), value);
             const int index = in.combo->findData(in.value);
             in.combo->setCurrentIndex(in.value.isEmpty() ? -1 : index);
             in.combo->setAccessibleName(quillmar::tr(f.label));

@@ -36,6 +36,7 @@ struct QUILLMAR_EXPORT Field {
     FieldType type = FieldType::text;
     bool required = false;
     QList<QPair<QString, QString>> options; ///< (value, French label) of a choice
+    const char* optionSense = nullptr;      ///< the labels' sense in the table (`trAs`), if any
     std::optional<QString> initial;
     bool wide = false;
     std::optional<QString> hint;

@@ -91,6 +91,10 @@ TEST_F(LangFixture, DisplayFormats)
         {"enum DIESEL", "fr", [] { return enumLabel(QStringLiteral("DIESEL")); }, QStringLiteral("Diesel")},
         {"enum electrique", "fr", [] { return enumLabel(QStringLiteral("electrique")); }, QStringLiteral("Électrique")},
         {"enum DIESEL", "ar", [] { return enumLabel(QStringLiteral("DIESEL")); }, QStringLiteral("ديزل")},
+        // "Carte" as a payment method is a card, not the map page.
+        {"enum carte", "ar", [] { return enumLabel(QStringLiteral("carte")); }, QStringLiteral("بطاقة")},
+        {"tr Carte", "ar", [] { return tr(QStringLiteral("Carte")); }, QStringLiteral("الخريطة")},
+        {"enum especes", "ar", [] { return enumLabel(QStringLiteral("especes")); }, QStringLiteral("نقدًا")},
         {"enum unknown", "fr", [] { return enumLabel(QStringLiteral("GPL-Kit")); }, QStringLiteral("GPL-Kit")},
         {"enum unknown", "ar", [] { return enumLabel(QStringLiteral("GPL-Kit")); }, QStringLiteral("GPL-Kit")},
         {"enum empty", "fr", [] { return enumLabel(QString()); }, QString()},
@@ -173,6 +177,7 @@ namespace {
 
 struct Entry {
     QString source;
+    QString sense; ///< disambiguation of a word with two meanings
     QString translation;
     bool finished = true;
 };
@@ -196,6 +201,8 @@ QList<Entry> readTable(const QString& file)
             while (xml.readNextStartElement()) {
                 if (xml.name() == QLatin1String("source")) {
                     e.source = xml.readElementText();
+                } else if (xml.name() == QLatin1String("comment")) {
+                    e.sense = xml.readElementText();
                 } else if (xml.name() == QLatin1String("translation")) {
                     e.finished = xml.attributes().value(QLatin1String("type")).isEmpty();
                     e.translation = xml.readElementText();
@@ -238,7 +245,7 @@ QString edgeSpaces(const QString& text)
 TEST_F(LangFixture, ArabicTableIsCompleteAndBuiltIn)
 {
     const QList<Entry> table = readTable(test::sourceDir() + QStringLiteral("/app/i18n/quillmar_ar.ts"));
-    ASSERT_EQ(table.size(), 772);
+    ASSERT_EQ(table.size(), 773);
     EXPECT_EQ(table.first().source, QStringLiteral("Tableau de bord"));
     EXPECT_EQ(table.last().source,
               QStringLiteral("Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été "
@@ -247,8 +254,9 @@ TEST_F(LangFixture, ArabicTableIsCompleteAndBuiltIn)
     QSet<QString> seen;
     for (const Entry& e : table) {
         SCOPED_TRACE(e.source.toStdString());
-        EXPECT_FALSE(seen.contains(e.source)) << "duplicate key";
-        seen.insert(e.source);
+        const QString key = e.source + QLatin1Char('|') + e.sense;
+        EXPECT_FALSE(seen.contains(key)) << "duplicate key";
+        seen.insert(key);
         EXPECT_TRUE(e.finished);
         EXPECT_FALSE(e.translation.trimmed().isEmpty());
         EXPECT_EQ(placeholders(e.translation), placeholders(e.source));
@@ -256,13 +264,15 @@ TEST_F(LangFixture, ArabicTableIsCompleteAndBuiltIn)
         // Spaces that position a text next to another are kept.
         EXPECT_EQ(edgeSpaces(e.translation), edgeSpaces(e.source));
     }
-    EXPECT_EQ(seen.size(), 772);
+    EXPECT_EQ(seen.size(), 773);
 
     // The compiled table inside the library answers every key exactly.
     AppLang::set(QStringLiteral("ar"));
     int arabic = 0;
     for (const Entry& e : table) {
-        EXPECT_EQ(tr(e.source), e.translation) << e.source.toStdString();
+        const QByteArray sense = e.sense.toUtf8();
+        EXPECT_EQ(e.sense.isEmpty() ? tr(e.source) : trAs(e.source, sense.constData()), e.translation)
+            << e.source.toStdString();
         if (std::any_of(e.translation.cbegin(), e.translation.cend(),
                         [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; }))
             ++arabic;
