@@ -747,41 +747,36 @@ void ContractsScreen::runReturn(const QJsonObject& row)
     }(QPointer<ContractsScreen>(this), row);
 }
 
+namespace {
+
+/// Waits for a PDF being fetched or drawn and opens it; a failure is shown as a
+/// notice on the screen, if it is still there.
+QCoro::Task<> openWhenReady(QPointer<ContractsScreen> self, QCoro::Task<QString> file)
+{
+    try {
+        const QString path = co_await std::move(file);
+        if (self && !AppScope::of(self).pdfService().open(path))
+            snack(self, QString::fromUtf8("Le fichier n'a pas pu être ouvert."), false);
+    } catch (const Failure& failure) {
+        if (self)
+            snack(self, failure.message(), false);
+    }
+}
+
+} // namespace
+
 void ContractsScreen::openPdf(const QJsonObject& row)
 {
     snack(this, S("Préparation du PDF…"));
-    [](QPointer<ContractsScreen> self, QString id) -> QCoro::Task<> {
-        Services& services = AppScope::of(self);
-        try {
-            auto task = services.pdfService().contract(id);
-            const QString file = co_await std::move(task);
-            if (!self)
-                co_return;
-            if (!services.pdfService().open(file))
-                snack(self, S("Le fichier n'a pas pu être ouvert."), false);
-        } catch (const Failure& failure) {
-            if (self)
-                snack(self, failure.message(), false);
-        }
-    }(QPointer<ContractsScreen>(this), textOf(row, "id"));
+    auto file = AppScope::of(this).pdfService().contract(textOf(row, "id"));
+    openWhenReady(QPointer<ContractsScreen>(this), std::move(file));
 }
 
 void ContractsScreen::openProvisional(const QJsonObject& row)
 {
-    [](QPointer<ContractsScreen> self, QJsonObject r) -> QCoro::Task<> {
-        Services& services = AppScope::of(self);
-        try {
-            auto task = services.pdfService().provisional(r, services.session().agencyName());
-            const QString file = co_await std::move(task);
-            if (!self)
-                co_return;
-            if (!services.pdfService().open(file))
-                snack(self, S("Le fichier n'a pas pu être ouvert."), false);
-        } catch (const Failure& failure) {
-            if (self)
-                snack(self, failure.message(), false);
-        }
-    }(QPointer<ContractsScreen>(this), row);
+    Services& services = AppScope::of(this);
+    auto file = services.pdfService().provisional(row, services.session().agencyName());
+    openWhenReady(QPointer<ContractsScreen>(this), std::move(file));
 }
 
 ListCell ContractsScreen::actionsCell(const QJsonObject& row)
