@@ -43,6 +43,11 @@ QLabel[role="error"] { color: %2; }
 QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit {
   background: white; border: 1px solid %5; border-radius: 10px; padding: 6px 10px; color: %4;
 }
+QComboBox { padding-right: 30px; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 26px; border: none; }
+QComboBox::down-arrow { image: url(:/icons/chevron-down.svg); width: 16px; height: 16px; }
+QComboBox QAbstractItemView { background: white; border: 1px solid %5; selection-background-color: #E8EAF3;
+  selection-color: %4; outline: none; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QDateEdit:focus, QTimeEdit:focus {
   border: 2px solid %1;
 }
