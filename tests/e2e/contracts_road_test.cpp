@@ -10,13 +10,13 @@
 #include <QTest>
 #include <QUuid>
 
-#include "core/platform/platform.h"
 #include "core/session.h"
 #include "core/store.h"
 #include "core/sync.h"
 #include "i18n.h"
 #include "server_process.h"
 #include "services.h"
+#include "recording_platform.h"
 #include "test_support.h"
 #include "ui/form_dialog.h"
 #include "ui/root.h"
@@ -35,30 +35,6 @@ QString S(const char* s)
 {
     return QString::fromUtf8(s);
 }
-
-/// The running system's platform, except that files are "opened" into a list.
-class RecordingPlatform : public Platform {
-public:
-    explicit RecordingPlatform(Platform& real) : m_real(real) {}
-    QStringList opened;
-    QCoro::Task<QString> machineIdQueryOutput() override { return m_real.machineIdQueryOutput(); }
-    QString hostName() override { return m_real.hostName(); }
-    QString osVersion() override { return m_real.osVersion(); }
-    QString userName() override { return m_real.userName(); }
-    QString appSupportDir() override { return m_real.appSupportDir(); }
-    bool openWithSystem(const QString& path) override
-    {
-        opened << path;
-        return true;
-    }
-    std::optional<bool> prefersDarkTitleBar() override { return m_real.prefersDarkTitleBar(); }
-    void applyTitleBarTheme(QWindow* w) override { m_real.applyTitleBarTheme(w); }
-    QString cipherLibraryFileName() const override { return m_real.cipherLibraryFileName(); }
-    QString platformSqliteLibrary() const override { return m_real.platformSqliteLibrary(); }
-
-private:
-    Platform& m_real;
-};
 
 QByteArray newKey()
 {

@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "api_fixture.h"
-#include "core/platform/platform.h"
+#include "recording_platform.h"
 #include "core/sync.h"
 #include "i18n.h"
 #include "services.h"
@@ -35,31 +35,6 @@ QString S(const char* s)
 {
     return QString::fromUtf8(s);
 }
-
-/// The running system's platform, except that files are "opened" into a list.
-class RecordingPlatform : public Platform {
-public:
-    explicit RecordingPlatform(Platform& real) : m_real(real) {}
-    QStringList opened;
-    bool opens = true;
-    QCoro::Task<QString> machineIdQueryOutput() override { return m_real.machineIdQueryOutput(); }
-    QString hostName() override { return m_real.hostName(); }
-    QString osVersion() override { return m_real.osVersion(); }
-    QString userName() override { return m_real.userName(); }
-    QString appSupportDir() override { return m_real.appSupportDir(); }
-    bool openWithSystem(const QString& path) override
-    {
-        opened << path;
-        return opens;
-    }
-    std::optional<bool> prefersDarkTitleBar() override { return m_real.prefersDarkTitleBar(); }
-    void applyTitleBarTheme(QWindow* w) override { m_real.applyTitleBarTheme(w); }
-    QString cipherLibraryFileName() const override { return m_real.cipherLibraryFileName(); }
-    QString platformSqliteLibrary() const override { return m_real.platformSqliteLibrary(); }
-
-private:
-    Platform& m_real;
-};
 
 QJsonObject contract(int id, double paid, double rest, const char* status = "active", const char* start = "2024-05-10")
 {
