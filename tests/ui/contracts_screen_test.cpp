@@ -110,7 +110,11 @@ struct ScreenTest : ::testing::Test {
         settings.dataDir = dir.path();
         services = new Services(std::move(store), std::move(session), settings);
         server.setFallback([](const ReceivedRequest& r) {
-            return r.method == "GET" ? ScriptedReply::json(404, {{S("message"), S("Introuvable")}}) : ScriptedReply::drop();
+            // Writes are refused as a busy server would: they stay queued while the
+            // client stays online (a dropped connection would take it offline and
+            // turn the next read into a cache read).
+            return r.method == "GET" ? ScriptedReply::json(404, {{S("message"), S("Introuvable")}})
+                                     : ScriptedReply::json(503, {{S("message"), S("Serveur occupé")}});
         });
     }
 
@@ -460,6 +464,7 @@ TEST_F(ScreenTest, ActionsQueueTheirOperationsWithTheirLabels)
     const QJsonObject row = rowOf(screen, 51);
     tap(screen->menuActions(row), "Restituer la caution");
     FormDialog* dialog = form();
+    ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(S("amount")), S("1500"));
     EXPECT_EQ(dialog->text(S("refund_method")), S("especes"));
     closeForm(dialog);
@@ -467,6 +472,7 @@ TEST_F(ScreenTest, ActionsQueueTheirOperationsWithTheirLabels)
     closeForm(form());
     tap(screen->menuActions(row), "Prolonger");
     dialog = form();
+    ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->findChild<QLabel*>(S("formSubtitle"))->text(),
               S("CT-2024-00051 — Client 51 · fin actuelle 2024-05-20 18:00:00"));
     closeForm(dialog);
@@ -492,6 +498,7 @@ TEST_F(ScreenTest, ActionsQueueTheirOperationsWithTheirLabels)
                                          {S("status"), S("available")}, {S("registration_number"), S("Z-3")}}})));
     tap(screen->menuActions(row), "Changer de voiture");
     dialog = form();
+    ASSERT_NE(dialog, nullptr);
     auto* choice = dialog->findChild<QComboBox*>(S("new_car_id"));
     ASSERT_NE(choice, nullptr);
     ASSERT_EQ(choice->count(), 1);
@@ -538,6 +545,7 @@ TEST_F(ScreenTest, TheCashRegisterCountsQueuedMoneyAtOnce)
     // A manual movement.
     root->findChild<QPushButton*>(S("newMovementButton"))->click();
     FormDialog* dialog = form();
+    ASSERT_NE(dialog, nullptr);
     dialog->setText(S("montant"), S("250"));
     dialog->setText(S("description"), S("Fond de caisse"));
     closeForm(dialog);
