@@ -154,12 +154,18 @@ Reply swapCar(Call& c)
     if (newCar == oldCar)
         invalid(S("new_car_id"), S("Choisissez une autre voiture que celle du contrat."));
     const QJsonObject car = carRaw(c.db, c.agencyId, newCar);
+    // The new car is needed from today, or from the start of a contract that
+    // has not begun yet; it is rented out only once the contract runs.
+    const QString today = todayText();
+    const QString start = k.value(S("start_date")).toString();
+    const bool started = start <= today;
     if (car.value(S("status")).toString() != QLatin1String("available")
-        || carBusy(c.db, newCar, todayText(), k.value(S("cur_end_date")).toString(), id))
+        || carBusy(c.db, newCar, started ? today : start, k.value(S("cur_end_date")).toString(), id))
         fail(409, S("car_unavailable"), S("Cette voiture n'est pas disponible."));
     c.db.run(S("UPDATE contracts SET car_id = ?2 WHERE id = ?1"), {id, newCar});
     releaseCar(c.db, oldCar, id);
-    c.db.run(S("UPDATE cars SET status = 'rented' WHERE id = ?1"), {newCar});
+    if (started)
+        c.db.run(S("UPDATE cars SET status = 'rented' WHERE id = ?1"), {newCar});
     const qint64 swapId = c.db.insert(S("INSERT INTO contract_swaps(contract_id, old_car_id, new_car_id, reason, created_at) "
                                         "VALUES (?1, ?2, ?3, ?4, ?5)"),
                                       {id, oldCar, newCar, field::text(c.arg(S("reason")), S("reason")), nowIso()});

@@ -426,10 +426,20 @@ TEST_F(ServerTest, AnExtensionMovesTheEndAndRecomputesTheTotal)
     const HttpAnswer a = send("POST", S("/agency/contract_extend.php?id=%1").arg(id),
                               {{S("days_to_add"), S("2")}, {S("new_end_time"), S("19:30")},
                                {S("custom_price_per_day"), S("200")}, {S("discount_amount"), S("50")},
+                               {S("payment_amount"), S("80")}, {S("payment_method"), S("carte")},
                                {S("current_end_date"), end}},
                               newKey());
     ASSERT_EQ(a.status, 201) << a.body.toStdString();
     const QJsonObject after = contract(id);
+    // The payment taken with the extension is counted and enters the cash register.
+    EXPECT_DOUBLE_EQ(after.value(S("paid")).toDouble(), c.value(S("paid")).toDouble() + 80);
+    int entries = 0;
+    for (const QJsonValue v : get(S("/agency/caisse.php?per_page=500")).json.value(S("data")).toArray()) {
+        const QJsonObject m = v.toObject();
+        entries += m.value(S("contract_id")).toInteger() == id && m.value(S("type")).toString() == QLatin1String("entree")
+            && m.value(S("mode_paiement")).toString() == QLatin1String("carte") && m.value(S("montant")).toDouble() == 80;
+    }
+    EXPECT_EQ(entries, 1);
     EXPECT_EQ(after.value(S("effective_end")).toString(),
               QDate::fromString(end, Qt::ISODate).addDays(2).toString(Qt::ISODate) + S(" 19:30:00"));
     EXPECT_DOUBLE_EQ(after.value(S("total")).toDouble(), c.value(S("total")).toDouble() + 2 * 200 - 50);
@@ -474,6 +484,55 @@ TEST_F(ServerTest, CarSwapNotesAndDepositRefund)
     EXPECT_NEAR(cashSummary().value(S("total_sortie")).toDouble(), before.value(S("total_sortie")).toDouble() + deposit, 0.001);
     EXPECT_EQ(server().record(S("cash_movements"), refund.json.value(S("id")).toInteger()).value(S("categorie")).toString(),
               S("restitution_caution"));
+
+    // The return of the swapped contract frees the car it now holds.
+    const HttpAnswer back = send("POST", S("/agency/contract_return.php?id=%1").arg(id),
+                                 {{S("return_date"), QDate::currentDate().toString(Qt::ISODate)}}, newKey());
+    ASSERT_EQ(back.status, 200) << back.body.toStdString();
+    EXPECT_EQ(car(spare.value(S("id")).toInteger()).value(S("status")).toString(), S("available"));
+}
+
+TEST_F(ServerTest, ASwapBeforeTheStartKeepsTheNewCarFreeUntilTheContractRuns)
+{
+    const QJsonArray cars = get(S("/agency/cars.php?status=available&per_page=500")).json.value(S("data")).toArray();
+    ASSERT_GE(cars.size(), 2);
+    const qint64 first = cars.at(0).toObject().value(S("id")).toInteger();
+    const qint64 second = cars.at(1).toObject().value(S("id")).toInteger();
+    qint64 customer = 0;
+    for (const QJsonValue v : get(S("/agency/customers.php?per_page=500")).json.value(S("data")).toArray())
+        if (!v.toObject().value(S("is_blacklisted")).toBool()) {
+            customer = v.toObject().value(S("id")).toInteger();
+            break;
+        }
+    const QDate start = QDate::currentDate().addDays(400);
+    const HttpAnswer k = send("POST", S("/agency/quick_contract.php"),
+                              {{S("car_id"), first}, {S("customer_mode"), S("existing")}, {S("customer_id"), customer},
+                               {S("start_date"), start.toString(Qt::ISODate)},
+                               {S("end_date"), start.addDays(3).toString(Qt::ISODate)}, {S("custom_price_per_day"), 250}},
+                              newKey());
+    ASSERT_EQ(k.status, 201) << k.body.toStdString();
+    const qint64 id = k.json.value(S("id")).toInteger();
+    s_used.insert(id);
+
+    const HttpAnswer swap = send("POST", S("/agency/contract_swap_car.php?id=%1").arg(id), {{S("new_car_id"), second}},
+                                 newKey());
+    ASSERT_EQ(swap.status, 201) << swap.body.toStdString();
+    EXPECT_EQ(contract(id).value(S("car_id")).toInteger(), second);
+    EXPECT_EQ(car(first).value(S("status")).toString(), S("available"));
+    EXPECT_EQ(car(second).value(S("status")).toString(), S("available"));
+
+    // Another contract on the first car during those days: it can no longer take the swap.
+    const HttpAnswer other = send("POST", S("/agency/quick_contract.php"),
+                                  {{S("car_id"), first}, {S("customer_mode"), S("existing")}, {S("customer_id"), customer},
+                                   {S("start_date"), start.addDays(1).toString(Qt::ISODate)},
+                                   {S("end_date"), start.addDays(2).toString(Qt::ISODate)}, {S("custom_price_per_day"), 250}},
+                                  newKey());
+    ASSERT_EQ(other.status, 201) << other.body.toStdString();
+    s_used.insert(other.json.value(S("id")).toInteger());
+    const HttpAnswer back = send("POST", S("/agency/contract_swap_car.php?id=%1").arg(id), {{S("new_car_id"), first}},
+                                 newKey());
+    EXPECT_EQ(back.status, 409);
+    EXPECT_EQ(back.json.value(S("error")).toString(), S("car_unavailable"));
 }
 
 TEST_F(ServerTest, CreationsAnswerTheirIdAndShowInTheLists)

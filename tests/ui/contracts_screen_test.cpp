@@ -509,6 +509,44 @@ TEST_F(ScreenTest, ActionsQueueTheirOperationsWithTheirLabels)
     EXPECT_EQ(swap.label, S("Changement de voiture — CT-2024-00051"));
 }
 
+TEST_F(ScreenTest, ARefundWithoutDepositWaitsForAnAmountAndASwapWithoutCarQueuesNothing)
+{
+    QJsonObject bare = contract(61, 0, 100);
+    bare.remove(S("deposit_amount"));
+    ContractsScreen* screen = contracts({bare});
+    tap(screen->menuActions(rowOf(screen, 61)), "Restituer la caution");
+    FormDialog* dialog = form();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(S("amount")), QString());
+    dialog->submit();
+    QLabel* error = dialog->findChild<QLabel*>(S("error_amount"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(services->store().outboxAll().isEmpty());
+    dialog->setText(S("amount"), S("700"));
+    closeForm(dialog);
+    ASSERT_EQ(services->store().outboxAll().size(), 1);
+    EXPECT_EQ(services->store().outboxAll().first().body,
+              (QJsonObject{{S("amount"), S("700")}, {S("refund_method"), S("especes")}}));
+
+    // Only the contract's own car and a rented one: the notice, no form.
+    server.on(S("/api/v1/agency/cars.php"),
+              ScriptedReply::json(page({{{S("id"), 161}, {S("status"), S("available")}, {S("registration_number"), S("P")}},
+                                        {{S("id"), 162}, {S("status"), S("rented")}, {S("registration_number"), S("Q")}}})));
+    tap(screen->menuActions(rowOf(screen, 61)), "Changer de voiture");
+    ASSERT_TRUE(waitUntil([&] { return notice() == S("Aucune voiture disponible pour le remplacement."); }));
+    EXPECT_FALSE(snackLabel()->property("good").toBool());
+    EXPECT_EQ(root->findChild<FormDialog*>(S("formDialog")), nullptr);
+
+    // A car list that cannot be read: the error, nothing queued.
+    server.on(S("/api/v1/agency/cars.php"), ScriptedReply::json(500, {{S("message"), S("Erreur du serveur")}}));
+    tap(screen->menuActions(rowOf(screen, 61)), "Changer de voiture");
+    ASSERT_TRUE(waitUntil([&] { return notice() == S("Erreur du serveur"); }));
+    EXPECT_EQ(root->findChild<FormDialog*>(S("formDialog")), nullptr);
+    EXPECT_EQ(services->store().outboxAll().size(), 1);
+}
+
 // ---------------------------------------------------------------- cash register
 
 TEST_F(ScreenTest, TheCashRegisterCountsQueuedMoneyAtOnce)
