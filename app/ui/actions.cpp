@@ -61,6 +61,8 @@ Field choiceField(const char* key, const char* label, const QList<QPair<QString,
 {
     Field f = field(key, label, FieldType::choice, required, std::move(initial));
     f.options = options;
+    if (&options == &paymentMethods())
+        f.optionSense = kPaymentMethodSense; // "Carte" is a card here
     return f;
 }
 

@@ -13,6 +13,7 @@
 #include <QTimeEdit>
 
 #include "test_support.h"
+#include "i18n.h"
 #include "ui/form_dialog.h"
 #include "app_env.h"
 
@@ -113,6 +114,21 @@ TEST(FormDialog, ValidatesOnSubmitAndAnswersTrimmedValuesInOrder)
     EXPECT_EQ(name.width(), modeBox.width());
     EXPECT_GT(noteBox.y(), name.y());
     EXPECT_EQ(noteBox.width(), name.width() * 2 + FormDialog::gap);
+}
+
+TEST(FormDialog, ChoiceLabelsReadInTheirSense)
+{
+    // "Carte" is the map page elsewhere; among payment methods it is a card.
+    AppLang::set(QStringLiteral("ar"));
+    Field plain = field("page", FieldType::choice);
+    plain.options = {{QStringLiteral("carte"), QStringLiteral("Carte")}};
+    Field method = plain;
+    method.key = QStringLiteral("method");
+    method.optionSense = kPaymentMethodSense;
+    FormDialog dialog(nullptr, {plain, method}, QStringLiteral("Client"), QStringLiteral("Enregistrer"), QString());
+    EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("page"))->itemText(0), QStringLiteral("الخريطة"));
+    EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("method"))->itemText(0), QStringLiteral("بطاقة"));
+    AppLang::set(QStringLiteral("fr"));
 }
 
 TEST(FormDialog, PickersStartWhereTheTextSaysAndWriteTheirFormat)
