@@ -134,14 +134,25 @@ TEST_F(PdfEnv, PrefetchTakesTheFirstFortyOpenContractsAndOnlyWhatChanged)
         ids << r.queryItems().value(0).second;
     EXPECT_EQ(ids, (QStringList{S("1"), S("2")}));
 
-    // An error ends it silently.
+    // A server error with a kept copy: the copy answers, as when opening it,
+    // and the run goes on. A refusal ends it silently, nothing stored.
     env.server.clearLog();
     rows[0].insert(S("paid"), 300);
     rows[1].insert(S("paid"), 300);
-    env.server.queue(kContractPdf, ScriptedReply::json(500, {{S("message"), S("x")}}));
+    env.server.queue(kContractPdf, ScriptedReply::json(503, {{S("message"), S("x")}}));
+    awaitVoid(service.prefetchContracts(rows, *env.store));
+    EXPECT_EQ(env.server.count(kContractPdf), 2);
+    EXPECT_EQ(env.kv(S("pdf.1")), S("null|500|300|active|Dacia"));
+    EXPECT_EQ(env.kv(S("pdf.2")), S("null|500|300|active|Dacia"));
+
+    env.server.clearLog();
+    rows[0].insert(S("paid"), 400);
+    rows[1].insert(S("paid"), 400);
+    env.server.queue(kContractPdf, ScriptedReply::json(404, {{S("message"), S("x")}}));
     awaitVoid(service.prefetchContracts(rows, *env.store));
     EXPECT_EQ(env.server.count(kContractPdf), 1);
-    EXPECT_EQ(env.kv(S("pdf.1")), S("null|500|200|active|Dacia"));
+    EXPECT_EQ(env.kv(S("pdf.1")), S("null|500|300|active|Dacia"));
+    EXPECT_EQ(env.kv(S("pdf.2")), S("null|500|300|active|Dacia"));
 
     service.wipe();
     EXPECT_FALSE(QFileInfo::exists(folder));
@@ -181,7 +192,7 @@ TEST_F(PdfEnv, TheProvisionalContractCarriesTheAmountsAndShapesArabic)
     for (const char* expected :
          {"Atlas Cars", "CONTRAT DE LOCATION PROVISOIRE", "Karim Alaoui", "+212 6 12 34 56 78", "Dacia Logan",
           "12345-A-6", "3 jour(s)", "250.00 DH", "750.00 DH", "300.00 DH", "450.00 DH", "2000.00 DH",
-          "Signature du locataire", "Signature de l'agence", "BROUILLON"})
+          "Signature du locataire", "Signature de l'agence"})
         EXPECT_TRUE(text.contains(S(expected))) << expected;
     EXPECT_TRUE(text.contains(QRegularExpression(S("CIN / Passeport\\s+-\\s*\\n")))) << text.toStdString();
     EXPECT_FALSE(text.contains(S("TMP-")));
@@ -199,6 +210,14 @@ TEST_F(PdfEnv, TheProvisionalContractCarriesTheAmountsAndShapesArabic)
     letters.remove(QLatin1Char(' '));
     EXPECT_TRUE(letters.contains(S("كريمالعلوي"))) << arText.toStdString();
     EXPECT_TRUE(letters.contains(S("وكالةالأطلس"))) << arText.toStdString();
+
+    // Nothing known: the heading and the values are dashes, a short date too, the amounts 0.
+    const QJsonObject bare{{S("_ref"), S("vide")}, {S("start_date"), S("2024-5-1")}};
+    const QString bareText = pdfText(await(service.provisional(bare, QString())));
+    EXPECT_TRUE(bareText.trimmed().startsWith(S("-\n"))) << bareText.toStdString();
+    EXPECT_TRUE(bareText.contains(QRegularExpression(S("Départ\\s+-\\s+-\\s*\\n")))) << bareText.toStdString();
+    EXPECT_TRUE(bareText.contains(QRegularExpression(S("Nom\\s+-\\s*\\n")))) << bareText.toStdString();
+    EXPECT_EQ(bareText.count(S("0.00 DH")), 5);
 
     // Fonts embedded; the page is A4.
     const ProcessResult fonts = runProcess(S("pdffonts"), {ar});
