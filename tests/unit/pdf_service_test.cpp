@@ -102,6 +102,16 @@ TEST_F(PdfEnv, InvalidAnswersAndServerErrorsFallBackToTheCopyButRefusalsDoNot)
 
     env.server.queue(S("/api/v1/agency/contract_damage_pdf.php"), pdf("etat"));
     EXPECT_EQ(QFileInfo(await(service.damageReport(S("8")))).fileName(), S("etat_8.pdf"));
+
+    // An expired sign-in (401, refresh refused) opens the kept copy; without one it is raised.
+    env.server.on(S("/api/v1/auth/refresh.php"), ScriptedReply::json(401, {{S("error"), S("invalid_refresh_token")}}));
+    env.server.queue(path, ScriptedReply::json(401, {{S("error"), S("unauthorized")}}));
+    EXPECT_EQ(await(service.devis(S("3"))), file);
+    EXPECT_EQ(read(file), pdfBytes("kept"));
+    env.server.queue(S("/api/v1/agency/invoice_pdf.php"), ScriptedReply::json(401, {{S("error"), S("unauthorized")}}));
+    const auto expired = failureOf<ApiFailure>(service.invoice(S("4")));
+    ASSERT_TRUE(expired);
+    EXPECT_EQ(expired->status(), 401);
 }
 
 TEST_F(PdfEnv, PrefetchTakesTheFirstFortyOpenContractsAndOnlyWhatChanged)
