@@ -238,4 +238,72 @@ QByteArray contractPdf(const QJsonObject& agency, const QJsonObject& c)
     return pdf.finish(QStringLiteral("Contrat %1").arg(txt("contract_number")));
 }
 
+
+QByteArray damageReportPdf(const QJsonObject& agency, const QJsonObject& c, const QJsonArray& reports)
+{
+    const auto txt = [](const QJsonValue& v) {
+        if (v.isDouble())
+            return QString::number(v.toDouble(), 'g', 12);
+        const QString s = v.toString();
+        return s.isEmpty() ? QStringLiteral("-") : s;
+    };
+    const auto frDate = [](const QString& iso) {
+        const QDate d = QDate::fromString(iso.left(10), Qt::ISODate);
+        return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("-");
+    };
+    constexpr int indigo = 0x3F51B5, grey = 0x616161, light = 0xE8EAF6;
+    constexpr double left = 56.69, right = PdfWriter::kWidth - 56.69, bottom = PdfWriter::kHeight - 70;
+
+    PdfWriter pdf;
+    double y = 70;
+    pdf.text(left, y, agency.value(QStringLiteral("name")).toString(), 18, true, indigo);
+    y += 26;
+    pdf.rect(left, y, right - left, 34, 1, indigo, light);
+    pdf.text(left + 10, y + 22,
+             QStringLiteral("ÉTAT DES LIEUX - CONTRAT N° %1").arg(txt(c.value(QStringLiteral("contract_number")))), 14, true,
+             indigo);
+    y += 56;
+    const auto row = [&](const QString& label, const QString& value) {
+        if (y > bottom) {
+            pdf.newPage();
+            y = 70;
+        }
+        pdf.text(left, y, label, 10, false, grey);
+        pdf.text(left + 150, y, value, 10);
+        y += 16;
+    };
+    row(QStringLiteral("Locataire"), txt(c.value(QStringLiteral("customer_name"))));
+    row(QStringLiteral("Voiture"), txt(c.value(QStringLiteral("car"))));
+    row(QStringLiteral("Immatriculation"), txt(c.value(QStringLiteral("registration_number"))));
+
+    if (reports.isEmpty()) {
+        y += 10;
+        row(QString(), QStringLiteral("Aucune photo pour le moment."));
+    }
+    for (const QJsonValue v : reports) {
+        const QJsonObject r = v.toObject();
+        y += 10;
+        if (y > bottom) {
+            pdf.newPage();
+            y = 70;
+        }
+        const bool back = r.value(QStringLiteral("type")).toString() == QLatin1String("retour");
+        pdf.text(left, y, back ? QStringLiteral("Retour (après)") : QStringLiteral("Départ (avant)"), 13, true, indigo);
+        y += 5;
+        pdf.line(left, y, right, y, 0.6, indigo);
+        y += 15;
+        row(QStringLiteral("Date"), frDate(r.value(QStringLiteral("created_at")).toString()));
+        row(QStringLiteral("Kilométrage"), txt(r.value(QStringLiteral("mileage"))));
+        row(QStringLiteral("Carburant"), txt(r.value(QStringLiteral("fuel_level"))));
+        const QJsonArray photos = r.value(QStringLiteral("photos")).toArray();
+        QStringList captions;
+        for (const QJsonValue p : photos)
+            captions << txt(p.toObject().value(QStringLiteral("caption")));
+        row(QStringLiteral("Photos"), QString::number(photos.size()));
+        for (qsizetype i = 0; i < captions.size(); i += 6)
+            row(QString(), captions.mid(i, 6).join(QStringLiteral(", ")));
+    }
+    return pdf.finish(QStringLiteral("État des lieux %1").arg(txt(c.value(QStringLiteral("contract_number")))));
+}
+
 } // namespace quillmar::server

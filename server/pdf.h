@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -31,5 +32,9 @@ private:
 
 /// The rental contract of a contract row, with the agency's details.
 QByteArray contractPdf(const QJsonObject& agency, const QJsonObject& contract);
+
+/// The inspection report of a contract: its departure and return reports
+/// (`type`, `created_at`, `mileage`, `fuel_level`, `photos` with `caption`).
+QByteArray damageReportPdf(const QJsonObject& agency, const QJsonObject& contract, const QJsonArray& reports);
 
 } // namespace quillmar::server

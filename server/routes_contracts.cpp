@@ -344,10 +344,9 @@ Reply addInspectionPhotos(Call& c)
                      201);
 }
 
-Reply inspections(Call& c)
+/// The inspection reports of a contract, oldest first, with their photos.
+QJsonArray inspectionReports(Call& c, qint64 id)
 {
-    const qint64 id = c.queryId();
-    contractRaw(c.db, c.agencyId, id);
     QJsonArray data;
     for (const QJsonValue v : c.db.rows(S("SELECT id, type, created_at, mileage, fuel_level FROM inspections "
                                           "WHERE contract_id = ?1 ORDER BY id"),
@@ -364,7 +363,27 @@ Reply inspections(Call& c)
         report.insert(S("photos"), photos);
         data.append(report);
     }
-    return jsonReply({{S("data"), data}});
+    return data;
+}
+
+Reply inspections(Call& c)
+{
+    const qint64 id = c.queryId();
+    contractRaw(c.db, c.agencyId, id);
+    return jsonReply({{S("data"), inspectionReports(c, id)}});
+}
+
+Reply damageReportReply(Call& c)
+{
+    const qint64 id = c.queryId();
+    const QJsonObject k = contract(c.db, c.agencyId, id);
+    const QJsonObject agency =
+        c.db.row(S("SELECT name, city, address, phone, email FROM agencies WHERE id = ?1"), {c.agencyId}).value_or(QJsonObject{});
+    Reply r;
+    r.body = damageReportPdf(agency, k, inspectionReports(c, id));
+    r.contentType = "application/pdf";
+    r.headers["Content-Disposition"] = "inline; filename=\"etat_" + std::to_string(id) + ".pdf\"";
+    return r;
 }
 
 } // namespace
@@ -381,6 +400,7 @@ void addContractRoutes(Router& r)
     r.get(S("/agency/contract_pdf.php"), contractPdfReply);
     r.post(S("/agency/contract_damage.php"), addInspectionPhotos);
     r.get(S("/agency/contract_damage.php"), inspections);
+    r.get(S("/agency/contract_damage_pdf.php"), damageReportReply);
     addList(r, S("/agency/payments.php"),
             ListSpec{
                 .select = S("SELECT p.id, p.contract_id, k.contract_number, p.amount_c / 100.0 AS amount, p.method, p.date, "

@@ -290,32 +290,32 @@ bool PdfService::open(const QString& file) const
 QCoro::Task<> PdfService::prefetchContracts(QList<QJsonObject> rows, SqlStore& store)
 {
     int downloaded = 0;
-    for (const QJsonObject& row : rows) {
-        if (downloaded >= kPrefetchMax)
-            break;
-        const QString id = idText(row.value(QStringLiteral("id")));
-        if (id.isEmpty())
-            continue;
-        const QString status = row.value(QStringLiteral("status")).toString();
-        if (status == QLatin1String("terminee") || status == QLatin1String("annulee"))
-            continue;
-        const QString sig = signature(row);
-        const QString key = QStringLiteral("pdf.") + id;
-        const QString name = QStringLiteral("contrat_") + id + QStringLiteral(".pdf");
-        try {
+    try {
+        for (const QJsonObject& row : rows) {
+            if (downloaded >= kPrefetchMax)
+                break;
+            const QString id = idText(row.value(QStringLiteral("id")));
+            if (id.isEmpty())
+                continue;
+            const QString status = row.value(QStringLiteral("status")).toString();
+            if (status == QLatin1String("terminee") || status == QLatin1String("annulee"))
+                continue;
+            const QString sig = signature(row);
+            const QString key = QStringLiteral("pdf.") + id;
+            const QString name = QStringLiteral("contrat_") + id + QStringLiteral(".pdf");
             if (store.kvGet(key) == sig && QFileInfo::exists(fileFor(name)))
                 continue;
-            // Straight from the server: a kept copy must not pass for the new one.
-            Api::Query query{{QStringLiteral("id"), id}};
-            const QByteArray bytes = co_await m_api.getBytes(QStringLiteral("/agency/contract_pdf.php"), std::move(query));
-            if (bytes.size() <= 4 || !bytes.startsWith("%PDF"))
-                co_return;
-            writeFile(fileFor(name), bytes);
-            store.kvSet(key, sig);
-            ++downloaded;
-        } catch (...) {
-            co_return; // the next sync tries again
+            // The same rule as opening it: a kept copy answers for a server
+            // error or an expired sign-in, and then counts as this run's copy.
+            auto task = contract(id);
+            const QString file = co_await std::move(task);
+            if (QFileInfo::exists(file)) {
+                store.kvSet(key, sig);
+                ++downloaded;
+            }
         }
+    } catch (...) {
+        // Silently: the next sync tries again.
     }
 }
 
@@ -379,10 +379,6 @@ void PdfService::drawProvisional(const QJsonObject& row, const QString& agencyNa
             const qreal valueHeight = w.text(value, 150, y + baseline - valueAscent, width - 150, 10.5, kInk);
             y += qMax(labelHeight + baseline - labelAscent, valueHeight + baseline - valueAscent) + 4;
         };
-
-        // The draft's number ("BROUILLON") until the server numbers the contract.
-        y += 8;
-        line(QStringLiteral("N° contrat"), valueOrDash(row.value(QStringLiteral("contract_number"))));
 
         section(QStringLiteral("Locataire"));
         line(QStringLiteral("Nom"), valueOrDash(row.value(QStringLiteral("customer_name"))));

@@ -588,17 +588,19 @@ TEST_F(ServerTest, CreationsAnswerTheirIdAndShowInTheLists)
     EXPECT_EQ(count("cash_movements"), before + 1);
 }
 
-TEST_F(ServerTest, ContractPdfIsAPdfDocument)
+TEST_F(ServerTest, ContractAndInspectionPdfsArePdfDocuments)
 {
     const QJsonObject c = freshOpenContract();
-    const HttpAnswer pdf = get(S("/agency/contract_pdf.php?id=%1").arg(c.value(S("id")).toInteger()));
-    ASSERT_EQ(pdf.status, 200);
-    EXPECT_TRUE(pdf.body.startsWith("%PDF"));
-    EXPECT_TRUE(pdf.body.trimmed().endsWith("%%EOF"));
-    EXPECT_EQ(pdf.header("Content-Type"), "application/pdf");
-    const HttpAnswer missing = get(S("/agency/contract_pdf.php?id=99999999"));
-    EXPECT_EQ(missing.status, 404);
-    EXPECT_FALSE(missing.json.value(S("message")).toString().isEmpty());
+    for (const char* endpoint : {"/agency/contract_pdf.php", "/agency/contract_damage_pdf.php"}) {
+        const HttpAnswer pdf = get(S("%1?id=%2").arg(S(endpoint)).arg(c.value(S("id")).toInteger()));
+        ASSERT_EQ(pdf.status, 200) << endpoint;
+        EXPECT_TRUE(pdf.body.startsWith("%PDF")) << endpoint;
+        EXPECT_TRUE(pdf.body.trimmed().endsWith("%%EOF")) << endpoint;
+        EXPECT_EQ(pdf.header("Content-Type"), "application/pdf") << endpoint;
+        const HttpAnswer missing = get(S("%1?id=99999999").arg(S(endpoint)));
+        EXPECT_EQ(missing.status, 404) << endpoint;
+        EXPECT_FALSE(missing.json.value(S("message")).toString().isEmpty()) << endpoint;
+    }
 }
 
 TEST_F(ServerTest, VersionManifestIsSignedWithTheUpdateKey)

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 
+#include "core/pdf_service.h"
 #include "ui/screens/data_list.h"
 #include "ui/screens/sync_screen.h"
 #include "ui/widgets/empty_state.h"
@@ -87,7 +90,12 @@ TEST_F(ShellTest, EmptyOutboxShowsNoPendingPillNoBadgeAndTheDataWarningOnSignOut
     EXPECT_EQ(find<Text>(QStringLiteral("agencyName"))->text(), QStringLiteral("Mon agence"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("avatar"))->text(), QStringLiteral("?"));
 
-    // Sign-out: the data warning, then the erase; the root shows the sign-in screen.
+    // Sign-out: the data warning, then the erase (kept PDFs included); the root shows the sign-in screen.
+    const QString keptPdf = services->pdfService().fileFor(QStringLiteral("contrat_12.pdf"));
+    QFile kept(keptPdf);
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("%PDF-1.4");
+    kept.close();
     QDialog* dialog = askSignOut();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialogText(dialog),
@@ -97,6 +105,7 @@ TEST_F(ShellTest, EmptyOutboxShowsNoPendingPillNoBadgeAndTheDataWarningOnSignOut
     ASSERT_TRUE(waitUntil([&] { return root->home() && root->home()->objectName() == QStringLiteral("loginScreen"); }));
     EXPECT_FALSE(session().isSignedIn());
     EXPECT_FALSE(store().kvGet(QStringLiteral("session.agency")).has_value());
+    EXPECT_FALSE(QFileInfo::exists(services->pdfService().folder()));
 }
 
 TEST_F(ShellTest, ThreeQueuedWithOneBlockedShowDangerPillBadgeAndTheLossWarning)

@@ -317,6 +317,51 @@ TEST(QueuedMovements, EachMoneyOperationBecomesOneProvisionalMovement)
     EXPECT_EQ(m[5].value(S("categorie")).toString(), S("salaire"));
     EXPECT_EQ(m[6].value(S("categorie")).toString(), S("depense"));
 
+
+    // Every source key of every kind, as one whole movement each.
+    const auto whole = [](const char* type, const char* cat, double amount, const char* mode, const QString& date,
+                          const char* description) {
+        return QJsonObject{{S("type"), S(type)},         {S("categorie"), S(cat)},
+                           {S("montant"), amount},       {S("mode_paiement"), S(mode)},
+                           {S("date_mouvement"), date},  {S("description"), S(description)}};
+    };
+    const struct {
+        OutboxItem item;
+        QJsonObject movement;
+    } kinds[] = {
+        {item("caisse.create", S("/agency/caisse.php"),
+              {{S("type"), S("entree")}, {S("categorie"), S("autre")}, {S("montant"), S("15.5")},
+               {S("mode_paiement"), S("carte")}, {S("date_mouvement"), S("2024-05-04T10:00")}}, S("Caisse +15.5 DH")),
+         whole("entree", "autre", 15.5, "carte", S("2024-05-04"), "")},
+        {item("payment.create", S("/agency/payments.php"),
+              {{S("amount"), S("300")}, {S("method"), S("cheque")}, {S("date"), S("2024-05-05")}}, S("Paiement 300 DH")),
+         whole("entree", "paiement_client", 300, "cheque", S("2024-05-05"), "Paiement 300 DH")},
+        {item("contract.return", S("/agency/contract_return.php?id=1"),
+              {{S("payment_now"), S("90")}, {S("payment_method"), S("carte")}, {S("return_date"), S("2024-05-06")}},
+              S("Retour — CT-1")),
+         whole("entree", "paiement_client", 90, "carte", S("2024-05-06"), "Retour — CT-1")},
+        {item("contract.extend", S("/agency/contract_extend.php?id=1"),
+              {{S("payment_amount"), 60}, {S("payment_method"), S("virement")}, {S("current_end_date"), S("2024-05-07")}},
+              S("Prolongation — CT-1")),
+         whole("entree", "paiement_client", 60, "virement", today(), "Prolongation — CT-1")},
+        {item("expense.create", S("/agency/expenses.php"),
+              {{S("amount"), S("45")}, {S("expense_date"), S("2024-05-08")}, {S("description"), S("Lavage")}},
+              S("Dépense 45 DH")),
+         whole("sortie", "depense", 45, "especes", S("2024-05-08"), "Lavage")},
+        {item("salary.pay", S("/agency/salaries.php"),
+              {{S("montant"), S("3000")}, {S("mode_paiement"), S("cheque")}, {S("date_mouvement"), S("2024-05-09")}},
+              S("Salaire 3000 DH — Ali")),
+         whole("sortie", "salaire", 3000, "cheque", S("2024-05-09"), "Salaire 3000 DH — Ali")},
+        {item("deposit.refund", S("/agency/contract_deposit_refund.php?id=1"),
+              {{S("amount"), S("500")}, {S("refund_method"), S("especes")}}, S("Caution rendue 500 DH — CT-1")),
+         whole("sortie", "restitution_caution", 500, "especes", today(), "Caution rendue 500 DH — CT-1")},
+        {item("facture_in.create", S("/agency/factures_in.php"),
+              {{S("montant"), S("120")}, {S("date_facture"), S("2024-05-10")}}, S("Facture fournisseur 120 DH")),
+         whole("sortie", "depense", 120, "especes", S("2024-05-10"), "Facture fournisseur 120 DH")},
+    };
+    for (const auto& k : kinds)
+        EXPECT_EQ(queuedMovements({k.item}), QList<QJsonObject>{k.movement}) << k.item.kind.toStdString();
+
     const CaisseTotals totals = CaisseTotals::of({{S("total_entree"), 1000}, {S("total_sortie"), S("200")}}, m);
     EXPECT_DOUBLE_EQ(totals.in, 1312.5);
     EXPECT_DOUBLE_EQ(totals.out, 200 + 80 + 500 + 20 + 3000 + 40);

@@ -102,6 +102,16 @@ TEST_F(PdfEnv, InvalidAnswersAndServerErrorsFallBackToTheCopyButRefusalsDoNot)
 
     env.server.queue(S("/api/v1/agency/contract_damage_pdf.php"), pdf("etat"));
     EXPECT_EQ(QFileInfo(await(service.damageReport(S("8")))).fileName(), S("etat_8.pdf"));
+
+    // An expired sign-in (401, refresh refused) opens the kept copy; without one it is raised.
+    env.server.on(S("/api/v1/auth/refresh.php"), ScriptedReply::json(401, {{S("error"), S("invalid_refresh_token")}}));
+    env.server.queue(path, ScriptedReply::json(401, {{S("error"), S("unauthorized")}}));
+    EXPECT_EQ(await(service.devis(S("3"))), file);
+    EXPECT_EQ(read(file), pdfBytes("kept"));
+    env.server.queue(S("/api/v1/agency/invoice_pdf.php"), ScriptedReply::json(401, {{S("error"), S("unauthorized")}}));
+    const auto expired = failureOf<ApiFailure>(service.invoice(S("4")));
+    ASSERT_TRUE(expired);
+    EXPECT_EQ(expired->status(), 401);
 }
 
 TEST_F(PdfEnv, PrefetchTakesTheFirstFortyOpenContractsAndOnlyWhatChanged)
@@ -134,14 +144,25 @@ TEST_F(PdfEnv, PrefetchTakesTheFirstFortyOpenContractsAndOnlyWhatChanged)
         ids << r.queryItems().value(0).second;
     EXPECT_EQ(ids, (QStringList{S("1"), S("2")}));
 
-    // An error ends it silently.
+    // A server error with a kept copy: the copy answers, as when opening it,
+    // and the run goes on. A refusal ends it silently, nothing stored.
     env.server.clearLog();
     rows[0].insert(S("paid"), 300);
     rows[1].insert(S("paid"), 300);
-    env.server.queue(kContractPdf, ScriptedReply::json(500, {{S("message"), S("x")}}));
+    env.server.queue(kContractPdf, ScriptedReply::json(503, {{S("message"), S("x")}}));
+    awaitVoid(service.prefetchContracts(rows, *env.store));
+    EXPECT_EQ(env.server.count(kContractPdf), 2);
+    EXPECT_EQ(env.kv(S("pdf.1")), S("null|500|300|active|Dacia"));
+    EXPECT_EQ(env.kv(S("pdf.2")), S("null|500|300|active|Dacia"));
+
+    env.server.clearLog();
+    rows[0].insert(S("paid"), 400);
+    rows[1].insert(S("paid"), 400);
+    env.server.queue(kContractPdf, ScriptedReply::json(404, {{S("message"), S("x")}}));
     awaitVoid(service.prefetchContracts(rows, *env.store));
     EXPECT_EQ(env.server.count(kContractPdf), 1);
-    EXPECT_EQ(env.kv(S("pdf.1")), S("null|500|200|active|Dacia"));
+    EXPECT_EQ(env.kv(S("pdf.1")), S("null|500|300|active|Dacia"));
+    EXPECT_EQ(env.kv(S("pdf.2")), S("null|500|300|active|Dacia"));
 
     service.wipe();
     EXPECT_FALSE(QFileInfo::exists(folder));
@@ -181,7 +202,7 @@ TEST_F(PdfEnv, TheProvisionalContractCarriesTheAmountsAndShapesArabic)
     for (const char* expected :
          {"Atlas Cars", "CONTRAT DE LOCATION PROVISOIRE", "Karim Alaoui", "+212 6 12 34 56 78", "Dacia Logan",
           "12345-A-6", "3 jour(s)", "250.00 DH", "750.00 DH", "300.00 DH", "450.00 DH", "2000.00 DH",
-          "Signature du locataire", "Signature de l'agence", "BROUILLON"})
+          "Signature du locataire", "Signature de l'agence"})
         EXPECT_TRUE(text.contains(S(expected))) << expected;
     EXPECT_TRUE(text.contains(QRegularExpression(S("CIN / Passeport\\s+-\\s*\\n")))) << text.toStdString();
     EXPECT_FALSE(text.contains(S("TMP-")));
@@ -199,6 +220,14 @@ TEST_F(PdfEnv, TheProvisionalContractCarriesTheAmountsAndShapesArabic)
     letters.remove(QLatin1Char(' '));
     EXPECT_TRUE(letters.contains(S("كريمالعلوي"))) << arText.toStdString();
     EXPECT_TRUE(letters.contains(S("وكالةالأطلس"))) << arText.toStdString();
+
+    // Nothing known: the heading and the values are dashes, a short date too, the amounts 0.
+    const QJsonObject bare{{S("_ref"), S("vide")}, {S("start_date"), S("2024-5-1")}};
+    const QString bareText = pdfText(await(service.provisional(bare, QString())));
+    EXPECT_TRUE(bareText.trimmed().startsWith(S("-\n"))) << bareText.toStdString();
+    EXPECT_TRUE(bareText.contains(QRegularExpression(S("Départ\\s+-\\s+-\\s*\\n")))) << bareText.toStdString();
+    EXPECT_TRUE(bareText.contains(QRegularExpression(S("Nom\\s+-\\s*\\n")))) << bareText.toStdString();
+    EXPECT_EQ(bareText.count(S("0.00 DH")), 5);
 
     // Fonts embedded; the page is A4.
     const ProcessResult fonts = runProcess(S("pdffonts"), {ar});
