@@ -305,14 +305,16 @@ QCoro::Task<> PdfService::prefetchContracts(QList<QJsonObject> rows, SqlStore& s
             const QString name = QStringLiteral("contrat_") + id + QStringLiteral(".pdf");
             if (store.kvGet(key) == sig && QFileInfo::exists(fileFor(name)))
                 continue;
-            // The same rule as opening it: a kept copy answers for a server
-            // error or an expired sign-in, and then counts as this run's copy.
-            auto task = contract(id);
-            const QString file = co_await std::move(task);
-            if (QFileInfo::exists(file)) {
-                store.kvSet(key, sig);
-                ++downloaded;
-            }
+            // Straight from the server, checked as when opening it. A kept copy
+            // must never take the new signature: it shows the contract as it
+            // was, and would then be skipped until the contract changes again.
+            Api::Query query{{QStringLiteral("id"), id}};
+            const QByteArray bytes = co_await m_api.getBytes(QStringLiteral("/agency/contract_pdf.php"), std::move(query));
+            if (bytes.size() <= 4 || !bytes.startsWith("%PDF"))
+                co_return;
+            writeFile(fileFor(name), bytes);
+            store.kvSet(key, sig);
+            ++downloaded;
         }
     } catch (...) {
         // Silently: the next sync tries again.

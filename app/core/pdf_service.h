@@ -53,8 +53,8 @@ public:
 
     /// Downloads, ahead of need, the PDFs of the open contracts whose kept
     /// copy is missing or no longer matches (at most `kPrefetchMax`, in list
-    /// order), by the same rule as `contract`: a kept copy that answers for a
-    /// server error counts as done. Stops silently at the first error.
+    /// order), straight from the server: a kept copy never passes for the new
+    /// one. Stops silently at the first error or invalid answer.
     QCoro::Task<> prefetchContracts(QList<QJsonObject> rows, SqlStore& store);
 
     /// Deletes the PDF folder and everything in it; file-system errors are ignored.

@@ -144,25 +144,26 @@ TEST_F(PdfEnv, PrefetchTakesTheFirstFortyOpenContractsAndOnlyWhatChanged)
         ids << r.queryItems().value(0).second;
     EXPECT_EQ(ids, (QStringList{S("1"), S("2")}));
 
-    // A server error with a kept copy: the copy answers, as when opening it,
-    // and the run goes on. A refusal ends it silently, nothing stored.
+    // A server error, a refusal or an answer that is not a PDF ends the run
+    // silently: the kept copy (the contract as it was) keeps its old signature,
+    // so that the next run downloads the new one.
+    for (const ScriptedReply& failure :
+         {ScriptedReply::json(503, {{S("message"), S("x")}}), ScriptedReply::json(404, {{S("message"), S("x")}}),
+          ScriptedReply::raw(200, "<html>erreur</html>", "text/html")}) {
+        env.server.clearLog();
+        rows[0].insert(S("paid"), 300);
+        rows[1].insert(S("paid"), 300);
+        env.server.queue(kContractPdf, failure);
+        awaitVoid(service.prefetchContracts(rows, *env.store));
+        EXPECT_EQ(env.server.count(kContractPdf), 1);
+        EXPECT_EQ(env.kv(S("pdf.1")), S("null|500|200|active|Dacia"));
+        EXPECT_EQ(env.kv(S("pdf.2")), S("null|500|100|active|Dacia"));
+        EXPECT_TRUE(read(service.fileFor(S("contrat_1.pdf"))).startsWith("%PDF"));
+    }
     env.server.clearLog();
-    rows[0].insert(S("paid"), 300);
-    rows[1].insert(S("paid"), 300);
-    env.server.queue(kContractPdf, ScriptedReply::json(503, {{S("message"), S("x")}}));
     awaitVoid(service.prefetchContracts(rows, *env.store));
     EXPECT_EQ(env.server.count(kContractPdf), 2);
     EXPECT_EQ(env.kv(S("pdf.1")), S("null|500|300|active|Dacia"));
-    EXPECT_EQ(env.kv(S("pdf.2")), S("null|500|300|active|Dacia"));
-
-    env.server.clearLog();
-    rows[0].insert(S("paid"), 400);
-    rows[1].insert(S("paid"), 400);
-    env.server.queue(kContractPdf, ScriptedReply::json(404, {{S("message"), S("x")}}));
-    awaitVoid(service.prefetchContracts(rows, *env.store));
-    EXPECT_EQ(env.server.count(kContractPdf), 1);
-    EXPECT_EQ(env.kv(S("pdf.1")), S("null|500|300|active|Dacia"));
-    EXPECT_EQ(env.kv(S("pdf.2")), S("null|500|300|active|Dacia"));
 
     service.wipe();
     EXPECT_FALSE(QFileInfo::exists(folder));
