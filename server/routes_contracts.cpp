@@ -282,17 +282,28 @@ Reply quickContract(Call& c)
                         201);
 }
 
+/// The agency's letterhead fields.
+QJsonObject agencyHeader(Call& c)
+{
+    return c.db.row(S("SELECT name, city, address, phone, email FROM agencies WHERE id = ?1"), {c.agencyId})
+        .value_or(QJsonObject{});
+}
+
+/// A PDF answered inline under `fileName`.
+Reply pdfReply(QByteArray body, const std::string& fileName)
+{
+    Reply r;
+    r.body = std::move(body);
+    r.contentType = "application/pdf";
+    r.headers["Content-Disposition"] = "inline; filename=\"" + fileName + "\"";
+    return r;
+}
+
 Reply contractPdfReply(Call& c)
 {
     const qint64 id = c.queryId();
     const QJsonObject k = contract(c.db, c.agencyId, id);
-    const QJsonObject agency =
-        c.db.row(S("SELECT name, city, address, phone, email FROM agencies WHERE id = ?1"), {c.agencyId}).value_or(QJsonObject{});
-    Reply r;
-    r.body = contractPdf(agency, k);
-    r.contentType = "application/pdf";
-    r.headers["Content-Disposition"] = "inline; filename=\"contrat_" + std::to_string(id) + ".pdf\"";
-    return r;
+    return pdfReply(contractPdf(agencyHeader(c), k), "contrat_" + std::to_string(id) + ".pdf");
 }
 
 Reply addInspectionPhotos(Call& c)
@@ -377,13 +388,7 @@ Reply damageReportReply(Call& c)
 {
     const qint64 id = c.queryId();
     const QJsonObject k = contract(c.db, c.agencyId, id);
-    const QJsonObject agency =
-        c.db.row(S("SELECT name, city, address, phone, email FROM agencies WHERE id = ?1"), {c.agencyId}).value_or(QJsonObject{});
-    Reply r;
-    r.body = damageReportPdf(agency, k, inspectionReports(c, id));
-    r.contentType = "application/pdf";
-    r.headers["Content-Disposition"] = "inline; filename=\"etat_" + std::to_string(id) + ".pdf\"";
-    return r;
+    return pdfReply(damageReportPdf(agencyHeader(c), k, inspectionReports(c, id)), "etat_" + std::to_string(id) + ".pdf");
 }
 
 } // namespace
