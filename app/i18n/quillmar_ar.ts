@@ -3095,6 +3095,10 @@ même sans Internet.</source>
         <translation>بطاقة</translation>
     </message>
     <message>
+        <source>{0} à {1}</source>
+        <translation>{0} على الساعة {1}</translation>
+    </message>
+    <message>
         <source>Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été enregistrée avant de la ressaisir.</source>
         <translation>يرد الخادم بخطأ. تحقق على الموقع من أنها لم تُسجَّل مسبقًا قبل إعادة إدخالها.</translation>
     </message>

@@ -199,6 +199,9 @@ TEST_F(ListTest, ACachedCopyIsShownWithItsTimeAndAFreshReadSaysUpToDate)
     EXPECT_EQ(list->model()->rowCount(), 3);
     ASSERT_TRUE(pill("cachedCopy")->isVisible());
     EXPECT_EQ(pill("cachedCopy")->fr(), QStringLiteral("Copie du 05/03 à 09:07"));
+    AppLang::set(QStringLiteral("ar"));
+    EXPECT_EQ(DataListScreen::stamp(QDateTime(QDate(2025, 3, 5), QTime(9, 7))), QStringLiteral("05/03 على الساعة 09:07"));
+    AppLang::set(QStringLiteral("fr"));
     EXPECT_EQ(pill("cachedCopy")->tone(), Tone::warning);
     EXPECT_FALSE(pill("freshness")->isVisible());
     EXPECT_FALSE(pill("incomplete")->isVisible());

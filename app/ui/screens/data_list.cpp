@@ -511,7 +511,7 @@ bool DataListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
 QString DataListScreen::stamp(const QDateTime& time)
 {
     const QDateTime t = time.toLocalTime();
-    return t.toString(QStringLiteral("dd/MM")) + QStringLiteral(" à ") + t.toString(QStringLiteral("HH:mm"));
+    return trf(QStringLiteral("{0} à {1}"), {t.toString(QStringLiteral("dd/MM")), t.toString(QStringLiteral("HH:mm"))});
 }
 
 DataListScreen::DataListScreen(DataListConfig config, QWidget* parent) : QWidget(parent), m_config(std::move(config))
