@@ -15,6 +15,7 @@
 #include "ui/login_screen.h"
 #include "ui/reconnect_dialog.h"
 #include "ui/root.h"
+#include "app_env.h"
 
 using namespace quillmar;
 using namespace quillmar::test;
@@ -33,61 +34,15 @@ QJsonObject loginAnswer(int agencyId)
             {QStringLiteral("agency"), QJsonObject{{QStringLiteral("id"), agencyId}, {QStringLiteral("name"), QStringLiteral("Atlas Cars")}}}};
 }
 
-/// The real root over real services, pointed at a scripted server; the shell
-/// is a stand-in page.
-struct UiEnv : ::testing::Test {
-    QTemporaryDir dir;
-    ScriptedServer server;
-    Services* services = nullptr;
-    QuillmarApp* root = nullptr;
-
-    UiEnv()
-    {
-        auto store = await(SqlStore::open(kTestStoreKey, dir.path()));
-        auto session = std::make_unique<Session>(*store, DeviceInfo::make(QStringLiteral("m"), QStringLiteral("PC-AGENCE"),
-                                                                          QStringLiteral("Windows 11")));
-        Settings settings;
-        settings.server = server.baseUrl();
-        settings.dataDir = dir.path();
-        services = new Services(std::move(store), std::move(session), settings);
-        QuillmarApp::setHomeFactory([](bool signedIn, QWidget* parent) -> QWidget* {
-            if (!signedIn)
-                return makeLoginScreen(parent);
-            auto* shell = new QWidget(parent);
-            shell->setObjectName(QStringLiteral("shellStub"));
-            return shell;
-        });
-    }
-
-    ~UiEnv() override
-    {
-        delete root;
-        delete services;
-        QuillmarApp::setHomeFactory({});
-        if (AppLang::current() != QLatin1String("fr"))
-            AppLang::set(QStringLiteral("fr"));
-    }
-
-    void showRoot()
-    {
-        root = new QuillmarApp(*services);
-        root->resize(1366, 820);
-        root->show();
-        root->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
-    }
-
-    Session& session() { return services->session(); }
-    SqlStore& store() { return services->store(); }
-
-    template <typename T>
-    T* find(const QString& name)
-    {
-        T* w = root->window()->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
-};
+/// The sign-in screen when signed out, a stand-in page for the shell.
+QWidget* loginOrShellStub(bool signedIn, QWidget* parent)
+{
+    if (!signedIn)
+        return makeLoginScreen(parent);
+    auto* shell = new QWidget(parent);
+    shell->setObjectName(QStringLiteral("shellStub"));
+    return shell;
+}
 
 struct LoginTest : UiEnv {
     LoginScreen* screen = nullptr;
@@ -97,7 +52,7 @@ struct LoginTest : UiEnv {
 
     void SetUp() override
     {
-        showRoot();
+        showRoot(loginOrShellStub);
         screen = qobject_cast<LoginScreen*>(root->home());
         ASSERT_NE(screen, nullptr);
         email = screen->findChild<QLineEdit*>(QStringLiteral("loginEmail"));
@@ -274,7 +229,7 @@ struct ReconnectTest : UiEnv {
         store().kvSet(QStringLiteral("session.refresh"), QStringLiteral("R1"));
         store().kvSet(QStringLiteral("session.agency"), QStringLiteral(R"({"id":7,"name":"Atlas Cars"})"));
         store().kvSet(QStringLiteral("session.needs_login"), QStringLiteral("1"));
-        showRoot();
+        showRoot(loginOrShellStub);
         start(showReconnectDialog(root->home()), result);
         dialog = root->findChild<ReconnectDialog*>();
         ASSERT_NE(dialog, nullptr);
