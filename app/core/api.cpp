@@ -22,11 +22,6 @@ const QString kMissingFile = QStringLiteral("Une photo enregistrée sur cet ordi
 const QString kForeignUrl = QStringLiteral("Adresse de fichier non reconnue.");
 const QString kInsecure = QStringLiteral("Adresse du serveur non sécurisée : HTTPS obligatoire.");
 
-QString statusText(int status)
-{
-    return QStringLiteral("Erreur ") + QString::number(status);
-}
-
 /// The entry's text, or none when it is absent, null or empty.
 std::optional<QString> entryText(const QJsonObject& object, const QString& key)
 {
@@ -166,7 +161,7 @@ QJsonObject Api::parse(const net::Answer& answer)
         return object;
     const auto message = entryText(object, QStringLiteral("message"));
     const auto code = entryText(object, QStringLiteral("error"));
-    throw ApiFailure(answer.status, message ? *message : code ? *code : statusText(answer.status), code.value_or(QString()));
+    throw ApiFailure(answer.status, message ? *message : code ? *code : ApiFailure::statusText(answer.status), code.value_or(QString()));
 }
 
 QCoro::Task<QJsonObject> Api::call(QString method, QString path, Options options)
@@ -254,7 +249,7 @@ QCoro::Task<QByteArray> Api::getBytes(QString path, Query query)
         co_return answer.body;
     const QJsonDocument doc = QJsonDocument::fromJson(answer.body);
     const auto message = doc.isObject() ? entryText(doc.object(), QStringLiteral("message")) : std::nullopt;
-    throw ApiFailure(answer.status, message.value_or(statusText(answer.status)));
+    throw ApiFailure(answer.status, message.value_or(ApiFailure::statusText(answer.status)));
 }
 
 QCoro::Task<QByteArray> Api::getUrlBytes(QString url)
@@ -270,7 +265,7 @@ QCoro::Task<QByteArray> Api::getUrlBytes(QString url)
     const net::Answer answer = co_await authorized(std::move(r));
     if (answer.status < 400)
         co_return answer.body;
-    throw ApiFailure(answer.status, statusText(answer.status));
+    throw ApiFailure(answer.status, ApiFailure::statusText(answer.status));
 }
 
 } // namespace quillmar

@@ -38,6 +38,8 @@ public:
     }
     int status() const noexcept { return m_status; }
     const QString& code() const noexcept { return m_code; }
+    /// The message of an answer that carried none: "Erreur " + status.
+    static QString statusText(int status) { return QStringLiteral("Erreur ") + QString::number(status); }
 
 private:
     int m_status;

@@ -42,11 +42,6 @@ const QString kRefreshPath = QStringLiteral("/auth/refresh.php");
 const QString kRefreshField = QStringLiteral("refresh_token");
 const QString kServerError = QStringLiteral("server_error");
 
-QString statusText(int status)
-{
-    return QStringLiteral("Erreur ") + QString::number(status);
-}
-
 } // namespace
 
 Session::Session(SqlStore& store, DeviceInfo device, QObject* parent)
@@ -147,7 +142,7 @@ QCoro::Task<QJsonObject> Session::post(QString path, QJsonObject body)
     const QJsonValue code = object.value(QStringLiteral("error"));
     const QJsonValue message = object.value(QStringLiteral("message"));
     throw SessionFailure(code.isUndefined() || code.isNull() ? QStringLiteral("error") : jsonText(code), answer.status,
-                         message.isUndefined() || message.isNull() ? statusText(answer.status) : jsonText(message));
+                         message.isUndefined() || message.isNull() ? ApiFailure::statusText(answer.status) : jsonText(message));
 }
 
 QCoro::Task<QJsonObject> Session::login(QString email, QString password)
