@@ -9,6 +9,7 @@
 
 #include "core/platform/platform.h"
 #include "main.h"
+#include "ui/launch.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -70,7 +71,7 @@ int main(int argc, char** argv)
         std::freopen("CONOUT$", "w", stderr);
     }
 #endif
-    QApplication app(argc, argv);
+    quillmar::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmar Desktop"));
     QApplication::setApplicationVersion(QStringLiteral("0.5.10"));
     // Read the desktop's scheme before the program applies its own palette.

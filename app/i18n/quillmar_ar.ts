@@ -3099,6 +3099,14 @@ même sans Internet.</source>
         <translation>{0} على الساعة {1}</translation>
     </message>
     <message>
+        <source>Erreur de la base locale : {0}</source>
+        <translation>خطأ في قاعدة البيانات المحلية: {0}</translation>
+    </message>
+    <message>
+        <source>Restitution de caution</source>
+        <translation>إرجاع الضمانة</translation>
+    </message>
+    <message>
         <source>Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été enregistrée avant de la ressaisir.</source>
         <translation>يرد الخادم بخطأ. تحقق على الموقع من أنها لم تُسجَّل مسبقًا قبل إعادة إدخالها.</translation>
     </message>

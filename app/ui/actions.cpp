@@ -168,9 +168,9 @@ QCoro::Task<bool> contractReturn(QWidget* context, QJsonObject row)
     const auto values = co_await std::move(form);
     if (!values || !guard)
         co_return false;
-    queueOp(guard, S("contract.return"), S("Retour — ") + contractLabel(row), S("POST"),
-                S("/agency/contract_return.php?id=") + textOf(row, "id"), cleanBody(*values), S("Retour enregistré."));
-    co_return true;
+    co_return queueOp(guard, S("contract.return"), S("Retour — ") + contractLabel(row), S("POST"),
+                      S("/agency/contract_return.php?id=") + textOf(row, "id"), cleanBody(*values),
+                      S("Retour enregistré."));
 }
 
 QCoro::Task<> contractExtend(QWidget* context, QJsonObject row)

@@ -22,12 +22,14 @@
 #include <QCoroSignal>
 
 #include "app_scope.h"
+#include "core/failure.h"
 #include "core/http.h"
 #include "core/session.h"
 #include "core/sync.h"
 #include "services.h"
 #include "i18n.h"
 #include "theme.h"
+#include "ui/launch.h"
 
 namespace quillmar {
 
@@ -431,12 +433,18 @@ QString queuedNotice(bool online, const std::optional<QString>& done)
     return done ? *done : QStringLiteral("Enregistré, envoi en cours.");
 }
 
-void queueOp(QWidget* context, const QString& kind, const QString& label, const QString& method, const QString& path,
+bool queueOp(QWidget* context, const QString& kind, const QString& label, const QString& method, const QString& path,
              const QJsonObject& body, const std::optional<QString>& done)
 {
     Services& services = AppScope::of(context);
-    services.syncService().enqueue(body, kind, label, method, path);
+    try {
+        services.syncService().enqueue(body, kind, label, method, path);
+    } catch (const Failure&) {
+        reportFailure(context, std::current_exception());
+        return false;
+    }
     snack(context, queuedNotice(services.session().online(), done));
+    return true;
 }
 
 void snack(QWidget* context, const QString& message, bool good)
@@ -450,6 +458,7 @@ void snack(QWidget* context, const QString& message, bool good)
     notice->setObjectName(QStringLiteral("snack"));
     notice->setProperty("good", good);
     notice->setAccessibleName(notice->text());
+    notice->setTextFormat(Qt::PlainText); // server texts are never markup
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignCenter);
     notice->setStyleSheet(QStringLiteral("QLabel#snack { background: %1; color: white; border-radius: 12px; padding: 12px 18px; }")
@@ -461,6 +470,46 @@ void snack(QWidget* context, const QString& message, bool good)
     notice->show();
     notice->raise();
     QTimer::singleShot(good ? 3500 : 5000, notice, &QObject::deleteLater);
+}
+
+namespace detail {
+
+/// Outlives the dialog it waits for: holds the result for the waiting coroutine.
+class DialogWait : public QObject {
+    Q_OBJECT
+public:
+    bool settled = false;
+    int result = QDialog::Rejected;
+    void settle(int value)
+    {
+        if (settled)
+            return;
+        settled = true;
+        result = value;
+        emit done();
+    }
+
+signals:
+    void done();
+};
+
+} // namespace detail
+
+QCoro::Task<int> runDialog(QDialog* dialog)
+{
+    auto* wait = new detail::DialogWait;
+    QObject::connect(dialog, &QDialog::finished, wait, &detail::DialogWait::settle);
+    // Destroyed before it finished: the waiter resumes on the next turn of the
+    // event loop, once whatever deleted the dialog (its parent, say) is gone.
+    QObject::connect(dialog, &QObject::destroyed, wait, [wait] {
+        QTimer::singleShot(0, wait, [wait] { wait->settle(QDialog::Rejected); });
+    });
+    dialog->open();
+    if (!wait->settled)
+        co_await qCoro(wait, &detail::DialogWait::done);
+    const int result = wait->result;
+    wait->deleteLater();
+    co_return result;
 }
 
 QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QString confirmLabel, bool danger)
@@ -500,8 +549,8 @@ QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QStr
     layout->addLayout(row);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    auto finished = runDialog(dialog);
+    const int result = co_await std::move(finished);
     if (dialog)
         dialog->deleteLater();
     co_return result == QDialog::Accepted;
@@ -512,8 +561,8 @@ QCoro::Task<std::optional<FormValues>> showFormDialog(QWidget* context, QList<Fi
 {
     QPointer<FormDialog> dialog = new FormDialog(context, std::move(fields), title, submitLabel, subtitle);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    auto finished = runDialog(dialog);
+    const int result = co_await std::move(finished);
     if (!dialog)
         co_return std::nullopt;
     std::optional<FormValues> answer;
@@ -524,3 +573,5 @@ QCoro::Task<std::optional<FormValues>> showFormDialog(QWidget* context, QList<Fi
 }
 
 } // namespace quillmar
+
+#include "form_dialog.moc"

@@ -109,19 +109,26 @@ QUILLMAR_EXPORT QCoro::Task<std::optional<FormValues>> showFormDialog(QWidget* c
                                                                    QString submitLabel = QStringLiteral("Enregistrer"),
                                                                    std::optional<QString> subtitle = std::nullopt);
 
+/// Opens the dialog (window-modal) and waits until it finishes or is destroyed.
+/// Answers its result; `QDialog::Rejected` when it was destroyed first (the
+/// waiter then resumes on the next turn of the event loop).
+QUILLMAR_EXPORT QCoro::Task<int> runDialog(QDialog* dialog);
+
 /// Queues one write in the outbox (`SyncService::enqueue`: a JSON operation
 /// without local reference) and tells the user with `snack`: offline, always
 /// that it is kept on this computer; online, `done` when given, otherwise that
 /// it is being sent. The server's answer comes later, through the sync service.
-/// `context` must be inside the application root.
-QUILLMAR_EXPORT void queueOp(QWidget* context, const QString& kind, const QString& label, const QString& method,
+/// When the store refuses the item, nothing is queued, the failure is shown in
+/// red and the answer is false. `context` must be inside the application root.
+QUILLMAR_EXPORT bool queueOp(QWidget* context, const QString& kind, const QString& label, const QString& method,
                              const QString& path, const QJsonObject& body = {},
                              const std::optional<QString>& done = std::nullopt);
 /// The notice `queueOp` shows (French).
 QUILLMAR_EXPORT QString queuedNotice(bool online, const std::optional<QString>& done);
 
 /// Shows a transient notice at the bottom of `context`'s window (dark when
-/// `good`, red otherwise); it replaces a notice still visible and hides itself.
+/// `good`, red otherwise), as plain text; it replaces a notice still visible and
+/// hides itself.
 QUILLMAR_EXPORT void snack(QWidget* context, const QString& message, bool good = true);
 
 /// Asks a yes/no question: "Annuler" answers false, `confirmLabel` (red when

@@ -1,5 +1,8 @@
 #include "ui/shell.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QGuiApplication>
@@ -25,6 +28,7 @@
 #include "services.h"
 #include "theme.h"
 #include "ui/form_dialog.h"
+#include "ui/launch.h"
 #include "ui/reconnect_dialog.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/icons.h"
@@ -94,8 +98,56 @@ const QList<Nav>& navEntries()
 
 // ---------------------------------------------------------------- NavTile
 
+namespace {
+
+/// What assistive technology sees of a sidebar entry: a page tab, selected
+/// when its page is shown, whose default action opens the page as a click does.
+class NavTileAccessible final : public QAccessibleWidget {
+public:
+    explicit NavTileAccessible(NavTile* tile) : QAccessibleWidget(tile, QAccessible::PageTab) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = tile()->isChecked();
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return tile()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            tile()->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    NavTile* tile() const { return static_cast<NavTile*>(widget()); }
+};
+
+QAccessibleInterface* navTileAccessible(const QString& key, QObject* object)
+{
+    if (key == QLatin1String("quillmar::NavTile"))
+        return new NavTileAccessible(static_cast<NavTile*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 NavTile::NavTile(int index, const Nav& nav, QWidget* parent) : QAbstractButton(parent), m_nav(nav)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(navTileAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("nav_%1").arg(index));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -183,6 +235,10 @@ void NavTile::focusInEvent(QFocusEvent* event)
 void NavTile::keyPressEvent(QKeyEvent* event)
 {
     m_keyboardFocus = true;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click(); // as Space does
+        return;
+    }
     QAbstractButton::keyPressEvent(event);
 }
 
@@ -438,14 +494,7 @@ Shell::Shell(QWidget* parent) : QWidget(parent)
     connect(signOut, &QToolButton::clicked, this, [this] {
         if (!m_services)
             return;
-        [](QPointer<Shell> self, Services* services) -> QCoro::Task<> {
-            try {
-                co_await confirmSignOut(self, *services);
-            } catch (const std::exception& e) {
-                if (self)
-                    snack(self, QString::fromUtf8(e.what()), false);
-            }
-        }(QPointer<Shell>(this), m_services);
+        launch(this, confirmSignOut(this, *m_services));
     });
     userRow->addWidget(signOut);
     m_navLayout->addLayout(userRow);
@@ -493,11 +542,11 @@ Shell::Shell(QWidget* parent) : QWidget(parent)
     m_expired->setObjectName(QStringLiteral("expiredBanner"));
     m_expired->hide();
     connect(m_expired->button(), &QPushButton::clicked, this, [this] {
-        [](QPointer<Shell> self) -> QCoro::Task<> {
+        launch(this, [](QPointer<Shell> self) -> QCoro::Task<> {
             const bool ok = co_await showReconnectDialog(self);
             if (ok && self)
                 co_await self->sync();
-        }(QPointer<Shell>(this));
+        }(QPointer<Shell>(this)));
     });
     m_column->addWidget(m_expired);
     m_offline = new Banner(Tone::warning, QStringLiteral("cloud-off"),
@@ -536,6 +585,7 @@ void Shell::showEvent(QShowEvent* event)
     connect(&session, &Session::changed, this, &Shell::refreshFrame);
     connect(&syncService, &SyncService::changed, this, &Shell::refreshFrame);
     selectPage(m_page);
+    focusPage();
     refreshFrame();
     // After the first frame (the window's next drawing): listeners, the sync
     // service, the first refresh.
@@ -581,14 +631,9 @@ void Shell::onSync()
 
 void Shell::runSync()
 {
-    [](QPointer<Shell> self) -> QCoro::Task<> {
-        try {
-            if (self)
-                co_await self->sync();
-        } catch (...) {
-            // The refresh routine reports nothing: the outbox keeps its own errors.
-        }
-    }(QPointer<Shell>(this));
+    // Network trouble is kept on the outbox items and in the online flag; what
+    // reaches `launch` is a local failure (the store's), shown in red.
+    launch(this, sync());
 }
 
 QCoro::Task<> Shell::sync()
@@ -630,6 +675,9 @@ void Shell::selectPage(int index)
     for (int i = 0; i < m_tiles.size(); ++i)
         m_tiles[i]->setSelected(i == index);
     m_title->setFr(navEntries()[index].label);
+    // The keyboard stays where it was, unless it was on the page going away.
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusOnPage = !focus || (m_current && m_current->isAncestorOf(focus));
     if (m_current) {
         m_column->removeWidget(m_current);
         m_current->hide();
@@ -646,6 +694,31 @@ void Shell::selectPage(int index)
     m_current = page;
     m_column->addWidget(page, 1);
     page->show();
+    if (focusOnPage && m_started)
+        focusPage();
+}
+
+void Shell::focusPage()
+{
+    QTimer::singleShot(0, this, [self = QPointer<Shell>(this)] {
+        if (!self || !self->m_current || !self->isVisible())
+            return;
+        QWidget* page = self->m_current;
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && page->isAncestorOf(focus))
+            return;
+        QWidget* w = page;
+        for (int guard = 0; guard < 10000; ++guard) {
+            w = w->nextInFocusChain();
+            if (!w || w == page)
+                break;
+            if (page->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+        page->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void Shell::refreshFrame()

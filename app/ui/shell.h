@@ -135,6 +135,9 @@ protected:
 
 private:
     void applyCompact();
+    /// Gives the keyboard focus to the page's first control (on the next turn
+    /// of the event loop, once the page has laid itself out).
+    void focusPage();
     void start();
     void refreshFrame();
     void onSync();

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "core/device.h"
+#include "ui/launch.h"
 #include "core/session.h"
 #include "core/store.h"
 #include "i18n.h"
@@ -132,7 +133,7 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    quillmar::Application app(argc, argv);
 
     QStringList args = app.arguments().mid(1);
     QStringList langs{QStringLiteral("fr"), QStringLiteral("ar")};

@@ -1,13 +1,13 @@
-// main() of every test executable: a QApplication on the offscreen platform
+// main() of every test executable: the program's application object on the offscreen platform
 // (unless the environment chose another), then GoogleTest.
-#include <QApplication>
+#include "ui/launch.h"
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    quillmar::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

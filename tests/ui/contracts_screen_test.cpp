@@ -563,8 +563,9 @@ TEST_F(ScreenTest, TheCashRegisterCountsQueuedMoneyAtOnce)
     ASSERT_NE(totals, nullptr);
     EXPECT_EQ(totals->balanceFigure()->valueText()->text(), dh(800));
     EXPECT_FALSE(totals->queuedPill()->isVisible());
-    EXPECT_EQ(model->cellAt(model->index(0, 1)).text.main.text, S("—"));
-    EXPECT_EQ(model->cellAt(model->index(0, 1)).text.sub->text, S("restitution_caution"));
+    // A code of the server's own has its label too.
+    EXPECT_EQ(model->cellAt(model->index(0, 1)).text.main.text, S("Restitution de caution"));
+    EXPECT_EQ(model->cellAt(model->index(0, 1)).text.sub->text, S("Restitution de caution"));
     EXPECT_EQ(model->cellAt(model->index(0, 3)).text.main.text, S("− ") + dh(200));
 
     enqueue("payment.create", S("/agency/payments.php"), {{S("contract_id"), 12}, {S("amount"), S("300")}},

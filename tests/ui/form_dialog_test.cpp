@@ -14,7 +14,13 @@
 
 #include "test_support.h"
 #include "i18n.h"
+#include <QCoro/QCoroTimer>
+
+#include "core/failure.h"
 #include "ui/form_dialog.h"
+#include "ui/launch.h"
+#include "ui/screens/caisse_screen.h"
+#include "ui/widgets/lang_toggle.h"
 #include "app_env.h"
 
 using namespace quillmar;
@@ -128,6 +134,16 @@ TEST(FormDialog, ChoiceLabelsReadInTheirSense)
     FormDialog dialog(nullptr, {plain, method}, QStringLiteral("Client"), QStringLiteral("Enregistrer"), QString());
     EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("page"))->itemText(0), QStringLiteral("الخريطة"));
     EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("method"))->itemText(0), QStringLiteral("بطاقة"));
+
+    // The cash register's new movement asks for its payment method in that sense too.
+    QWidget host;
+    host.show();
+    launch(&host, newCaisseMovement(&host));
+    FormDialog* movement = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (movement = host.findChild<FormDialog*>()); }));
+    auto* mode = movement->findChild<QComboBox*>(QStringLiteral("mode_paiement"));
+    EXPECT_EQ(mode->itemText(mode->findData(QStringLiteral("carte"))), QStringLiteral("بطاقة"));
+    movement->reject();
     AppLang::set(QStringLiteral("fr"));
 }
 
@@ -329,4 +345,136 @@ TEST_F(QueueOpTest, QueuesTheOperationAndTheOfflineNoticeWinsOverDone)
         EXPECT_EQ(it.status, OutboxStatus::pending);
     }
     EXPECT_NE(items[0].opKey, items[1].opKey);
+}
+
+TEST(FormHelpers, AnAwaitedDialogResumesWhenItIsDestroyed)
+{
+    // Either dialog, deleted by itself or with the window under it: the waiter
+    // resumes with "cancelled" instead of waiting for ever.
+    for (const bool withParent : {false, true}) {
+        SCOPED_TRACE(withParent ? "window deleted" : "dialog deleted");
+        auto* host = new QWidget;
+        host->resize(900, 700);
+        host->show();
+        test::Pending<std::optional<FormValues>> form;
+        test::start(showFormDialog(host, {field("amount", FieldType::number)}, QStringLiteral("Dépense")), form);
+        test::Pending<bool> asked;
+        test::start(confirm(host, QStringLiteral("Supprimer ?"), QStringLiteral("Action définitive."),
+                            QStringLiteral("Supprimer")),
+                    asked);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return host->findChild<FormDialog*>() && host->findChild<QDialog*>(QStringLiteral("confirmDialog"));
+        }));
+        if (withParent) {
+            delete host;
+        } else {
+            delete host->findChild<FormDialog*>();
+            delete host->findChild<QDialog*>(QStringLiteral("confirmDialog"));
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return form.done && asked.done; }));
+        EXPECT_FALSE(form.value->has_value());
+        EXPECT_FALSE(*asked.value);
+        if (!withParent)
+            delete host;
+    }
+}
+
+TEST_F(QueueOpTest, AStoreThatRefusesTheWriteShowsTheErrorAndQueuesNothing)
+{
+    showRoot([](bool, QWidget* parent) { return new QWidget(parent); });
+    QWidget* page = root->home();
+    store().exec(QStringLiteral("PRAGMA query_only = ON")); // every write now fails
+    QSignalSpy changed(&sync(), &SyncService::changed);
+    EXPECT_FALSE(queueOp(page, QStringLiteral("payment.create"), QStringLiteral("Paiement 500 DH"), QStringLiteral("POST"),
+                         QStringLiteral("/agency/payments.php"), {{QStringLiteral("amount"), QStringLiteral("500")}}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto notices = root->findChildren<QLabel*>(QStringLiteral("snack"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.first()->text().startsWith(QStringLiteral("Erreur de la base locale : "))) << notices.first()->text().toStdString();
+    EXPECT_FALSE(notices.first()->property("good").toBool());
+    EXPECT_EQ(changed.count(), 0);
+    store().exec(QStringLiteral("PRAGMA query_only = OFF"));
+    EXPECT_TRUE(store().outboxAll().isEmpty());
+}
+
+namespace {
+
+/// Fails the way a local write fails, in the middle of an event handler.
+class FailingWidget : public QWidget {
+public:
+    bool failPaint = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (failPaint)
+            throw StoreFailure(QStringLiteral("disk I/O error"));
+    }
+};
+
+QString shownNotice(QWidget* window)
+{
+    QString text;
+    test::waitUntil([&] {
+        const auto notices = window->findChildren<QLabel*>(QStringLiteral("snack"));
+        for (QLabel* n : notices)
+            if (!n->property("good").toBool())
+                text = n->text();
+        return !text.isEmpty();
+    }, std::chrono::seconds(3));
+    return text;
+}
+
+} // namespace
+
+TEST_F(QueueOpTest, FailuresOfClicksPaintsTasksAndTheLanguageToggleAreShownNotFatal)
+{
+    showRoot([](bool, QWidget* parent) {
+        auto* page = new FailingWidget;
+        page->setParent(parent);
+        page->setObjectName(QStringLiteral("failing"));
+        auto* button = new QPushButton(QStringLiteral("Go"), page);
+        button->setObjectName(QStringLiteral("go"));
+        QObject::connect(button, &QPushButton::clicked, page, [] { throw StoreFailure(QStringLiteral("database is locked")); });
+        new LangToggle(page);
+        return page;
+    });
+    auto* page = static_cast<FailingWidget*>(root->home());
+    const QString locked = QStringLiteral("Erreur de la base locale : database is locked");
+
+    // A slot.
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("go")), Qt::LeftButton);
+    EXPECT_EQ(shownNotice(root), locked);
+    qDeleteAll(root->findChildren<QLabel*>(QStringLiteral("snack")));
+
+    // A paint.
+    page->failPaint = true;
+    page->repaint();
+    page->failPaint = false;
+    EXPECT_EQ(shownNotice(root), QStringLiteral("Erreur de la base locale : disk I/O error"));
+    qDeleteAll(root->findChildren<QLabel*>(QStringLiteral("snack")));
+
+    // A task started from a click, failing after a wait; and one whose screen is gone by then.
+    auto failLater = [](QString message) -> QCoro::Task<> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        throw ApiFailure(409, message);
+    };
+    launch(page, failLater(QStringLiteral("Contrat déjà clôturé")));
+    EXPECT_EQ(shownNotice(root), QStringLiteral("Contrat déjà clôturé"));
+    qDeleteAll(root->findChildren<QLabel*>(QStringLiteral("snack")));
+    auto* gone = new QWidget(page);
+    launch(gone, failLater(QStringLiteral("Trop tard")));
+    delete gone;
+    QTest::qWait(60);
+    EXPECT_TRUE(root->findChildren<QLabel*>(QStringLiteral("snack")).isEmpty());
+
+    // The language toggle while the store refuses to remember the choice.
+    AppLang::load(store());
+    store().exec(QStringLiteral("PRAGMA query_only = ON"));
+    QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("langAr")), Qt::LeftButton);
+    EXPECT_TRUE(shownNotice(root).startsWith(QStringLiteral("Erreur de la base locale : ")));
+    EXPECT_EQ(AppLang::current(), QStringLiteral("fr"));
+    EXPECT_TRUE(page->findChild<QAbstractButton*>(QStringLiteral("langFr"))->isChecked());
+    store().exec(QStringLiteral("PRAGMA query_only = OFF"));
+    AppLang::forgetStore();
 }

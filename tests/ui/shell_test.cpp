@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -319,4 +320,53 @@ TEST_F(ShellTest, KeyboardAndAccessibility)
     QTest::keyClick(tile(0), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), tile(1));
     Shell::registerPage(5, nullptr);
+}
+
+TEST_F(ShellTest, SidebarEntriesArePageTabsThatOpenTheirPageHoweverActivated)
+{
+    Shell::registerPage(5, customersPage);
+    showShell();
+    QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(tile(5));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->role(), QAccessible::PageTab);
+    EXPECT_EQ(entry->text(QAccessible::Name), navEntries()[5].label);
+    ASSERT_NE(entry->actionInterface(), nullptr);
+    const QStringList actions = entry->actionInterface()->actionNames();
+    ASSERT_FALSE(actions.isEmpty());
+    EXPECT_EQ(actions.first(), QAccessibleActionInterface::pressAction());
+
+    // Through the accessible action, as assistive technology does it.
+    entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(shell()->page(), 5);
+    EXPECT_TRUE(entry->state().selected);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(tile(0))->state().selected);
+    // From the keyboard: Enter and Space.
+    for (const auto& [key, index] : {std::pair{Qt::Key_Return, 2}, std::pair{Qt::Key_Space, 4}}) {
+        tile(index)->setFocus();
+        QTest::keyClick(tile(index), key);
+        EXPECT_EQ(shell()->page(), index) << key;
+    }
+    // Selecting the page again from the keyboard does not take the focus away from the sidebar.
+    EXPECT_EQ(QApplication::focusWidget(), tile(4));
+    Shell::registerPage(5, nullptr);
+}
+
+TEST_F(ShellTest, AfterSignInTheKeyboardIsOnThePage)
+{
+    Shell::registerPage(0, customersPage);
+    showRoot();
+    server.on(QStringLiteral("/api/v1/auth/desktop_login.php"),
+              ScriptedReply::json({{QStringLiteral("access_token"), QStringLiteral("A9")},
+                                   {QStringLiteral("refresh_token"), QStringLiteral("R9")},
+                                   {QStringLiteral("user"), QJsonObject{{QStringLiteral("first_name"), QStringLiteral("Samira")}}},
+                                   {QStringLiteral("agency"), QJsonObject{{QStringLiteral("id"), 7}, {QStringLiteral("name"), QStringLiteral("Atlas Cars")}}}}));
+    auto* email = find<QLineEdit>(QStringLiteral("loginEmail"));
+    QTest::keyClicks(email, QStringLiteral("gerant@atlas.ma"));
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("loginPassword")), QStringLiteral("secret"));
+    QTest::keyClick(find<QLineEdit>(QStringLiteral("loginPassword")), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shell() != nullptr; }));
+    auto* list = qobject_cast<DataListScreen*>(shell()->currentPage());
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == list->searchBox(); }));
+    Shell::registerPage(0, nullptr);
 }

@@ -17,6 +17,7 @@
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/kpi.h"
+#include "ui/widgets/menu.h"
 #include "ui/widgets/panel.h"
 #include "ui/widgets/pill.h"
 #include "ui/widgets/text.h"
@@ -290,4 +291,31 @@ TEST_F(Widgets, ArabicIsShapedInCairoAndAmountsKeepTheirOrder)
         EXPECT_LT(signLine.cursorToX(int(sign)), signLine.cursorToX(int(shown.indexOf(QLatin1Char('2')))))
             << text.toStdString();
     }
+}
+
+TEST_F(Widgets, DangerMenuEntriesDrawTheirTextRed)
+{
+    ActionMenu menu({{QStringLiteral("Modifier"), QStringLiteral("pencil"), {}},
+                     {QStringLiteral("Supprimer"), QStringLiteral("trash-2"), {}, true}},
+                    nullptr);
+    menu.setAttribute(Qt::WA_DeleteOnClose, false);
+    menu.popup(QPoint(0, 0));
+    ASSERT_TRUE(test::waitUntil([&] { return menu.isVisible(); }));
+    const QImage shot = menu.grab().toImage();
+    // Red pixels in the text part of each entry (the icon, on the left, is tinted anyway).
+    auto redInText = [&](QAction* action) {
+        const QRect r = menu.actionGeometry(action).adjusted(56, 0, 0, 0);
+        int red = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+            }
+        return red;
+    };
+    const QList<QAction*> actions = menu.actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(redInText(actions[0]), 0);
+    EXPECT_GT(redInText(actions[1]), 20);
+    menu.close();
 }

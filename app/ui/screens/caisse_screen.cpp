@@ -11,6 +11,7 @@
 #include "theme.h"
 #include "ui/actions.h"
 #include "ui/form_dialog.h"
+#include "ui/launch.h"
 #include "ui/screens/contracts_screen.h"
 #include "ui/screens/data_list.h"
 #include "ui/shell.h"
@@ -47,6 +48,8 @@ QString categoryLabel(const QString& code)
         return S("Salaire");
     if (code == QLatin1String("autre"))
         return S("Autre");
+    if (code == QLatin1String("restitution_caution"))
+        return S("Restitution de caution");
     return {};
 }
 
@@ -151,6 +154,8 @@ QCoro::Task<> newCaisseMovement(QWidget* context)
     description.key = S("description");
     description.label = S("Description");
     description.wide = true;
+    Field paymentChoice = choice("mode_paiement", "Mode de paiement", paymentMethods(), false);
+    paymentChoice.optionSense = kPaymentMethodSense; // "Carte" is a card here
     QList<Field> fields{
         choice("type", "Type", {{S("entree"), S("Entrée")}, {S("sortie"), S("Sortie")}}, true),
         choice("categorie", "Catégorie",
@@ -160,7 +165,7 @@ QCoro::Task<> newCaisseMovement(QWidget* context)
                 {S("autre"), S("Autre")}},
                true),
         montant,
-        choice("mode_paiement", "Mode de paiement", paymentMethods(), false),
+        paymentChoice,
         date,
         description,
     };
@@ -260,7 +265,7 @@ CaisseScreen::CaisseScreen(QWidget* parent) : QWidget(parent)
     c.actions = [this](QWidget* parent) {
         auto* add = new Button(S("Nouveau mouvement"), S("plus"), parent);
         add->setObjectName(S("newMovementButton"));
-        connect(add, &QPushButton::clicked, this, [this] { newCaisseMovement(this); });
+        connect(add, &QPushButton::clicked, this, [this] { launch(this, newCaisseMovement(this)); });
         return add;
     };
     c.header = [](QWidget* parent, const std::optional<QJsonObject>& summary) -> QWidget* {

@@ -32,6 +32,7 @@
 #include "theme.h"
 #include "ui/actions.h"
 #include "ui/form_dialog.h"
+#include "ui/launch.h"
 #include "ui/shell.h"
 #include "ui/widgets/card.h"
 #include "ui/widgets/icons.h"
@@ -701,7 +702,7 @@ QList<MenuAction> ContractsScreen::menuActions(const QJsonObject& row)
     auto run = [self, row](QCoro::Task<> (*action)(QWidget*, QJsonObject)) {
         return [self, row, action] {
             if (self)
-                action(self, row);
+                launch(self, action(self, row));
         };
     };
     QList<MenuAction> actions;
@@ -734,7 +735,7 @@ QList<MenuAction> ContractsScreen::keyboardActions(const QJsonObject& row)
 
 void ContractsScreen::runReturn(const QJsonObject& row)
 {
-    [](QPointer<ContractsScreen> self, QJsonObject r) -> QCoro::Task<> {
+    launch(this, [](QPointer<ContractsScreen> self, QJsonObject r) -> QCoro::Task<> {
         auto task = contractReturn(self, r);
         const bool queued = co_await std::move(task);
         if (!queued || !self || !photosDialog())
@@ -744,23 +745,18 @@ void ContractsScreen::runReturn(const QJsonObject& row)
         const bool yes = co_await std::move(ask);
         if (yes && self && photosDialog())
             photosDialog()(self, r, S("retour"));
-    }(QPointer<ContractsScreen>(this), row);
+    }(QPointer<ContractsScreen>(this), row));
 }
 
 namespace {
 
-/// Waits for a PDF being fetched or drawn and opens it; a failure is shown as a
-/// notice on the screen, if it is still there.
+/// Waits for a PDF being fetched or drawn and opens it, if the screen is
+/// still there (run through `launch`, which shows a failure).
 QCoro::Task<> openWhenReady(QPointer<ContractsScreen> self, QCoro::Task<QString> file)
 {
-    try {
-        const QString path = co_await std::move(file);
-        if (self && !AppScope::of(self).pdfService().open(path))
-            snack(self, QString::fromUtf8("Le fichier n'a pas pu être ouvert."), false);
-    } catch (const Failure& failure) {
-        if (self)
-            snack(self, failure.message(), false);
-    }
+    const QString path = co_await std::move(file);
+    if (self && !AppScope::of(self).pdfService().open(path))
+        snack(self, QString::fromUtf8("Le fichier n'a pas pu être ouvert."), false);
 }
 
 } // namespace
@@ -769,14 +765,14 @@ void ContractsScreen::openPdf(const QJsonObject& row)
 {
     snack(this, S("Préparation du PDF…"));
     auto file = AppScope::of(this).pdfService().contract(textOf(row, "id"));
-    openWhenReady(QPointer<ContractsScreen>(this), std::move(file));
+    launch(this, openWhenReady(QPointer<ContractsScreen>(this), std::move(file)));
 }
 
 void ContractsScreen::openProvisional(const QJsonObject& row)
 {
     Services& services = AppScope::of(this);
     auto file = services.pdfService().provisional(row, services.session().agencyName());
-    openWhenReady(QPointer<ContractsScreen>(this), std::move(file));
+    launch(this, openWhenReady(QPointer<ContractsScreen>(this), std::move(file)));
 }
 
 ListCell ContractsScreen::actionsCell(const QJsonObject& row)
@@ -875,18 +871,7 @@ bool ContractsScreen::eventFilter(QObject* watched, QEvent* event)
 
 void ContractsScreen::openMenuAt(const QList<MenuAction>& actions, const QPoint& globalPos)
 {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(S("rowMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const MenuAction& a : actions) {
-        QAction* action = menu->addAction(icon(a.icon, a.danger ? AppTheme::error : AppTheme::text), quillmar::tr(a.label));
-        const auto onTap = a.onTap;
-        connect(action, &QAction::triggered, this, [onTap] {
-            if (onTap)
-                onTap();
-        });
-    }
-    menu->setStyleSheet(S("QMenu::item { min-height: 48px; padding: 0 18px; }"));
+    auto* menu = new ActionMenu(actions, this);
     menu->popup(globalPos);
 }
 

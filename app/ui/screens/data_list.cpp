@@ -791,6 +791,9 @@ void DataListScreen::showResult(QList<QJsonObject> rows, bool fromCache, QDateTi
         m_headerSlot->show();
     }
     m_states->setCurrentWidget(m_page);
+    // The page was given the keyboard while it was still loading: the search box takes it.
+    if (first && QApplication::focusWidget() == this)
+        m_search->setFocus(Qt::OtherFocusReason);
     RowRules rules;
     rules.pendingRows = m_config.pendingRows;
     rules.mergePending = m_config.mergePending;
@@ -1010,22 +1013,7 @@ QMenu* DataListScreen::openMenuAt(const QModelIndex& index)
     const ListCell cell = m_model->cellAt(index);
     if (cell.kind != ListCell::Kind::menu || cell.actions.isEmpty())
         return nullptr;
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("rowMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const MenuAction& a : cell.actions) {
-        const QColor color = a.danger ? AppTheme::error : AppTheme::text;
-        QAction* action = menu->addAction(icon(a.icon, color), quillmar::tr(a.label));
-        if (a.danger)
-            action->setProperty("danger", true);
-        const auto onTap = a.onTap;
-        connect(action, &QAction::triggered, this, [onTap] {
-            if (onTap)
-                onTap();
-        });
-    }
-    menu->setStyleSheet(QStringLiteral("QMenu { padding: 6px 0; } QMenu::item { min-height: 48px; padding: 0 22px 0 14px; } "
-                                       "QMenu::icon { padding-left: 14px; }"));
+    auto* menu = new ActionMenu(cell.actions, this);
     m_table->scrollTo(index);
     const QRect cellRect = m_table->visualRect(index);
     const QRect button = DataListDelegate::menuButtonRect(cellRect, layoutDirection());

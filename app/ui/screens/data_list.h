@@ -15,6 +15,7 @@
 #include "ui/screens/data_list_rows.h"
 #include "ui/widgets/cell.h"
 #include "ui/widgets/tone.h"
+#include "ui/widgets/menu.h"
 
 class QLineEdit;
 class QMenu;
@@ -28,14 +29,6 @@ namespace quillmar {
 class Services;
 class Pill;
 class Text;
-
-/// One entry of a row's action menu.
-struct QUILLMAR_EXPORT MenuAction {
-    QString label; ///< French
-    QString icon;  ///< embedded icon name
-    std::function<void()> onTap;
-    bool danger = false;
-};
 
 /// What one table cell shows: a text cell (`plain`, `strong`), a status pill,
 /// a row menu, or a custom painting. Made on demand for the visible cells only.

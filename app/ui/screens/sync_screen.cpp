@@ -16,6 +16,7 @@
 #include "services.h"
 #include "theme.h"
 #include "ui/form_dialog.h"
+#include "ui/launch.h"
 #include "ui/shell.h"
 #include "ui/widgets/card.h"
 #include "ui/widgets/icons.h"
@@ -141,14 +142,7 @@ void SyncScreen::flushNow()
 {
     if (!m_services)
         return;
-    [](QPointer<SyncScreen> self, Services* services) -> QCoro::Task<> {
-        try {
-            co_await services->syncService().flush();
-        } catch (const std::exception& e) {
-            if (self)
-                snack(self, QString::fromUtf8(e.what()), false);
-        }
-    }(QPointer<SyncScreen>(this), m_services);
+    launch(this, m_services->syncService().flush());
     refresh();
 }
 
@@ -260,7 +254,7 @@ void SyncScreen::refresh()
             retry->setObjectName(QStringLiteral("retryButton"));
             retry->setSecondary(true);
             retry->setAccessibleDescription(item.label);
-            connect(retry, &QPushButton::clicked, this, [this, item] { m_services->syncService().retry(item); });
+            connect(retry, &QPushButton::clicked, this, [this, item] { guarded(this, [&] { m_services->syncService().retry(item); }); });
             row->addWidget(retry);
         } else {
             auto* pill = new Pill(QStringLiteral("En attente"), Tone::warning, QString(), false, line);
@@ -276,7 +270,7 @@ void SyncScreen::refresh()
                                               "QPushButton:hover { background: #FDE8E8; }")
                                    .arg(AppTheme::error.name()));
             connect(del, &QPushButton::clicked, this, [this, item, isBlocked] {
-                [](QPointer<SyncScreen> self, Services* services, OutboxItem it, bool blockedItem) -> QCoro::Task<> {
+                launch(this, [](QPointer<SyncScreen> self, Services* services, OutboxItem it, bool blockedItem) -> QCoro::Task<> {
                     const bool yes = co_await confirm(
                         self, QStringLiteral("Supprimer cette opération ?"),
                         blockedItem ? QStringLiteral("Elle ne sera jamais envoyée au serveur.")
@@ -285,7 +279,7 @@ void SyncScreen::refresh()
                         QStringLiteral("Supprimer"), true);
                     if (yes && self)
                         services->syncService().discard(it);
-                }(QPointer<SyncScreen>(this), m_services, item, isBlocked);
+                }(QPointer<SyncScreen>(this), m_services, item, isBlocked));
             });
             row->addWidget(del);
         }

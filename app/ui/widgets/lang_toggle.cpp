@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "i18n.h"
+#include "ui/launch.h"
 #include "theme.h"
 #include "ui/widgets/text.h"
 
@@ -72,15 +73,14 @@ LangToggle::LangToggle(QWidget* parent)
     row->addWidget(m_fr);
     row->addWidget(m_ar);
 
-    // A click toggles the segment: set the language, then show the one in force.
-    connect(m_fr, &QAbstractButton::clicked, this, [this] {
-        AppLang::set(QStringLiteral("fr"));
+    // A click toggles the segment: set the language, then show the one in force
+    // (the previous one when the choice could not be kept).
+    const auto choose = [this](const QString& code) {
+        guarded(this, [&] { AppLang::set(code); });
         follow(AppLang::current());
-    });
-    connect(m_ar, &QAbstractButton::clicked, this, [this] {
-        AppLang::set(QStringLiteral("ar"));
-        follow(AppLang::current());
-    });
+    };
+    connect(m_fr, &QAbstractButton::clicked, this, [choose] { choose(QStringLiteral("fr")); });
+    connect(m_ar, &QAbstractButton::clicked, this, [choose] { choose(QStringLiteral("ar")); });
     connect(&AppLang::instance(), &AppLang::changed, this, &LangToggle::follow);
     follow(AppLang::current());
 }
