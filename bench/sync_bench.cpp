@@ -101,8 +101,11 @@ QCoro::Task<double> bareWrites(Bare& bare, int round)
 QCoro::Task<double> flushWrites(SyncService& sync, int round)
 {
     for (int i = 0; i < kOps; ++i)
-        sync.enqueue(customer(round, i, "F"), QStringLiteral("customer.create"), QStringLiteral("Client"),
-                     QStringLiteral("POST"), QStringLiteral("/agency/customers.php"), false, SyncService::newKey());
+        sync.enqueue({.kind = QStringLiteral("customer.create"),
+                      .label = QStringLiteral("Client"),
+                      .path = QStringLiteral("/agency/customers.php"),
+                      .body = customer(round, i, "F"),
+                      .localRef = SyncService::newKey()});
     QElapsedTimer t;
     t.start();
     co_await sync.flush();

@@ -18,6 +18,32 @@ OutboxStatus outboxStatusFromName(const QString& name)
     return name == QLatin1String("needsResolution") ? OutboxStatus::needsResolution : OutboxStatus::pending;
 }
 
+QJsonArray filesEntry(const FileParts& files)
+{
+    QJsonArray entry;
+    for (const auto& [key, path] : files)
+        entry.append(QJsonArray{key, path});
+    return entry;
+}
+
+FileParts filesOf(const QJsonObject& body)
+{
+    FileParts files;
+    const QJsonValue entry = body.value(kFilesKey);
+    if (entry.isArray()) {
+        for (const QJsonValue& pair : entry.toArray()) {
+            const QJsonArray p = pair.toArray();
+            if (p.size() == 2)
+                files.append({p.at(0).toString(), p.at(1).toString()});
+        }
+    } else if (entry.isObject()) {
+        const QJsonObject map = entry.toObject();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+            files.append({it.key(), it.value().toString()});
+    }
+    return files;
+}
+
 QString isoUtc(const QDateTime& time)
 {
     const QDateTime utc = time.toUTC();

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
+#include <utility>
 
 #include "quillmar_export.h"
 
@@ -41,6 +44,33 @@ struct QUILLMAR_EXPORT OutboxItem {
     static OutboxItem fromRow(const QVariantMap& row);
 
     bool operator==(const OutboxItem&) const = default;
+};
+
+/// The local files of an upload: (part key, path of the file), in sending order.
+/// A part is sent under its key up to the first "#" ("photos[]#2" → "photos[]").
+using FileParts = QList<std::pair<QString, QString>>;
+
+/// The body key under which an operation carries its local files.
+inline constexpr QLatin1StringView kFilesKey{"__files"};
+
+/// The "__files" entry for `files`: a list of [key, path] pairs, which keeps
+/// their order (an object would sort its keys: "photos[]#10" before "photos[]#2").
+QUILLMAR_EXPORT QJsonArray filesEntry(const FileParts& files);
+/// The files of a body's "__files" entry: a list in its own order; an object
+/// (the form older versions queued) in key order; none when absent.
+QUILLMAR_EXPORT FileParts filesOf(const QJsonObject& body);
+
+/// A write to queue, as the user's action describes it; `SyncService::enqueue`
+/// gives it its key, time and status.
+struct QUILLMAR_EXPORT Operation {
+    QString kind;   ///< entity + "." + verb, e.g. "payment.create"
+    QString label;  ///< French, shown in the sync screen
+    QString method = QStringLiteral("POST");
+    QString path;   ///< endpoint path below the API root, with its query
+    QJsonObject body;
+    bool form = false; ///< URL-encoded form instead of JSON
+    std::optional<QString> localRef; ///< the reference of the record it creates
+    FileParts files; ///< sent as a multipart upload, in this order
 };
 
 /// ISO-8601 text in UTC with microseconds and a final "Z".

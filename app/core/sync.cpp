@@ -18,7 +18,7 @@ namespace {
 
 const QString kLocal = QStringLiteral("local:");
 const QString kMap = QStringLiteral("map.");
-const QString kFiles = QStringLiteral("__files");
+const QString kFiles(kFilesKey);
 
 void collectLocalTexts(const QJsonValue& value, QSet<QString>& out)
 {
@@ -34,16 +34,6 @@ void collectLocalTexts(const QJsonValue& value, QSet<QString>& out)
         for (const QJsonValue& element : value.toArray())
             collectLocalTexts(element, out);
     }
-}
-
-/// The local files of a body's "__files" object, in key order.
-Api::Files filesOf(const QJsonObject& body)
-{
-    Api::Files files;
-    const QJsonObject map = body.value(kFiles).toObject();
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-        files.append({it.key(), jsonText(it.value())});
-    return files;
 }
 
 void deleteQuietly(const Api::Files& files)
@@ -91,21 +81,22 @@ QString SyncService::newKey()
     return QString::fromLatin1(bytes.toHex());
 }
 
-OutboxItem SyncService::enqueue(QJsonObject body, QString kind, QString label, QString method, QString path,
-                                bool form, std::optional<QString> localRef)
+OutboxItem SyncService::enqueue(Operation op)
 {
     OutboxItem item;
     item.opKey = newKey();
-    item.kind = std::move(kind);
-    item.method = std::move(method);
-    item.path = std::move(path);
-    item.body = std::move(body);
-    item.form = form;
-    item.label = std::move(label);
+    item.kind = std::move(op.kind);
+    item.method = std::move(op.method);
+    item.path = std::move(op.path);
+    item.body = std::move(op.body);
+    if (!op.files.isEmpty())
+        item.body.insert(kFiles, filesEntry(op.files));
+    item.form = op.form;
+    item.label = std::move(op.label);
     item.status = OutboxStatus::pending;
     item.attempts = 0;
     item.createdAt = QDateTime::currentDateTimeUtc();
-    item.localRef = std::move(localRef);
+    item.localRef = std::move(op.localRef);
     item = m_store.outboxAdd(std::move(item));
     notify();
     scheduleFlush();
@@ -227,8 +218,7 @@ void SyncService::retry(const OutboxItem& item)
 void SyncService::discard(const OutboxItem& item)
 {
     m_store.outboxDelete(item.id);
-    if (item.body.value(kFiles).isObject())
-        deleteQuietly(filesOf(item.body));
+    deleteQuietly(filesOf(item.body));
     notify();
 }
 

@@ -67,11 +67,12 @@ public:
     SyncService(SqlStore& store, Api& api, Session& session, QObject* parent = nullptr);
     ~SyncService() override;
 
-    /// Stores a new pending item (fresh idempotency key, created now) and
-    /// returns it with its row id; notifies, then schedules a pass to run once
-    /// the current work is finished.
-    OutboxItem enqueue(QJsonObject body, QString kind, QString label, QString method, QString path,
-                       bool form = false, std::optional<QString> localRef = std::nullopt);
+    /// Stores the operation as a new pending item (fresh idempotency key,
+    /// created now; its files under "__files", in their order) and returns it
+    /// with its row id; notifies, then schedules a pass to run once the current
+    /// work is finished. Raises `StoreFailure` (nothing queued) when the store
+    /// refuses it.
+    OutboxItem enqueue(Operation op);
 
     /// One sending pass. Returns at once, doing nothing, while a pass runs,
     /// when signed out, or while the session must sign in again. Server

@@ -438,7 +438,7 @@ bool queueOp(QWidget* context, const QString& kind, const QString& label, const 
 {
     Services& services = AppScope::of(context);
     try {
-        services.syncService().enqueue(body, kind, label, method, path);
+        services.syncService().enqueue({.kind = kind, .label = label, .method = method, .path = path, .body = body});
     } catch (const Failure&) {
         reportFailure(context, std::current_exception());
         return false;

@@ -293,7 +293,7 @@ TEST_F(SyncE2E, EveryOperationIsAppliedOnceThroughLostAnswersRefusalsAndOutages)
 
     // Queued in one go; the passes that enqueue schedules wait for the drain below.
     for (const PlannedOp& op : plan)
-        sync.enqueue(op.body, op.kind, op.marker, op.method, op.path, false, op.localRef);
+        sync.enqueue({.kind = op.kind, .label = op.marker, .method = op.method, .path = op.path, .body = op.body, .localRef = op.localRef});
 
     // Faults: a fifth of the answers lost after the operation was applied, a
     // tenth of the requests refused with 503, and two outages mid-drain.

@@ -141,10 +141,13 @@ QCoro::Task<int> run(Options o)
         for (const QJsonValue& v : plan) {
             const QJsonObject p = v.toObject();
             const QJsonValue ref = p.value(QStringLiteral("local_ref"));
-            sync.enqueue(p.value(QStringLiteral("body")).toObject(), p.value(QStringLiteral("kind")).toString(),
-                         p.value(QStringLiteral("label")).toString(), p.value(QStringLiteral("method")).toString(),
-                         p.value(QStringLiteral("path")).toString(), p.value(QStringLiteral("form")).toBool(),
-                         ref.isString() ? std::optional<QString>(ref.toString()) : std::nullopt);
+            sync.enqueue({.kind = p.value(QStringLiteral("kind")).toString(),
+                          .label = p.value(QStringLiteral("label")).toString(),
+                          .method = p.value(QStringLiteral("method")).toString(),
+                          .path = p.value(QStringLiteral("path")).toString(),
+                          .body = p.value(QStringLiteral("body")).toObject(),
+                          .form = p.value(QStringLiteral("form")).toBool(),
+                          .localRef = ref.isString() ? std::optional<QString>(ref.toString()) : std::nullopt});
         }
         out(QStringLiteral("queued %1").arg(plan.size()));
         co_return 0;

@@ -209,7 +209,7 @@ struct ScreenTest : ::testing::Test {
 
     OutboxItem enqueue(const char* kind, const QString& path, const QJsonObject& body, const QString& label = S("op"))
     {
-        return services->syncService().enqueue(body, QString::fromLatin1(kind), label, S("POST"), path);
+        return services->syncService().enqueue({.kind = QString::fromLatin1(kind), .label = label, .path = path, .body = body});
     }
 };
 
@@ -313,11 +313,13 @@ TEST_F(ScreenTest, AReturnAsksForPhotosOnlyOnceThePhotosDialogExists)
 TEST_F(ScreenTest, AQueuedContractIsADraftRowWithItsProvisionalPdf)
 {
     ContractsScreen* screen = contracts({contract(1, 0, 100)});
-    services->syncService().enqueue({{S("car_id"), 5}, {S("start_date"), S("2024-05-10")}, {S("end_date"), S("2024-05-13")},
-                                     {S("custom_price_per_day"), S("250")}, {S("payment_amount"), S("300")},
-                                     {S("start_time"), S("10:00")}},
-                                    S("contract.quick"), S("Contrat Dacia Logan — Karim Alaoui"), S("POST"),
-                                    S("/agency/quick_contract.php"), false, S("0123abcd"));
+    services->syncService().enqueue({.kind = S("contract.quick"),
+                                     .label = S("Contrat Dacia Logan — Karim Alaoui"),
+                                     .path = S("/agency/quick_contract.php"),
+                                     .body = {{S("car_id"), 5}, {S("start_date"), S("2024-05-10")}, {S("end_date"), S("2024-05-13")},
+                                              {S("custom_price_per_day"), S("250")}, {S("payment_amount"), S("300")},
+                                              {S("start_time"), S("10:00")}},
+                                     .localRef = S("0123abcd")});
     DataListModel* model = screen->list()->model();
     ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 2; }));
     const QJsonObject draft = model->rows().first();
@@ -378,8 +380,10 @@ TEST_F(ScreenTest, YearAndMonthFiltersAndTheExportOfWhatIsShown)
     quoted.insert(S("customer_name"), S("Karim \"Le Pilote\""));
     ContractsScreen* screen = contracts({contract(1, 100, 0, "active", "2024-05-10"), contract(2, 0, 200, "active", "2024-07-01"),
                                          quoted, contract(4, 0, 0, "active", "")});
-    services->syncService().enqueue({{S("start_date"), S("2024-05-11")}, {S("end_date"), S("2024-05-12")}},
-                                    S("contract.quick"), S("Contrat Kia — Sara"), S("POST"), S("/agency/quick_contract.php"));
+    services->syncService().enqueue({.kind = S("contract.quick"),
+                                     .label = S("Contrat Kia — Sara"),
+                                     .path = S("/agency/quick_contract.php"),
+                                     .body = {{S("start_date"), S("2024-05-11")}, {S("end_date"), S("2024-05-12")}}});
     DataListModel* model = screen->list()->model();
     ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 5; }));
 

@@ -141,7 +141,7 @@ struct SyncTest : ::testing::Test, ApiEnv {
     OutboxItem queue(const QString& path, const QJsonObject& body = {}, std::optional<QString> localRef = std::nullopt,
                      const QString& method = L("POST"), const QString& kind = L("expense.create"))
     {
-        return sync.enqueue(body, kind, L("Opération"), method, path, false, std::move(localRef));
+        return sync.enqueue({.kind = kind, .label = L("Opération"), .method = method, .path = path, .body = body, .localRef = std::move(localRef)});
     }
 
     void flush() { awaitVoid(sync.flush()); }
@@ -197,8 +197,11 @@ TEST_F(SyncTest, EnqueueStoresAPendingItemAndSendsItAfterTheCurrentWork)
     QSignalSpy changed(&sync, &SyncService::changed);
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
 
-    const OutboxItem item = sync.enqueue({{L("amount"), 80}}, L("expense.create"), L("Dépense 80 DH"), L("POST"),
-                                         L("/agency/expenses.php"), true);
+    const OutboxItem item = sync.enqueue({.kind = L("expense.create"),
+                                          .label = L("Dépense 80 DH"),
+                                          .path = L("/agency/expenses.php"),
+                                          .body = {{L("amount"), 80}},
+                                          .form = true});
 
     EXPECT_GT(item.id, 0);
     EXPECT_EQ(item.status, OutboxStatus::pending);
@@ -494,21 +497,30 @@ TEST_F(SyncTest, SessionRefusedStopsThePassAndCountsAnAttempt)
     EXPECT_EQ(kv(L("session.needs_login")), L("1"));
 }
 
-TEST_F(SyncTest, FilesAreUploadedAsMultipartAndDeletedAfterward)
+TEST_F(SyncTest, FilesAreUploadedAsMultipartInTheirOrderAndDeletedAfterward)
 {
-    const QString photo0 = tempFile(L("p0.jpg"));
-    const QString photo1 = tempFile(L("p1.jpg"));
+    // The angle photos first, in their order, then the extra photos in theirs
+    // ("#10" after "#2", which a sorted object would swap).
+    const QString front = tempFile(L("front.jpg"));
+    const QString rear = tempFile(L("rear.jpg"));
+    const QString extra2 = tempFile(L("x2.jpg"));
+    const QString extra10 = tempFile(L("x10.jpg"));
     store->kvSet(L("map.k1"), L("9"));
     server.on(kPrefix + L("/agency/contract_damage.php"), created(4));
-    queue(L("/agency/contract_damage.php"),
-          {{L("contract_id"), L("local:k1")},
-           {L("mileage"), 1200},
-           {L("__files"), QJsonObject{{L("photos[]#0"), photo0}, {L("photos[]#1"), photo1}}}},
-          std::nullopt, L("POST"), L("contract.photos"));
+    sync.enqueue({.kind = L("contract.photos"),
+                  .label = L("Photos"),
+                  .path = L("/agency/contract_damage.php"),
+                  .body = {{L("contract_id"), L("local:k1")}, {L("mileage"), 1200}},
+                  .files = {{L("photo_front"), front}, {L("photo_rear"), rear}, {L("photos[]#2"), extra2},
+                            {L("photos[]#10"), extra10}}});
+    // An item queued by an older version holds its files as an object: sent in key order.
+    const QString old = tempFile(L("old.jpg"));
+    queue(L("/agency/contract_damage.php"), {{L("__files"), QJsonObject{{L("photos[]#0"), old}}}}, std::nullopt, L("POST"),
+          L("contract.photos"));
 
     flush();
 
-    ASSERT_EQ(server.requests().size(), 1);
+    ASSERT_EQ(server.requests().size(), 2);
     const ReceivedRequest& r = server.requests()[0];
     EXPECT_TRUE(r.header("Content-Type").startsWith("multipart/form-data"));
     QMap<QByteArray, QByteArray> fields;
@@ -520,9 +532,12 @@ TEST_F(SyncTest, FilesAreUploadedAsMultipartAndDeletedAfterward)
             fields.insert(part.name, part.data);
     }
     EXPECT_EQ(fields, (QMap<QByteArray, QByteArray>{{"contract_id", "9"}, {"mileage", "1200"}}));
-    EXPECT_EQ(fileParts, (QList<QByteArray>{"photos[]=p0.jpg", "photos[]=p1.jpg"}));
-    EXPECT_FALSE(QFile::exists(photo0));
-    EXPECT_FALSE(QFile::exists(photo1));
+    EXPECT_EQ(fileParts, (QList<QByteArray>{"photo_front=front.jpg", "photo_rear=rear.jpg", "photos[]=x2.jpg",
+                                            "photos[]=x10.jpg"}));
+    ASSERT_EQ(server.requests()[1].parts().size(), 1);
+    EXPECT_EQ(server.requests()[1].parts()[0].fileName, "old.jpg");
+    for (const QString& file : {front, rear, extra2, extra10, old})
+        EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
     EXPECT_TRUE(sync.items().isEmpty());
 }
 
