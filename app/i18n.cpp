@@ -148,6 +148,21 @@ QString tr(const QString& fr)
     return QCoreApplication::translate("quillmar", key.constData());
 }
 
+QString arabicOf(const QString& fr)
+{
+    static QTranslator* table = [] {
+        auto* t = new QTranslator;
+        if (!t->load(QStringLiteral(":/i18n/quillmar_ar.qm"))) {
+            delete t;
+            return static_cast<QTranslator*>(nullptr);
+        }
+        return t;
+    }();
+    const QByteArray key = fr.toUtf8();
+    const QString ar = table ? table->translate("quillmar", key.constData()) : QString();
+    return ar.isEmpty() ? fr : ar;
+}
+
 QString trAs(const QString& fr, const char* sense)
 {
     if (!isAr() || fr.isEmpty())

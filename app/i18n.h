@@ -53,6 +53,10 @@ QUILLMAR_EXPORT QString tr(const QString& fr);
 QUILLMAR_EXPORT QString trAs(const QString& fr, const char* sense);
 /// The sense of the payment-method labels ("Carte" is a card there).
 inline constexpr const char* kPaymentMethodSense = "moyen de paiement";
+/// The Arabic entry of the French `fr` whatever the current language (`fr`
+/// itself when the table has none): for texts shown before the language is
+/// known, in both languages.
+QUILLMAR_EXPORT QString arabicOf(const QString& fr);
 /// `tr(tmpl)`, then every "{i}" replaced, for i = 0, 1, … in order, by the text
 /// form of `values[i]` (a text as it is, a number in its usual form).
 QUILLMAR_EXPORT QString trf(const QString& tmpl, const QVariantList& values);

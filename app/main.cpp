@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTextStream>
@@ -13,8 +14,10 @@
 
 #include "core/device.h"
 #include "core/failure.h"
+#include "core/platform/platform.h"
 #include "core/session.h"
 #include "core/settings.h"
+#include "core/single_instance.h"
 #include "core/store.h"
 #include "i18n.h"
 #include "services.h"
@@ -88,6 +91,36 @@ void afterFirstFrame(QWidget* window, const Settings& settings)
     });
 }
 
+void applyTheme()
+{
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        AppTheme::apply(*app);
+}
+
+/// Another start on the data folder asked for the window: back from the task
+/// bar if minimised (a maximised window stays maximised), on top, active.
+void bringForward(QWidget* window, const QByteArray& grant)
+{
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    Platform::current().takeForeground(window->windowHandle(), grant);
+}
+
+/// The folder is taken by a program that does not answer. The language is
+/// stored in the database, which stays closed: the message is in both.
+void showNoAnswer()
+{
+    const QString fr = QStringLiteral("Quillmar Desktop est déjà ouvert sur ce dossier de données, mais ne répond pas. "
+                                      "Fermez l'autre fenêtre Quillmar Desktop ou redémarrez l'ordinateur, puis réessayez.");
+    std::fputs("Quillmar Desktop is already running on this data folder but does not answer.\n", stderr);
+    applyTheme();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillmar Desktop"), fr + QStringLiteral("\n\n") + arabicOf(fr));
+    box.setObjectName(QStringLiteral("alreadyOpenMessage"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 QCoro::Task<> start(QPointer<QWidget> window, Settings settings)
 {
     // 3. Machine identity (never fails).
@@ -115,8 +148,7 @@ QCoro::Task<> start(QPointer<QWidget> window, Settings settings)
 
     // 5. Language, before anything is drawn.
     AppLang::load(*store);
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        AppTheme::apply(*app);
+    applyTheme();
 
     // 6–7. Session and services, kept for the life of the process.
     SqlStore& storeRef = *store;
@@ -143,9 +175,28 @@ int main(QWidget* window, const QStringList& arguments)
         return 2;
     }
 
+    // 1. One program per data folder: a second start brings the running
+    // window forward and ends here, before the store is touched.
+    SingleInstance::Claim claim = SingleInstance::claim(settings->dataDir);
+    if (claim.outcome == SingleInstance::Outcome::Raised) {
+        std::fputs("Quillmar Desktop is already running on this data folder: its window was brought to the front.\n",
+                   stderr);
+        return kExitAlreadyRunning;
+    }
+    if (claim.outcome == SingleInstance::Outcome::NoAnswer) {
+        showNoAnswer();
+        return kExitNotAnswering;
+    }
+    if (claim.guard) {
+        // Held as long as the window lives, which is as long as the program runs.
+        SingleInstance* guard = claim.guard.release();
+        guard->setParent(window);
+        QObject::connect(guard, &SingleInstance::raiseRequested, window,
+                         [window](const QByteArray& grant) { bringForward(window, grant); });
+    }
+
     // 2. The window: 1366 × 820 logical pixels centred, at least 1100 × 700.
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        AppTheme::apply(*app);
+    applyTheme();
     window->setWindowTitle(QStringLiteral("Quillmar Desktop"));
     window->setMinimumSize(1100, 700);
     window->resize(1366, 820);

@@ -43,6 +43,8 @@ public:
     bool openWithSystem(const QString&) override { return true; }
     std::optional<bool> prefersDarkTitleBar() override { return std::nullopt; }
     void applyTitleBarTheme(QWindow*) override {}
+    QByteArray foregroundGrant(qint64 pid) override { return m_real.foregroundGrant(pid); }
+    void takeForeground(QWindow* w, const QByteArray& grant) override { m_real.takeForeground(w, grant); }
     QString cipherLibraryFileName() const override { return m_real.cipherLibraryFileName(); }
     QString platformSqliteLibrary() const override { return m_real.platformSqliteLibrary(); }
 

@@ -21,6 +21,17 @@ const QString kUnexpected = QStringLiteral("Réponse inattendue du serveur.");
 const QString kMissingFile = QStringLiteral("Une photo enregistrée sur cet ordinateur est introuvable.");
 const QString kForeignUrl = QStringLiteral("Adresse de fichier non reconnue.");
 const QString kInsecure = QStringLiteral("Adresse du serveur non sécurisée : HTTPS obligatoire.");
+const QString kRedirected =
+    QStringLiteral("Le serveur renvoie vers une autre adresse. Vérifiez l'adresse du serveur et la connexion.");
+
+/// Redirects are never followed (the token stays with the agency server), so
+/// an answer in the 3xx range is no result, whatever its body: not an accepted
+/// operation, not a record, not a file.
+void refuseRedirect(int status)
+{
+    if (status >= 300 && status < 400)
+        throw ApiFailure(status, kRedirected);
+}
 
 /// The entry's text, or none when it is absent, null or empty.
 std::optional<QString> entryText(const QJsonObject& object, const QString& key)
@@ -152,6 +163,7 @@ QJsonObject Api::parse(const net::Answer& answer)
     m_session.markOnline(true);
     if (answer.status == 401)
         throw ApiFailure(401, kUnauthorized, QStringLiteral("unauthorized"));
+    refuseRedirect(answer.status);
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -245,6 +257,7 @@ QCoro::Task<QByteArray> Api::getBytes(QString path, Query query)
     r.limit = m_limits.json;
     const net::Answer answer = co_await authorized(std::move(r));
     m_session.markOnline(true);
+    refuseRedirect(answer.status);
     if (answer.status < 400)
         co_return answer.body;
     const QJsonDocument doc = QJsonDocument::fromJson(answer.body);
@@ -263,6 +276,7 @@ QCoro::Task<QByteArray> Api::getUrlBytes(QString url)
     r.url = target;
     r.limit = m_limits.fileUrl;
     const net::Answer answer = co_await authorized(std::move(r));
+    refuseRedirect(answer.status);
     if (answer.status < 400)
         co_return answer.body;
     throw ApiFailure(answer.status, ApiFailure::statusText(answer.status));

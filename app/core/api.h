@@ -43,8 +43,9 @@ struct ApiOptions {
 /// The one road to the agency server's JSON API under "/api/v1". Adds the
 /// bearer token (read from the store for every request), refreshes the tokens
 /// once on a 401 and repeats the request, decodes answers, raises `ApiFailure`
-/// for an answer that is not a success and `OfflineFailure` when the server
-/// cannot be reached, and keeps `Session::online` up to date.
+/// for an answer that is not a success (a redirect included: none is followed)
+/// and `OfflineFailure` when the server cannot be reached, and keeps
+/// `Session::online` up to date.
 class QUILLMAR_EXPORT Api : public QObject {
     Q_OBJECT
 public:

@@ -36,6 +36,7 @@ SqliteLib SqliteLib::load(const QString& fileName)
     QString& e = s.error;
     resolve(*lib, "sqlite3_open_v2", s.open_v2, e);
     resolve(*lib, "sqlite3_close_v2", s.close_v2, e);
+    resolve(*lib, "sqlite3_busy_timeout", s.busy_timeout, e);
     resolve(*lib, "sqlite3_exec", s.exec, e);
     resolve(*lib, "sqlite3_free", s.free, e);
     resolve(*lib, "sqlite3_prepare_v2", s.prepare_v2, e);

@@ -19,6 +19,7 @@ struct QUILLMAR_EXPORT SqliteLib {
 
     int (*open_v2)(const char*, sqlite3**, int, const char*) = nullptr;
     int (*close_v2)(sqlite3*) = nullptr;
+    int (*busy_timeout)(sqlite3*, int) = nullptr;
     int (*exec)(sqlite3*, const char*, int (*)(void*, int, char**, char**), void*, char**) = nullptr;
     void (*free)(void*) = nullptr;
     int (*prepare_v2)(sqlite3*, const char*, int, sqlite3_stmt**, const char**) = nullptr;

@@ -28,6 +28,10 @@ const char* const kSchema =
     " created_at TEXT NOT NULL,"
     " local_ref TEXT);";
 
+/// How long a statement waits for a lock another connection holds (a tool
+/// reading the file, a checkpoint) before it fails with "database is locked".
+constexpr int kBusyTimeoutMs = 5000;
+
 } // namespace
 
 /// One prepared statement, finalised when it goes out of scope.
@@ -148,6 +152,7 @@ std::unique_ptr<SqlStore> SqlStore::openFile(const SqliteLib& lib, const QString
     std::unique_ptr<SqlStore> store(new SqlStore(lib, db, file));
     if (rc != sqlite::OK)
         store->fail();
+    lib.busy_timeout(db, kBusyTimeoutMs);
     if (requireCipher) {
         QString quoted = key;
         quoted.replace(QLatin1Char('\''), QStringLiteral("''"));

@@ -2978,6 +2978,14 @@ même sans Internet.</source>
         <translation>جواب غير متوقع من الخادم ({0}).</translation>
     </message>
     <message>
+        <source>Le serveur renvoie vers une autre adresse. Vérifiez l'adresse du serveur et la connexion.</source>
+        <translation>الخادم يحيل إلى عنوان آخر. تحقّق من عنوان الخادم ومن الاتصال.</translation>
+    </message>
+    <message>
+        <source>Quillmar Desktop est déjà ouvert sur ce dossier de données, mais ne répond pas. Fermez l'autre fenêtre Quillmar Desktop ou redémarrez l'ordinateur, puis réessayez.</source>
+        <translation>Quillmar Desktop مفتوح بالفعل على مجلد البيانات هذا، لكنه لا يستجيب. أغلق نافذة Quillmar Desktop الأخرى أو أعد تشغيل الحاسوب، ثم أعد المحاولة.</translation>
+    </message>
+    <message>
         <source>Ce compte appartient à une autre agence. Pour changer d'agence, déconnectez-vous d'abord.</source>
         <translation>هذا الحساب تابع لوكالة أخرى. لتغيير الوكالة، سجّل الخروج أولًا.</translation>
     </message>

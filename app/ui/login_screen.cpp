@@ -283,6 +283,8 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     errorIcon->setAlignment(Qt::AlignTop);
     m_errorText = new QLabel(m_errorBox);
     m_errorText->setObjectName(QStringLiteral("loginErrorText"));
+    // Server messages are shown as written, never interpreted as markup.
+    m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setWordWrap(true);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     errorLayout->addWidget(errorIcon);

@@ -84,6 +84,8 @@ ReconnectDialog::ReconnectDialog(Session& session, QWidget* parent) : QDialog(pa
     m_errorText = new QLabel(content);
     m_errorText->setObjectName(QStringLiteral("reconnectError"));
     m_errorText->setProperty("role", QStringLiteral("error"));
+    // Server messages are shown as written, never interpreted as markup.
+    m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setWordWrap(true);
     m_errorText->setStyleSheet(QStringLiteral("color: %1; font-size: 9pt;").arg(AppTheme::error.name()));
     m_errorText->hide();

@@ -25,6 +25,8 @@ public:
     }
     std::optional<bool> prefersDarkTitleBar() override { return m_real.prefersDarkTitleBar(); }
     void applyTitleBarTheme(QWindow* w) override { m_real.applyTitleBarTheme(w); }
+    QByteArray foregroundGrant(qint64 pid) override { return m_real.foregroundGrant(pid); }
+    void takeForeground(QWindow* w, const QByteArray& grant) override { m_real.takeForeground(w, grant); }
     QString cipherLibraryFileName() const override { return m_real.cipherLibraryFileName(); }
     QString platformSqliteLibrary() const override { return m_real.platformSqliteLibrary(); }
 

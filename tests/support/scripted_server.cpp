@@ -161,6 +161,13 @@ ScriptedReply ScriptedReply::raw(int status, QByteArray body, QByteArray content
     return r;
 }
 
+ScriptedReply ScriptedReply::redirect(int status, const QString& location, QByteArray body, QByteArray contentType)
+{
+    ScriptedReply r = raw(status, std::move(body), std::move(contentType));
+    r.headers.append({"Location", location.toUtf8()});
+    return r;
+}
+
 ScriptedReply ScriptedReply::hang()
 {
     ScriptedReply r;

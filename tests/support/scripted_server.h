@@ -65,6 +65,9 @@ struct ScriptedReply {
     static ScriptedReply json(const QJsonObject& body) { return json(200, body); }
     /// Any bytes, with the given content type ("" sends none).
     static ScriptedReply raw(int status, QByteArray body, QByteArray contentType = "application/octet-stream");
+    /// A redirect (3xx) to `location`, carrying `body` as an answer would.
+    static ScriptedReply redirect(int status, const QString& location, QByteArray body = {},
+                                  QByteArray contentType = "application/json");
     static ScriptedReply hang();
     static ScriptedReply drop();
     static ScriptedReply hangAfterHead(int status, QByteArray body);

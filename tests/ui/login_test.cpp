@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +33,29 @@ QJsonObject loginAnswer(int agencyId)
             {QStringLiteral("refresh_token"), QStringLiteral("R5")},
             {QStringLiteral("user"), QJsonObject{{QStringLiteral("first_name"), QStringLiteral("Samira")}}},
             {QStringLiteral("agency"), QJsonObject{{QStringLiteral("id"), agencyId}, {QStringLiteral("name"), QStringLiteral("Atlas Cars")}}}};
+}
+
+/// A server message with markup whose image, were it read as rich text, is a
+/// large picture on disk.
+QString markupMessage(const QTemporaryDir& dir)
+{
+    const QString picture = dir.filePath(QStringLiteral("big.png"));
+    QImage image(300, 300, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    EXPECT_TRUE(image.save(picture));
+    return QStringLiteral("<b>x</b><img src=\"%1\">").arg(picture);
+}
+
+/// `label` shows `text` as written: assistive technology reads it whole, and
+/// no picture named in it is drawn.
+void expectShownAsWritten(QLabel* label, const QString& text)
+{
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), text);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), text);
+    EXPECT_LT(label->sizeHint().height(), 100) << "the picture named in the message was drawn";
 }
 
 /// The sign-in screen when signed out, a stand-in page for the shell.
@@ -165,6 +189,18 @@ TEST_F(LoginTest, FailuresOtherThanARefusal)
     EXPECT_TRUE(button->isEnabled());
 }
 
+TEST_F(LoginTest, TheServersMessageIsShownAsWrittenNotAsMarkup)
+{
+    const QString message = markupMessage(dir);
+    server.on(kLogin, ScriptedReply::json(401, {{QStringLiteral("error"), QStringLiteral("invalid_credentials")},
+                                                {QStringLiteral("message"), message}}));
+    type(QStringLiteral("gerant@atlas.ma"), QStringLiteral("x"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }));
+    EXPECT_EQ(shownError(), message);
+    expectShownAsWritten(screen->findChild<QLabel*>(QStringLiteral("loginErrorText")), message);
+}
+
 TEST_F(LoginTest, SuccessfulSignInReplacesTheScreenByTheShell)
 {
     server.on(kLogin, ScriptedReply::json(loginAnswer(7)));
@@ -286,6 +322,7 @@ TEST_F(ReconnectTest, RefusalsKeepTheDialogOpenWithTheirMessage)
          QStringLiteral("Ce compte appartient à une autre agence. Pour changer d'agence, déconnectez-vous d'abord.")},
         {ScriptedReply::json(401, {{QStringLiteral("message"), QStringLiteral("Email ou mot de passe incorrect.")}}),
          QStringLiteral("Email ou mot de passe incorrect.")},
+        {ScriptedReply::json(401, {{QStringLiteral("message"), markupMessage(dir)}}), markupMessage(dir)},
     };
     type(QStringLiteral("autre@agence.ma"), QStringLiteral("x"));
     for (const Case& c : cases) {
@@ -293,6 +330,7 @@ TEST_F(ReconnectTest, RefusalsKeepTheDialogOpenWithTheirMessage)
         QTest::mouseClick(action("reconnectSubmit"), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }));
         EXPECT_EQ(shownError(), c.message);
+        expectShownAsWritten(dialog->findChild<QLabel*>(QStringLiteral("reconnectError")), c.message);
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_TRUE(action("reconnectSubmit")->isEnabled());
         EXPECT_EQ(session().accessToken(), QStringLiteral("A1")) << "nothing is stored or wiped";

@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include "app_scope.h"
 #include "core/device.h"
+#include "core/single_instance.h"
 #include "core/store.h"
 #include "i18n.h"
 #include "main.h"
@@ -124,4 +132,61 @@ TEST_F(Startup, ALanguageSwitchRebuildsBelowTheRootAndKeepsTheServices)
     EXPECT_EQ(&root->services(), services);
     EXPECT_EQ(&root->services().session(), session);
     EXPECT_EQ(services->store().kvGet(QStringLiteral("device.lang")), QStringLiteral("ar"));
+}
+
+TEST_F(Startup, ASecondStartOnTheSameFolderBringsThisWindowForwardAndLeaves)
+{
+    ASSERT_NE(qobject_cast<QuillmarApp*>(start()), nullptr);
+    // The window minimised, and another window active.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    window->showMinimized();
+    ASSERT_TRUE(test::waitUntil([&] { return window->isMinimized() && other.isActiveWindow(); }));
+
+    // The real program on the same folder; this one answers while it waits.
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    second.start(QDir(test::binDir()).filePath(QStringLiteral("quillmar_desktop")), {QStringLiteral("--data-dir"), dir.path()});
+    ASSERT_TRUE(test::waitUntil([&] { return second.state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), kExitAlreadyRunning) << second.readAllStandardError().toStdString();
+    EXPECT_LT(clock.elapsed(), 5000);
+
+    EXPECT_TRUE(test::waitUntil([&] { return !window->isMinimized() && window->isActiveWindow(); }));
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(Startup, AFolderHeldByAProgramThatDoesNotAnswerIsExplainedAndLeftAlone)
+{
+    // The lock of a program that runs (this one) but listens to nobody.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Quillmar"))));
+    QLockFile held(SingleInstance::lockPath(dir.path()));
+    ASSERT_TRUE(held.tryLock(0));
+
+    QString shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    watch.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(quillmar::main(window.get(), {QStringLiteral("--data-dir"), dir.path()}), kExitNotAnswering);
+    EXPECT_GE(clock.elapsed(), 2500) << "the owner is given time to answer";
+
+    const QString fr = QStringLiteral("Quillmar Desktop est déjà ouvert sur ce dossier de données, mais ne répond pas. "
+                                      "Fermez l'autre fenêtre Quillmar Desktop ou redémarrez l'ordinateur, puis réessayez.");
+    const QString ar = QStringLiteral("Quillmar Desktop مفتوح بالفعل على مجلد البيانات هذا، لكنه لا يستجيب. أغلق نافذة "
+                                      "Quillmar Desktop الأخرى أو أعد تشغيل الحاسوب، ثم أعد المحاولة.");
+    EXPECT_EQ(shown, fr + QStringLiteral("\n\n") + ar);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(QFile::exists(SqlStore::databasePath(dir.path()))) << "the store was opened";
 }

@@ -5,6 +5,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QStandardPaths>
+#include <functional>
 
 #include "api_fixture.h"
 #include "core/failure.h"
@@ -484,6 +485,60 @@ TEST_F(ApiTest, FileUrlTimeLimitIsOfflineButLeavesTheOnlineFlag)
     server.close();
     failureOf<OfflineFailure>(api.getUrlBytes(server.url(QStringLiteral("/uploads/slow.jpg"))));
     EXPECT_TRUE(session.online());
+}
+
+TEST_F(ApiTest, RedirectsAreFailuresAndAreNeverFollowed)
+{
+    // Where every redirect points: it would accept anything, and must never be asked.
+    const QString moved = QStringLiteral("/api/v1/moved.php");
+    server.on(moved, ScriptedReply::json(201, {{QStringLiteral("id"), 99}}));
+    QFile photo(dir.filePath(QStringLiteral("avant.jpg")));
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.write("jpeg");
+    photo.close();
+    const QString redirected = QStringLiteral("Le serveur renvoie vers une autre adresse. Vérifiez l'adresse du serveur et la connexion.");
+
+    using Failure = std::optional<ApiFailure>;
+    struct Road {
+        const char* name;
+        QByteArray body; ///< what the redirect carries: a result, were it taken as one
+        std::function<Failure()> run;
+    };
+    const QList<Road> roads{
+        {"write", R"({"id":41})",
+         [&] {
+             return failureOf<ApiFailure>(api.send(QStringLiteral("POST"), QStringLiteral("/agency/payments.php"),
+                                                   QJsonObject{{QStringLiteral("amount"), 300}}, false, QStringLiteral("k1")));
+         }},
+        {"read", R"({"data":[]})", [&] { return failureOf<ApiFailure>(api.get(QStringLiteral("/agency/contracts.php"))); }},
+        {"upload", R"({"id":42})",
+         [&] {
+             return failureOf<ApiFailure>(
+                 api.upload(QStringLiteral("/agency/car_photos.php?id=3"), {{QStringLiteral("photo"), photo.fileName()}}));
+         }},
+        {"PDF", "%PDF-1.4\n%%EOF\n",
+         [&] {
+             return failureOf<ApiFailure>(
+                 api.getBytes(QStringLiteral("/agency/contract_pdf.php"), {{QStringLiteral("id"), QStringLiteral("12")}}));
+         }},
+        {"stored file", "\xFF\xD8\xFF\xE0photo",
+         [&] { return failureOf<ApiFailure>(api.getUrlBytes(server.url(QStringLiteral("/uploads/cars/7/front.jpg")))); }},
+    };
+    for (const int status : {301, 302, 303, 307, 308}) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.name);
+            SCOPED_TRACE(status);
+            server.queue(ScriptedReply::redirect(status, server.url(moved), road.body));
+            const Failure f = road.run();
+            ASSERT_TRUE(f);
+            EXPECT_EQ(f->status(), status);
+            EXPECT_EQ(f->message(), redirected);
+            EXPECT_EQ(f->code(), QString());
+        }
+    }
+    EXPECT_EQ(server.count(moved), 0);
+    EXPECT_EQ(server.requests().size(), 25);
+    EXPECT_TRUE(session.online()) << "an answer, even a redirect, proves the server reachable";
 }
 
 TEST(ServerAddress, OnlyHttpsOrLoopbackHttpIsAccepted)

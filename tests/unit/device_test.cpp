@@ -22,6 +22,8 @@ public:
     bool openWithSystem(const QString&) override { return false; }
     std::optional<bool> prefersDarkTitleBar() override { return std::nullopt; }
     void applyTitleBarTheme(QWindow*) override {}
+    QByteArray foregroundGrant(qint64) override { return {}; }
+    void takeForeground(QWindow*, const QByteArray&) override {}
     QString cipherLibraryFileName() const override { return {}; }
     QString platformSqliteLibrary() const override { return {}; }
 };

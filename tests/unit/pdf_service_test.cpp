@@ -114,6 +114,26 @@ TEST_F(PdfEnv, InvalidAnswersAndServerErrorsFallBackToTheCopyButRefusalsDoNot)
     EXPECT_EQ(expired->status(), 401);
 }
 
+TEST_F(PdfEnv, ARedirectCarryingAPdfLeavesNoFile)
+{
+    const QString moved = S("/api/v1/moved.php");
+    env.server.on(moved, pdf("elsewhere"));
+    const QList<QJsonObject> rows{{{S("id"), 21}, {S("status"), S("active")}, {S("total"), 500}}};
+    for (const int status : {301, 302, 303, 307}) {
+        SCOPED_TRACE(status);
+        env.server.queue(kContractPdf, ScriptedReply::redirect(status, env.server.url(moved), pdfBytes("redirect"), "application/pdf"));
+        const auto f = failureOf<ApiFailure>(service.contract(S("21")));
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->status(), status);
+
+        env.server.queue(kContractPdf, ScriptedReply::redirect(status, env.server.url(moved), pdfBytes("redirect"), "application/pdf"));
+        awaitVoid(service.prefetchContracts(rows, *env.store));
+        EXPECT_FALSE(QFileInfo::exists(service.fileFor(S("contrat_21.pdf"))));
+        EXPECT_FALSE(env.kv(S("pdf.21")));
+    }
+    EXPECT_EQ(env.server.count(moved), 0);
+}
+
 TEST_F(PdfEnv, PrefetchTakesTheFirstFortyOpenContractsAndOnlyWhatChanged)
 {
     env.server.on(kContractPdf, [](const ReceivedRequest& r) { return pdf(r.queryItems().value(0).second.toUtf8()); });

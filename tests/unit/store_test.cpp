@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -170,6 +172,25 @@ TEST_F(StoreFixture, SecretsNeverReachTheFileInClearAndTheKeyMatters)
     } catch (const StoreFailure& f) {
         EXPECT_FALSE(f.message().isEmpty());
     }
+}
+
+TEST_F(StoreFixture, AWriteWaitsOutALockAnotherProgramHoldsBriefly)
+{
+    auto store = open();
+    store->kvSet(QStringLiteral("device.lang"), QStringLiteral("fr"));
+    QProcess holder;
+    holder.start(QDir(test::binDir()).filePath(QStringLiteral("mc_tool")),
+                 {dbPath(), kKey, QStringLiteral("hold"), QStringLiteral("1500")});
+    ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
+
+    QElapsedTimer waited;
+    waited.start();
+    store->kvSet(QStringLiteral("device.lang"), QStringLiteral("ar"));
+    EXPECT_GE(waited.elapsed(), 500) << "the other program's lock was not in the way";
+    EXPECT_EQ(store->kvGet(QStringLiteral("device.lang")), QStringLiteral("ar"));
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    EXPECT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
 }
 
 TEST_F(StoreFixture, FileFormatIsTheLibraryDefault)

@@ -79,6 +79,8 @@ TEST(SyncRules, FailureClasses)
     const std::vector<Case> cases = {
         {401, "unauthorized", FailureClass::stopsEverything},
         {200, "", FailureClass::transient}, // a success that is not JSON
+        {302, "", FailureClass::transient}, // a redirect: never an accepted operation
+        {307, "", FailureClass::transient},
         {204, "", FailureClass::transient},
         {408, "", FailureClass::transient},
         {429, "", FailureClass::transient},
@@ -397,6 +399,30 @@ TEST_F(SyncTest, TransientFailureKeepsTheErrorAndTheKeyForTheNextPass)
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests()[0].header("X-Idempotency-Key"), server.requests()[1].header("X-Idempotency-Key"));
     EXPECT_EQ(sync.generation(), 1);
+}
+
+TEST_F(SyncTest, ARedirectedOperationIsNotAccepted)
+{
+    const QString moved = kPrefix + L("/moved.php");
+    server.on(moved, created(99));
+    for (const int status : {301, 302, 303, 307}) {
+        SCOPED_TRACE(status);
+        // The redirect carries what an acceptance would: it must not be read as one.
+        server.queue(ScriptedReply::redirect(status, server.url(moved), R"({"id":55})"));
+        const OutboxItem item = queue(kCustomers, {{L("name"), L("Karim")}}, L("r1"));
+
+        flush();
+
+        const auto now = stored(item.id);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->status, OutboxStatus::pending);
+        EXPECT_EQ(now->attempts, 1);
+        EXPECT_EQ(now->error, L("Le serveur renvoie vers une autre adresse. Vérifiez l'adresse du serveur et la connexion."));
+        EXPECT_FALSE(kv(L("map.r1")));
+        EXPECT_EQ(sync.generation(), 0);
+        sync.discard(*now);
+    }
+    EXPECT_EQ(server.count(moved), 0);
 }
 
 TEST_F(SyncTest, OperationsOnOneSubjectStayInOrder)

@@ -37,6 +37,16 @@ public:
     virtual std::optional<bool> prefersDarkTitleBar() = 0;
     /// Applies the title-bar theme to a top-level window (see prefersDarkTitleBar).
     virtual void applyTitleBarTheme(QWindow* window) = 0;
+    /// In a program that finds its data folder owned by the running program
+    /// `pid`: lets that program take the foreground, and returns what it needs
+    /// for that, to be handed over with the request (see takeForeground).
+    /// Windows: AllowSetForegroundWindow(pid), nothing to hand over. Linux: the
+    /// activation token the launcher gave this program (XDG_ACTIVATION_TOKEN,
+    /// else DESKTOP_STARTUP_ID), which the compositor requires.
+    virtual QByteArray foregroundGrant(qint64 pid) = 0;
+    /// In the running program: asks for `window` to become the active window,
+    /// with `grant` from the other program's foregroundGrant (may be empty).
+    virtual void takeForeground(QWindow* window, const QByteArray& grant) = 0;
     /// File name of the encrypting SQLite library on this platform.
     virtual QString cipherLibraryFileName() const = 0;
     /// The platform's own SQLite library, used when the encrypting one is absent.

@@ -72,6 +72,29 @@ public:
             window->setProperty("quillmarDarkTitleBar", *m_dark);
     }
 
+    QByteArray foregroundGrant(qint64) override
+    {
+        // Focus-stealing prevention lets a window come forward with the token of
+        // the user's action that started this program; the running one uses it.
+        for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+            const QByteArray token = qgetenv(name);
+            if (!token.isEmpty())
+                return token;
+        }
+        return {};
+    }
+
+    void takeForeground(QWindow* window, const QByteArray& grant) override
+    {
+        if (!window)
+            return;
+        // The Wayland integration activates with the token it finds in the
+        // environment (and clears it); on X11 the request carries the user's time.
+        if (!grant.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", grant);
+        window->requestActivate();
+    }
+
     QString cipherLibraryFileName() const override { return QStringLiteral("libsqlite3mc.so"); }
     QString platformSqliteLibrary() const override { return QStringLiteral("libsqlite3.so.0"); }
 

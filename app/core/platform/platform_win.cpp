@@ -71,6 +71,25 @@ public:
         DwmSetWindowAttribute(reinterpret_cast<HWND>(window->winId()), kUseImmersiveDarkMode, &value, sizeof value);
     }
 
+    QByteArray foregroundGrant(qint64 pid) override
+    {
+        // Only the foreground process (this one: the user just started it) may
+        // hand the foreground to another.
+        AllowSetForegroundWindow(static_cast<DWORD>(pid));
+        return {};
+    }
+
+    void takeForeground(QWindow* window, const QByteArray&) override
+    {
+        if (!window)
+            return;
+        window->requestActivate();
+        const HWND hwnd = reinterpret_cast<HWND>(window->winId());
+        if (IsIconic(hwnd))
+            ShowWindow(hwnd, SW_RESTORE);
+        SetForegroundWindow(hwnd);
+    }
+
     QString cipherLibraryFileName() const override { return QStringLiteral("sqlite3mc_icu_x64.dll"); }
     QString platformSqliteLibrary() const override { return QStringLiteral("winsqlite3.dll"); }
 };
