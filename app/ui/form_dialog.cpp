@@ -55,11 +55,6 @@ QValidator::State DecimalInput::validate(QString& input, int& pos) const
 
 // ---------------------------------------------------------------- helpers
 
-QString recordText(const QJsonValue& value)
-{
-    return value.isNull() || value.isUndefined() ? QString() : jsonText(value);
-}
-
 QJsonObject changedFields(const FormValues& values, const QJsonObject& record)
 {
     QJsonObject changed;

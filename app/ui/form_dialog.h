@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/values.h"
 #include "quillmar_export.h"
 
 class QLineEdit;
@@ -143,8 +144,5 @@ QUILLMAR_EXPORT QJsonObject changedFields(const FormValues& values, const QJsonO
 QUILLMAR_EXPORT QJsonObject cleanBody(const FormValues& values);
 /// Today's local date as YYYY-MM-DD.
 QUILLMAR_EXPORT QString today();
-/// Text form of a record's value as forms compare and show it: null and
-/// missing → "", numbers without a trailing ".0", texts as they are.
-QUILLMAR_EXPORT QString recordText(const QJsonValue& value);
 
 } // namespace quillmar
