@@ -36,11 +36,11 @@ struct QUILLMAR_EXPORT FilePickRequest {
     bool multiple = false;
 };
 
-/// Stands in for the system's file picker while it exists (tests, the
-/// screenshot tool): each `pickFiles` records its request and answers, on the
-/// next turn of the event loop, the next scripted answer; an empty list
-/// (cancelled) once they run out. A picker for one file answers only the
-/// first path of its answer. One at a time.
+/// Stands in for the system's file picker while it exists (tests): each
+/// `pickFiles` records its request and answers, on the next turn of the event
+/// loop, the next scripted answer; an empty list (cancelled) once they run
+/// out. A picker for one file answers only the first path of its answer. One
+/// at a time.
 class QUILLMAR_EXPORT ScriptedFilePicker {
 public:
     ScriptedFilePicker();
