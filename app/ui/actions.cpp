@@ -1,12 +1,12 @@
 #include "ui/actions.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 #include <QWidget>
 
 #include "app_scope.h"
 #include "core/failure.h"
 #include "core/repo.h"
+#include "core/values.h"
 #include "i18n.h"
 #include "services.h"
 #include "ui/form_dialog.h"
@@ -28,11 +28,6 @@ QString fill(QString tmpl, const QStringList& values)
     for (int i = 0; i < values.size(); ++i)
         tmpl.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), values[i]);
     return tmpl;
-}
-
-QString textOf(const QJsonObject& row, const char* key)
-{
-    return recordText(row.value(QLatin1String(key)));
 }
 
 QString valueOf(const FormValues& values, const QString& key)
@@ -95,22 +90,6 @@ const QList<QPair<QString, QString>>& fuelLevels()
 QString contractLabel(const QJsonObject& row)
 {
     return textOf(row, "contract_number") + S(" — ") + textOf(row, "customer_name");
-}
-
-QString plainNumber(const QJsonValue& value)
-{
-    double number = 0;
-    if (value.isDouble()) {
-        number = value.toDouble();
-    } else if (value.isString()) {
-        bool ok = false;
-        number = value.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (!ok)
-            return {};
-    } else {
-        return {};
-    }
-    return QString::number(number, 'f', 2).remove(QRegularExpression(S("\\.?0+$")));
 }
 
 QJsonObject extendBody(const FormValues& values, const QJsonObject& row)

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/values.h"
 #include "quillmar_export.h"
 
 class QWidget;
@@ -25,9 +26,6 @@ QUILLMAR_EXPORT const QList<QPair<QString, QString>>& fuelLevels();
 
 /// `contract_number` + " — " + `customer_name`.
 QUILLMAR_EXPORT QString contractLabel(const QJsonObject& row);
-/// A value read as a decimal number and written without a decimal part when
-/// it is whole (1500.0 → "1500", 1500.5 → "1500.5"); empty when unreadable.
-QUILLMAR_EXPORT QString plainNumber(const QJsonValue& value);
 
 /// Vehicle return: true when it was queued, false when the form was cancelled.
 QUILLMAR_EXPORT QCoro::Task<bool> contractReturn(QWidget* context, QJsonObject row);

@@ -1,21 +1,19 @@
 #include "ui/form_dialog.h"
 
 #include <QAction>
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDate>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonValue>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,6 +28,7 @@
 #include "i18n.h"
 #include "theme.h"
 #include "ui/launch.h"
+#include "ui/pickers.h"
 
 namespace quillmar {
 
@@ -41,11 +40,20 @@ QValidator::State DecimalInput::validate(QString& input, int& pos) const
 {
     QString normalised = input;
     normalised.replace(QLatin1Char(','), QLatin1Char('.'));
-    normalised.remove(QRegularExpression(QStringLiteral("\\s")));
-    static const QRegularExpression plain(QStringLiteral("^\\d*(\\.\\d{0,2})?$"));
-    static const QRegularExpression signedRe(QStringLiteral("^-?\\d*(\\.\\d{0,2})?$"));
-    if (!(m_allowNegative ? signedRe : plain).match(normalised).hasMatch())
-        return Invalid;
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    normalised.remove(space);
+    static const QRegularExpression whole(QStringLiteral("^\\d*$"));
+    static const QRegularExpression signedWhole(QStringLiteral("^-?\\d*$"));
+    if (m_decimals == 0) {
+        if (!(m_allowNegative ? signedWhole : whole).match(normalised).hasMatch())
+            return Invalid;
+    } else {
+        static const QRegularExpression point(QStringLiteral("^-?\\d*(\\.\\d*)?$"));
+        const auto m = point.match(normalised);
+        if (!m.hasMatch() || (!m_allowNegative && normalised.startsWith(QLatin1Char('-')))
+            || m.capturedLength(1) - 1 > m_decimals)
+            return Invalid;
+    }
     if (normalised != input) {
         input = normalised;
         pos = int(normalised.size());
@@ -53,12 +61,12 @@ QValidator::State DecimalInput::validate(QString& input, int& pos) const
     return Acceptable;
 }
 
-// ---------------------------------------------------------------- helpers
-
-QString recordText(const QJsonValue& value)
+void DecimalInput::setDecimals(int decimals)
 {
-    return value.isNull() || value.isUndefined() ? QString() : jsonText(value);
+    m_decimals = qMax(0, decimals);
 }
+
+// ---------------------------------------------------------------- helpers
 
 QJsonObject changedFields(const FormValues& values, const QJsonObject& record)
 {
@@ -86,16 +94,6 @@ QString today()
 }
 
 namespace {
-
-/// Hour and minute at the start of a text ("7:05", "19:30 …"), else 09:00.
-QTime timeFromText(const QString& text)
-{
-    static const QRegularExpression re(QStringLiteral("^(\\d{1,2}):(\\d{2})"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return QTime(9, 0);
-    return QTime(m.captured(1).toInt() % 24, m.captured(2).toInt() % 60);
-}
 
 QString labelText(const Field& f)
 {
@@ -178,6 +176,18 @@ FormDialog::FormDialog(QWidget* parent, QList<Field> fields, const QString& titl
             in.combo->setAccessibleName(quillmar::tr(f.label));
             label->setBuddy(in.combo);
             v->addWidget(in.combo);
+        } else if (f.type == FieldType::multiline) {
+            in.lines = new QPlainTextEdit(in.box);
+            in.lines->setObjectName(f.key);
+            in.lines->setPlainText(in.value);
+            in.lines->setAccessibleName(quillmar::tr(f.label));
+            in.lines->setTabChangesFocus(true); // Tab leaves; Enter starts a line
+            if (f.hint)
+                in.lines->setPlaceholderText(quillmar::tr(*f.hint));
+            in.lines->setFixedHeight(in.lines->fontMetrics().lineSpacing() * 4 + 16);
+            in.lines->installEventFilter(this);
+            label->setBuddy(in.lines);
+            v->addWidget(in.lines);
         } else {
             in.edit = new QLineEdit(in.box);
             in.edit->setObjectName(f.key);
@@ -186,11 +196,16 @@ FormDialog::FormDialog(QWidget* parent, QList<Field> fields, const QString& titl
             label->setBuddy(in.edit);
             switch (f.type) {
             case FieldType::number:
-                in.edit->setValidator(new DecimalInput(f.allowNegative, in.edit));
-                in.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+            case FieldType::digits: {
+                const bool digits = f.type == FieldType::digits;
+                auto* rule = new DecimalInput(!digits && f.allowNegative, in.edit);
+                rule->setDecimals(digits ? 0 : f.decimals);
+                in.edit->setValidator(rule);
+                in.edit->setInputMethodHints(rule->decimals() == 0 ? Qt::ImhDigitsOnly : Qt::ImhFormattedNumbersOnly);
                 if (f.hint)
                     in.edit->setPlaceholderText(quillmar::tr(*f.hint));
                 break;
+            }
             case FieldType::date:
                 in.edit->setReadOnly(true);
                 in.edit->setPlaceholderText(QStringLiteral("AAAA-MM-JJ"));
@@ -245,7 +260,20 @@ FormDialog::FormDialog(QWidget* parent, QList<Field> fields, const QString& titl
                 if (index >= 0)
                     m_inputs[i].value = m_inputs[i].combo->itemData(index).toString();
             });
+        if (in.lines)
+            connect(in.lines, &QPlainTextEdit::textChanged, this,
+                    [this, i] { m_inputs[i].value = m_inputs[i].lines->toPlainText(); });
     }
+
+    // What the form's check refuses, above the buttons.
+    m_formError = new QLabel(this);
+    m_formError->setObjectName(QStringLiteral("formError"));
+    m_formError->setProperty("role", QStringLiteral("error"));
+    m_formError->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::error.name()));
+    m_formError->setTextFormat(Qt::PlainText);
+    m_formError->setWordWrap(true);
+    m_formError->hide();
+    outer->addWidget(m_formError);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -270,7 +298,8 @@ FormDialog::FormDialog(QWidget* parent, QList<Field> fields, const QString& titl
     // Tab order follows the reading order of the inputs, then the buttons.
     QWidget* previous = nullptr;
     for (const Input& in : m_inputs) {
-        QWidget* w = in.edit ? static_cast<QWidget*>(in.edit) : in.combo;
+        QWidget* w = in.edit ? static_cast<QWidget*>(in.edit)
+                             : in.lines ? static_cast<QWidget*>(in.lines) : static_cast<QWidget*>(in.combo);
         if (previous)
             setTabOrder(previous, w);
         previous = w;
@@ -331,6 +360,8 @@ void FormDialog::setText(const QString& key, const QString& value)
             continue;
         if (in.edit)
             in.edit->setText(value);
+        else if (in.lines)
+            in.lines->setPlainText(value);
         else if (in.combo)
             in.combo->setCurrentIndex(in.combo->findData(value));
         in.value = value;
@@ -342,6 +373,16 @@ bool FormDialog::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_grid) {
         if (event->type() == QEvent::Resize)
             layoutInputs();
+        return QDialog::eventFilter(watched, event);
+    }
+    // Ctrl+Enter in a multi-line input submits (Enter there starts a line).
+    if (event->type() == QEvent::KeyPress && qobject_cast<QPlainTextEdit*>(watched)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            submit();
+            return true;
+        }
         return QDialog::eventFilter(watched, event);
     }
     // A click, Space, F4 or Alt+Down on a date or time input opens its picker.
@@ -368,44 +409,28 @@ void FormDialog::pick(const QString& key)
     for (Input& in : m_inputs)
         if (in.field.key == key)
             input = &in;
-    if (!input || !input->edit)
+    if (!input || !input->edit || (input->field.type != FieldType::date && input->field.type != FieldType::time))
         return;
-    auto* picker = new QDialog(this);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->setObjectName(input->field.type == FieldType::date ? QStringLiteral("datePicker")
-                                                              : QStringLiteral("timePicker"));
-    picker->setWindowTitle(quillmar::tr(input->field.label));
-    auto* layout = new QVBoxLayout(picker);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, picker);
     QPointer<QLineEdit> edit = input->edit;
+    QDialog* picker = nullptr;
     if (input->field.type == FieldType::date) {
-        auto* cal = new QCalendarWidget(picker);
-        cal->setObjectName(QStringLiteral("calendar"));
         const int year = QDate::currentDate().year();
-        cal->setDateRange(QDate(year - 70, 1, 1), QDate(year + 15, 1, 1));
-        const QDate start = QDate::fromString(edit->text(), QStringLiteral("yyyy-MM-dd"));
-        cal->setSelectedDate(start.isValid() ? start : QDate::currentDate());
-        layout->addWidget(cal);
-        connect(box, &QDialogButtonBox::accepted, picker, [picker, cal, edit] {
+        auto* dates = new DatePicker(this, QDate::fromString(edit->text(), QStringLiteral("yyyy-MM-dd")),
+                                     QDate(year - 70, 1, 1), QDate(year + 15, 1, 1), input->field.label);
+        connect(dates, &QDialog::accepted, this, [dates, edit] {
             if (edit)
-                edit->setText(cal->selectedDate().toString(QStringLiteral("yyyy-MM-dd")));
-            picker->accept();
+                edit->setText(dates->date().toString(QStringLiteral("yyyy-MM-dd")));
         });
-        connect(cal, &QCalendarWidget::activated, box, &QDialogButtonBox::accepted);
+        picker = dates;
     } else {
-        auto* te = new QTimeEdit(picker);
-        te->setObjectName(QStringLiteral("clock"));
-        te->setDisplayFormat(QStringLiteral("HH:mm"));
-        te->setTime(timeFromText(edit->text()));
-        layout->addWidget(te);
-        connect(box, &QDialogButtonBox::accepted, picker, [picker, te, edit] {
+        auto* clock = new TimePicker(this, timeAtStart(edit->text()), input->field.label);
+        connect(clock, &QDialog::accepted, this, [clock, edit] {
             if (edit)
-                edit->setText(te->time().toString(QStringLiteral("HH:mm")));
-            picker->accept();
+                edit->setText(clock->time().toString(QStringLiteral("HH:mm")));
         });
+        picker = clock;
     }
-    connect(box, &QDialogButtonBox::rejected, picker, &QDialog::reject);
-    layout->addWidget(box);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
     picker->open();
 }
 
@@ -414,15 +439,29 @@ void FormDialog::submit()
     bool ok = true;
     for (Input& in : m_inputs) {
         const bool missing = in.field.required && in.value.trimmed().isEmpty();
+        in.error->setText(quillmar::tr(QStringLiteral("Obligatoire")));
         in.error->setVisible(missing);
         ok = ok && !missing;
+    }
+    m_formError->hide();
+    FormValues values;
+    for (const Input& in : m_inputs)
+        values.append({in.field.key, in.value.trimmed()});
+    if (ok && m_check) {
+        if (const std::optional<FormError> refused = m_check(values)) {
+            ok = false;
+            QLabel* place = m_formError;
+            for (Input& in : m_inputs)
+                if (!refused->key.isEmpty() && in.field.key == refused->key)
+                    place = in.error;
+            place->setText(quillmar::tr(refused->message));
+            place->show();
+        }
     }
     layoutInputs();
     if (!ok)
         return;
-    m_values.clear();
-    for (const Input& in : m_inputs)
-        m_values.append({in.field.key, in.value.trimmed()});
+    m_values = std::move(values);
     accept();
 }
 
@@ -557,9 +596,11 @@ QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QStr
 }
 
 QCoro::Task<std::optional<FormValues>> showFormDialog(QWidget* context, QList<Field> fields, QString title,
-                                                       QString submitLabel, std::optional<QString> subtitle)
+                                                       QString submitLabel, std::optional<QString> subtitle,
+                                                       FormCheck check)
 {
     QPointer<FormDialog> dialog = new FormDialog(context, std::move(fields), title, submitLabel, subtitle);
+    dialog->setCheck(std::move(check));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     auto finished = runDialog(dialog);
     const int result = co_await std::move(finished);

@@ -5,28 +5,35 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QValidator>
+#include <functional>
+#include <type_traits>
 #include <optional>
 
 #include <QCoro/QCoroTask>
 
+#include "core/values.h"
 #include "quillmar_export.h"
 
 class QLineEdit;
 class QLabel;
 class QComboBox;
+class QPlainTextEdit;
 
 namespace quillmar {
 
 /// The kind of one form input, and the value format it produces.
 enum class FieldType {
     text,   ///< free one-line text
-    number, ///< digits, optional point and at most two decimals (`DecimalInput`)
+    number, ///< digits, optional point and at most `Field::decimals` decimals (`DecimalInput`)
     date,   ///< YYYY-MM-DD through a date picker
     time,   ///< HH:MM through a 24-hour time picker
     choice, ///< one of `options`, answered as the option's value
     phone,  ///< free text with a phone hint
+    multiline, ///< free text on several lines: Enter starts a line, Ctrl+Enter submits
+    digits,    ///< digits only (a mileage, a code), spaces dropped as typed
 };
 
 /// One input of a form dialog.
@@ -43,24 +50,43 @@ struct QUILLMAR_EXPORT Field {
     bool masked = false;
     /// Accepts one leading "-" in a number field (the seasonal adjustment).
     bool allowNegative = false;
+    /// Decimals a number field accepts; 0 takes whole numbers only.
+    int decimals = 2;
 };
 
 /// A form's answer: each field's key with its trimmed text, in field order.
 using FormValues = QList<QPair<QString, QString>>;
 
+/// A form's answer refused by its check: the French text shown, under the
+/// input of `key` when given, otherwise above the buttons.
+struct QUILLMAR_EXPORT FormError {
+    FormError(QString message, QString key = {}) : message(std::move(message)), key(std::move(key)) {} // NOLINT
+    QString message;
+    QString key;
+};
+
+/// A check of the whole answer, run on submit once every required field has a
+/// value: an error keeps the dialog open and shows it; none lets it close.
+using FormCheck = std::function<std::optional<FormError>(const FormValues& values)>;
+
 /// The input filter of number fields: "," becomes ".", white space goes, and
-/// only digits with an optional point and at most two decimals pass; an edit
-/// that does not fit is refused, an edit that was normalised leaves the caret
-/// at the end.
+/// only digits with an optional point and at most two decimals (or as many as
+/// `setDecimals` says; none: no point either) pass; an edit that does not fit
+/// is refused, an edit that was normalised leaves the caret at the end.
 class QUILLMAR_EXPORT DecimalInput : public QValidator {
     Q_OBJECT
 public:
     explicit DecimalInput(bool allowNegative = false, QObject* parent = nullptr);
     State validate(QString& input, int& pos) const override;
 
+    int decimals() const { return m_decimals; }
+    void setDecimals(int decimals);
+
 private:
     bool m_allowNegative;
+    int m_decimals = 2;
 };
+
 
 /// The generic form dialog. Built by `showFormDialog`; exposed for tests.
 class QUILLMAR_EXPORT FormDialog : public QDialog {
@@ -77,7 +103,10 @@ public:
     /// Opens the date or time picker of a field (as a click on it does).
     void pick(const QString& key);
 
-    /// Validates and, when every required field has a value, accepts.
+    /// The check run on submit after the required fields (none by default).
+    void setCheck(FormCheck check) { m_check = std::move(check); }
+    /// Validates and, when every required field has a value and the check
+    /// finds nothing, accepts.
     void submit();
 
     /// Width available to the inputs, and the width of a normal and of a wide input.
@@ -92,6 +121,7 @@ private:
         QString value;
         QLineEdit* edit = nullptr;
         QComboBox* combo = nullptr;
+        QPlainTextEdit* lines = nullptr;
         QLabel* error = nullptr;
         QWidget* box = nullptr;
     };
@@ -100,19 +130,39 @@ private:
 
     QList<Input> m_inputs;
     QWidget* m_grid = nullptr;
+    QLabel* m_formError = nullptr;
+    FormCheck m_check;
     FormValues m_values;
 };
 
-/// Opens the modal form dialog and answers the values, or nothing when cancelled.
+/// Opens the modal form dialog and answers the values, or nothing when
+/// cancelled. `check`, when given, may refuse an answer (the dialog stays open).
 QUILLMAR_EXPORT QCoro::Task<std::optional<FormValues>> showFormDialog(QWidget* context, QList<Field> fields,
                                                                    QString title,
                                                                    QString submitLabel = QStringLiteral("Enregistrer"),
-                                                                   std::optional<QString> subtitle = std::nullopt);
+                                                                   std::optional<QString> subtitle = std::nullopt,
+                                                                   FormCheck check = {});
 
 /// Opens the dialog (window-modal) and waits until it finishes or is destroyed.
 /// Answers its result; `QDialog::Rejected` when it was destroyed first (the
 /// waiter then resumes on the next turn of the event loop).
 QUILLMAR_EXPORT QCoro::Task<int> runDialog(QDialog* dialog);
+
+/// Runs the dialog as `runDialog` does and answers `read(dialog)` when it was
+/// accepted; nothing when it was cancelled or destroyed. Deletes it afterwards.
+template <typename Dialog, typename Read>
+QCoro::Task<std::optional<std::invoke_result_t<Read&, Dialog*>>> dialogAnswer(Dialog* dialog, Read read)
+{
+    QPointer<Dialog> guard(dialog);
+    auto finished = runDialog(dialog);
+    const int result = co_await std::move(finished);
+    std::optional<std::invoke_result_t<Read&, Dialog*>> answer;
+    if (guard && result == QDialog::Accepted)
+        answer = read(guard.data());
+    if (guard)
+        guard->deleteLater();
+    co_return answer;
+}
 
 /// Queues one write in the outbox (`SyncService::enqueue`: a JSON operation
 /// without local reference) and tells the user with `snack`: offline, always
@@ -143,8 +193,5 @@ QUILLMAR_EXPORT QJsonObject changedFields(const FormValues& values, const QJsonO
 QUILLMAR_EXPORT QJsonObject cleanBody(const FormValues& values);
 /// Today's local date as YYYY-MM-DD.
 QUILLMAR_EXPORT QString today();
-/// Text form of a record's value as forms compare and show it: null and
-/// missing → "", numbers without a trailing ".0", texts as they are.
-QUILLMAR_EXPORT QString recordText(const QJsonValue& value);
 
 } // namespace quillmar

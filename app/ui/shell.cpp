@@ -1,7 +1,5 @@
 #include "ui/shell.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -33,6 +31,7 @@
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/lang_toggle.h"
+#include "ui/widgets/page_tab.h"
 #include "ui/widgets/pill.h"
 #include "ui/widgets/text.h"
 
@@ -98,56 +97,10 @@ const QList<Nav>& navEntries()
 
 // ---------------------------------------------------------------- NavTile
 
-namespace {
-
-/// What assistive technology sees of a sidebar entry: a page tab, selected
-/// when its page is shown, whose default action opens the page as a click does.
-class NavTileAccessible final : public QAccessibleWidget {
-public:
-    explicit NavTileAccessible(NavTile* tile) : QAccessibleWidget(tile, QAccessible::PageTab) {}
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.selectable = true;
-        s.selected = tile()->isChecked();
-        return s;
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name)
-            return tile()->accessibleName();
-        return QAccessibleWidget::text(t);
-    }
-    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
-    void doAction(const QString& name) override
-    {
-        if (name == pressAction())
-            tile()->click();
-        else
-            QAccessibleWidget::doAction(name);
-    }
-
-private:
-    NavTile* tile() const { return static_cast<NavTile*>(widget()); }
-};
-
-QAccessibleInterface* navTileAccessible(const QString& key, QObject* object)
-{
-    if (key == QLatin1String("quillmar::NavTile"))
-        return new NavTileAccessible(static_cast<NavTile*>(object));
-    return nullptr;
-}
-
-} // namespace
-
 NavTile::NavTile(int index, const Nav& nav, QWidget* parent) : QAbstractButton(parent), m_nav(nav)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(navTileAccessible);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    // A page tab to assistive technology, selected with its page; its press action opens it.
+    registerPageTab("quillmar::NavTile");
     setObjectName(QStringLiteral("nav_%1").arg(index));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);

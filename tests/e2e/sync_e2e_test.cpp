@@ -18,6 +18,7 @@
 
 #include "api_fixture.h"
 #include "core/sync.h"
+#include "outbox_item.h"
 #include "server_process.h"
 
 using namespace quillmar;
@@ -45,13 +46,7 @@ struct PlannedOp {
 
     OutboxItem asItem() const
     {
-        OutboxItem item;
-        item.kind = kind;
-        item.method = method;
-        item.path = path;
-        item.body = body;
-        item.localRef = localRef;
-        return item;
+        return test::outboxItem(kind, path, body).method(method).localRef(localRef);
     }
     QJsonObject json() const
     {

@@ -7,6 +7,7 @@
 #include "core/repo.h"
 #include "core/session.h"
 #include "core/store.h"
+#include "outbox_item.h"
 #include "screenshots.h"
 #include "services.h"
 #include "ui/screens/caisse_screen.h"
@@ -74,16 +75,11 @@ QList<QJsonObject> contracts()
 OutboxItem queued(const char* kind, const QString& path, const QJsonObject& body, const QString& label,
                   std::optional<QString> ref = std::nullopt)
 {
-    OutboxItem it;
-    it.opKey = QString::number(qHash(label), 16).rightJustified(32, QLatin1Char('0'));
-    it.kind = S(kind);
-    it.method = S("POST");
-    it.path = path;
-    it.body = body;
-    it.label = label;
-    it.createdAt = QDateTime::currentDateTimeUtc();
-    it.localRef = std::move(ref);
-    return it;
+    return test::outboxItem(S(kind), path, body)
+        .key(QString::number(qHash(label), 16).rightJustified(32, QLatin1Char('0')))
+        .label(label)
+        .createdAt(QDateTime::currentDateTimeUtc())
+        .localRef(std::move(ref));
 }
 
 void seedOutbox(Services& services)

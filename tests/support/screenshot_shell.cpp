@@ -11,6 +11,7 @@
 #include "core/session.h"
 #include "core/store.h"
 #include "core/sync.h"
+#include "outbox_item.h"
 #include "screenshots.h"
 #include "services.h"
 #include "ui/form_dialog.h"
@@ -33,18 +34,9 @@ void clearOutbox(SqlStore& store)
 void queue(SqlStore& store, const QString& kind, const QString& label, const QJsonObject& body,
            OutboxStatus status = OutboxStatus::pending, int attempts = 0, std::optional<QString> error = std::nullopt)
 {
-    OutboxItem item;
-    item.opKey = SyncService::newKey();
-    item.kind = kind;
-    item.method = QStringLiteral("POST");
-    item.path = kind.startsWith(QLatin1String("customer")) ? kCustomers : QStringLiteral("/agency/expenses.php");
-    item.body = body;
-    item.label = label;
-    item.status = status;
-    item.attempts = attempts;
-    item.error = std::move(error);
-    item.createdAt = QDateTime::currentDateTimeUtc();
-    store.outboxAdd(item);
+    const QString path = kind.startsWith(QLatin1String("customer")) ? kCustomers : QStringLiteral("/agency/expenses.php");
+    store.outboxAdd(
+        test::outboxItem(kind, path, body).label(label).status(status).attempts(attempts).error(std::move(error)).stored());
 }
 
 QJsonArray customers()

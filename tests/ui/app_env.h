@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "api_fixture.h"
+#include "outbox_item.h"
 #include "i18n.h"
 #include "services.h"
 #include "ui/login_screen.h"
@@ -90,18 +91,8 @@ struct UiEnv : ::testing::Test {
                        std::optional<QString> error = std::nullopt, const QJsonObject& body = {},
                        const QString& kind = QStringLiteral("expense.create"))
     {
-        OutboxItem item;
-        item.opKey = SyncService::newKey();
-        item.kind = kind;
-        item.method = QStringLiteral("POST");
-        item.path = path;
-        item.body = body;
-        item.label = label;
-        item.status = status;
-        item.attempts = attempts;
-        item.error = std::move(error);
-        item.createdAt = QDateTime::currentDateTimeUtc();
-        return store().outboxAdd(item);
+        return store().outboxAdd(
+            outboxItem(kind, path, body).label(label).status(status).attempts(attempts).error(std::move(error)).stored());
     }
 
     Session& session() { return services->session(); }

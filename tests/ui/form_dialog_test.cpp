@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -299,6 +300,125 @@ TEST(FormDialog, EnterSubmitsAndEscapeCancels)
     });
     ASSERT_TRUE(negative.has_value());
     EXPECT_EQ(negative->first().second, QStringLiteral("-15.5"));
+}
+
+TEST(DecimalInput, TheNumberOfDecimalsIsTheFieldsOwn)
+{
+    struct Case {
+        int decimals;
+        const char* typed;
+        bool accepted;
+    } cases[] = {
+        {0, "1250", true},  {0, "1 250", true}, {0, "12.", false}, {0, "12,5", false}, {0, "-1", false},
+        {3, "0.125", true}, {3, "0.1255", false}, {1, "7,5", true}, {1, "7.55", false},
+    };
+    for (const auto& c : cases) {
+        DecimalInput rule;
+        rule.setDecimals(c.decimals);
+        QString text = QString::fromUtf8(c.typed);
+        int pos = 0;
+        EXPECT_EQ(rule.validate(text, pos) == QValidator::Acceptable, c.accepted) << c.decimals << " " << c.typed;
+    }
+}
+
+TEST(FormDialog, WholeNumberAndDigitsFieldsRefuseWhatTheyCannotHold)
+{
+    Field days = field("days", FieldType::number);
+    days.decimals = 0;
+    Field km = field("km_depart", FieldType::digits);
+    km.allowNegative = true; // has no effect on digits
+    const auto answer = answerForm({days, km, field("price", FieldType::number)}, [](FormDialog* d) {
+        const struct {
+            const char* key;
+            const char* typed;
+            const char* kept;
+        } typing[] = {{"days", "3.5", "35"}, {"km_depart", "-12 500,7", "125007"}, {"price", "12.345", "12.34"}};
+        for (const auto& t : typing) {
+            auto* edit = d->findChild<QLineEdit*>(QString::fromLatin1(t.key));
+            QTest::keyClicks(edit, QString::fromUtf8(t.typed));
+            EXPECT_EQ(edit->text(), QString::fromUtf8(t.kept)) << t.key;
+        }
+        EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("km_depart"))->inputMethodHints() & Qt::ImhDigitsOnly,
+                  Qt::ImhDigitsOnly);
+        d->submit();
+    });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->at(1).second, QStringLiteral("125007"));
+}
+
+TEST(FormDialog, AMultiLineFieldTakesEnterAsANewLineAndCtrlEnterSubmits)
+{
+    Field notes = field("notes", FieldType::multiline, true);
+    notes.wide = true;
+    const auto answer = answerForm({field("name", FieldType::text), notes}, [](FormDialog* d) {
+        auto* lines = d->findChild<QPlainTextEdit*>(QStringLiteral("notes"));
+        ASSERT_NE(lines, nullptr);
+        EXPECT_EQ(lines->accessibleName(), QStringLiteral("notes"));
+        lines->setFocus();
+        QTest::keyClicks(lines, QStringLiteral("Rayure porte"));
+        QTest::keyClick(lines, Qt::Key_Return);
+        QTest::keyClicks(lines, QStringLiteral("Pneu arriere  "));
+        EXPECT_TRUE(d->isVisible()); // Enter did not submit
+        // Tab leaves the input instead of writing a tab.
+        QTest::keyClick(lines, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), lines);
+        EXPECT_FALSE(lines->toPlainText().contains(QLatin1Char('\t')));
+        lines->setFocus();
+        QTest::keyClick(lines, Qt::Key_Return, Qt::ControlModifier);
+    });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->at(1).second, QStringLiteral("Rayure porte\nPneu arriere"));
+}
+
+TEST(FormDialog, TheFormsCheckKeepsItOpenWithItsMessage)
+{
+    // The new contract's dates: the return may not come before the departure.
+    const FormCheck check = [](const FormValues& values) -> std::optional<FormError> {
+        if (values.at(1).second < values.at(0).second)
+            return FormError(QStringLiteral("Date de retour invalide"), QStringLiteral("end"));
+        if (values.at(2).second == QLatin1String("0"))
+            return FormError(QStringLiteral("Le montant doit être positif."));
+        return std::nullopt;
+    };
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    test::Pending<std::optional<FormValues>> answer;
+    Field start = field("start", FieldType::date, true), end = field("end", FieldType::date, true);
+    start.initial = QStringLiteral("2024-05-10");
+    end.initial = QStringLiteral("2024-05-08");
+    test::start(showFormDialog(&host, {start, end, field("amount", FieldType::number, true)}, QStringLiteral("Contrat"),
+                               QStringLiteral("Enregistrer"), std::nullopt, check),
+                answer);
+    FormDialog* d = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (d = host.findChild<FormDialog*>()) && d->isVisible(); }));
+    auto* endError = d->findChild<QLabel*>(QStringLiteral("error_end"));
+    auto* formError = d->findChild<QLabel*>(QStringLiteral("formError"));
+
+    // Required fields first: the check does not run with one missing.
+    d->submit();
+    EXPECT_TRUE(d->findChild<QLabel*>(QStringLiteral("error_amount"))->isVisibleTo(d));
+    EXPECT_FALSE(endError->isVisibleTo(d));
+
+    d->setText(QStringLiteral("amount"), QStringLiteral("0"));
+    d->submit();
+    EXPECT_TRUE(endError->isVisibleTo(d));
+    EXPECT_EQ(endError->text(), QStringLiteral("Date de retour invalide"));
+    EXPECT_FALSE(formError->isVisibleTo(d));
+
+    d->setText(QStringLiteral("end"), QStringLiteral("2024-05-12"));
+    d->submit();
+    EXPECT_FALSE(endError->isVisibleTo(d));
+    EXPECT_TRUE(formError->isVisibleTo(d));
+    EXPECT_EQ(formError->text(), QStringLiteral("Le montant doit être positif."));
+    EXPECT_FALSE(answer.done);
+
+    d->setText(QStringLiteral("amount"), QStringLiteral("300"));
+    d->submit();
+    ASSERT_TRUE(test::waitUntil([&] { return answer.done; }));
+    ASSERT_TRUE(answer.value->has_value());
+    EXPECT_EQ((*answer.value)->at(1).second, QStringLiteral("2024-05-12"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "api_fixture.h"
 #include "core/outbox.h"
+#include "outbox_item.h"
 #include "ui/actions.h"
 #include "ui/form_dialog.h"
 #include "ui/screens/caisse_screen.h"
@@ -24,14 +25,7 @@ QString S(const char* s)
 OutboxItem item(const char* kind, const QString& path, QJsonObject body, QString label = {},
                 OutboxStatus status = OutboxStatus::pending)
 {
-    OutboxItem it;
-    it.kind = QString::fromLatin1(kind);
-    it.method = S("POST");
-    it.path = path;
-    it.body = std::move(body);
-    it.label = std::move(label);
-    it.status = status;
-    return it;
+    return test::outboxItem(QString::fromLatin1(kind), path, std::move(body)).label(std::move(label)).status(status);
 }
 
 OutboxItem payment(const QJsonValue& contractId, const QJsonValue& amount)

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include "outbox_item.h"
 #include "test_support.h"
 #include "ui/screens/data_list_rows.h"
 
@@ -11,11 +12,8 @@ namespace {
 
 OutboxItem queued(const char* kind, const char* name, OutboxStatus status = OutboxStatus::pending)
 {
-    OutboxItem it;
-    it.kind = QString::fromLatin1(kind);
-    it.body = QJsonObject{{QStringLiteral("name"), QString::fromUtf8(name)}};
-    it.status = status;
-    return it;
+    return test::outboxItem(QString::fromLatin1(kind), QString(), {{QStringLiteral("name"), QString::fromUtf8(name)}})
+        .status(status);
 }
 
 QJsonObject row(const char* id, const char* name)

@@ -4,6 +4,7 @@
 
 #include "api_fixture.h"
 #include "core/failure.h"
+#include "outbox_item.h"
 
 using namespace quillmar;
 using namespace quillmar::test;
@@ -120,14 +121,9 @@ TEST_F(SessionTest, ReconnectKeepsEveryLocalDataForTheSameAgency)
     store->kvSet(QStringLiteral("session.needs_login"), QStringLiteral("1"));
     store->kvSet(QStringLiteral("map.local:ab12"), QStringLiteral("815"));
     store->cachePut(QStringLiteral("list:/agency/contracts.php"), QStringLiteral("[]"));
-    OutboxItem item;
-    item.opKey = QStringLiteral("k1");
-    item.kind = QStringLiteral("payment.create");
-    item.method = QStringLiteral("POST");
-    item.path = QStringLiteral("/agency/payments.php");
-    item.label = QStringLiteral("Paiement");
-    item.createdAt = QDateTime::currentDateTimeUtc();
-    store->outboxAdd(item);
+    store->outboxAdd(test::outboxItem(QStringLiteral("payment.create"), QStringLiteral("/agency/payments.php"))
+                         .label(QStringLiteral("Paiement"))
+                         .stored());
     server.on(kLogin, ScriptedReply::json(loginAnswer(7))); // the number 7 reads as "7"
 
     awaitVoid(session.reconnect(QStringLiteral("gerant@atlas.ma"), QStringLiteral("x")));

@@ -11,6 +11,7 @@
 #include "core/failure.h"
 #include "core/sqlite_lib.h"
 #include "core/store.h"
+#include "outbox_item.h"
 #include "test_support.h"
 
 using namespace quillmar;
@@ -30,18 +31,14 @@ struct StoreFixture : ::testing::Test {
 
 OutboxItem item(const QString& key, const QString& kind = QStringLiteral("payment.create"))
 {
-    OutboxItem it;
-    it.opKey = key;
-    it.kind = kind;
-    it.method = QStringLiteral("POST");
-    it.path = QStringLiteral("/agency/payments.php");
-    it.body = QJsonObject{{QStringLiteral("contract_id"), QStringLiteral("local:abc")},
-                          {QStringLiteral("amount"), 300.5},
-                          {QStringLiteral("lines"), QJsonArray{QJsonObject{{QStringLiteral("x"), QStringLiteral("local:def")}}}},
-                          {QStringLiteral("__files"), QJsonObject{{QStringLiteral("photo#1"), QStringLiteral("/tmp/a.jpg")}}}};
-    it.label = QStringLiteral("Paiement 300 DH — « contrat »");
-    it.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 15, 42, 123), Qt::UTC);
-    return it;
+    const QJsonObject body{{QStringLiteral("contract_id"), QStringLiteral("local:abc")},
+                           {QStringLiteral("amount"), 300.5},
+                           {QStringLiteral("lines"), QJsonArray{QJsonObject{{QStringLiteral("x"), QStringLiteral("local:def")}}}},
+                           {QStringLiteral("__files"), QJsonObject{{QStringLiteral("photo#1"), QStringLiteral("/tmp/a.jpg")}}}};
+    return test::outboxItem(kind, QStringLiteral("/agency/payments.php"), body)
+        .key(key)
+        .label(QStringLiteral("Paiement 300 DH — « contrat »"))
+        .createdAt(QDateTime(QDate(2025, 3, 1), QTime(9, 15, 42, 123), Qt::UTC));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "api_fixture.h"
 #include "core/failure.h"
 #include "core/sync.h"
+#include "outbox_item.h"
 
 using namespace quillmar;
 using namespace quillmar::test;
@@ -22,11 +23,7 @@ QString L(const char* text)
 
 OutboxItem op(const QString& path, const QJsonObject& body = {}, std::optional<QString> localRef = std::nullopt)
 {
-    OutboxItem item;
-    item.path = path;
-    item.body = body;
-    item.localRef = std::move(localRef);
-    return item;
+    return test::outboxItem(QString(), path, body).localRef(std::move(localRef));
 }
 
 QStringList sorted(const QSet<QString>& set)

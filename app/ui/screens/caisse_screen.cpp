@@ -6,6 +6,7 @@
 #include "app_scope.h"
 #include "core/store.h"
 #include "core/sync.h"
+#include "core/values.h"
 #include "i18n.h"
 #include "services.h"
 #include "theme.h"
@@ -27,11 +28,6 @@ namespace {
 QString S(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-QString textOf(const QJsonObject& row, const char* key)
-{
-    return recordText(row.value(QLatin1String(key)));
 }
 
 const QColor kIn(0x04, 0x78, 0x57);

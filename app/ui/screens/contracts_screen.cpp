@@ -27,6 +27,7 @@
 #include "core/repo.h"
 #include "core/session.h"
 #include "core/store.h"
+#include "core/values.h"
 #include "i18n.h"
 #include "services.h"
 #include "theme.h"
@@ -46,11 +47,6 @@ namespace {
 QString S(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-QString textOf(const QJsonObject& row, const char* key)
-{
-    return recordText(row.value(QLatin1String(key)));
 }
 
 bool isPending(const QJsonObject& row)
@@ -164,17 +160,6 @@ ContractsScreen::NewContractDialog& newContractDialog()
 } // namespace
 
 // ---------------------------------------------------------------- rows
-
-double numberOf(const QJsonValue& value)
-{
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isNull() || value.isUndefined())
-        return 0;
-    bool ok = false;
-    const double d = recordText(value).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok ? d : 0;
-}
 
 int rentalDays(const QDate& start, const QDate& end)
 {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/outbox.h"
+#include "core/values.h"
 #include "quillmar_export.h"
 #include "ui/screens/data_list.h"
 
@@ -23,11 +24,6 @@ namespace quillmar {
 class SqlStore;
 
 // ---------------------------------------------------------------- rows
-
-/// A row value read as a number: a number as it is, any other value read as
-/// text and parsed as a decimal number ("," taken as the decimal point); an
-/// empty or unreadable value is 0.
-QUILLMAR_EXPORT double numberOf(const QJsonValue& value);
 
 /// Calendar days from `start` to `end`, times of day ignored; at least 1
 /// (also when a date is invalid).
