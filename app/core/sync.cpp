@@ -224,12 +224,15 @@ void SyncService::retry(const OutboxItem& item)
     scheduleFlush();
 }
 
-void SyncService::discard(const OutboxItem& item)
+bool SyncService::discard(const OutboxItem& item)
 {
+    if (item.id == m_sendingId)
+        return false; // on its way: the server may already have applied it
     m_store.outboxDelete(item.id);
     if (item.body.value(kFiles).isObject())
         deleteQuietly(filesOf(item.body));
     notify();
+    return true;
 }
 
 void SyncService::start()
@@ -273,6 +276,7 @@ QCoro::Task<> SyncService::flush()
         error = std::current_exception();
     }
     m_busy = false;
+    m_sendingId = 0;
     if (sent > 0) {
         ++m_generation;
         m_session.touchSync();
@@ -289,7 +293,13 @@ QCoro::Task<> SyncService::pass(int& sent)
     const QList<OutboxItem> queue = m_store.outboxAll();
     const QString durableLevel = RelaxedCommit::currentLevel(m_store);
 
-    for (OutboxItem item : queue) {
+    for (const OutboxItem& listed : queue) {
+        // Read again: the user may have discarded or changed it while the
+        // items before it were on their way.
+        std::optional<OutboxItem> fresh = m_store.outboxGet(listed.id);
+        if (!fresh)
+            continue;
+        OutboxItem item = std::move(*fresh);
         if (item.status == OutboxStatus::needsResolution)
             continue;
         const QSet<QString> subjects = subjectsOf(item);
@@ -333,6 +343,9 @@ QCoro::Task<> SyncService::pass(int& sent)
         QJsonObject answer;
         bool offline = false;
         std::optional<ApiFailure> refused;
+        m_sendingId = item.id;
+        if (!m_disposed)
+            emit sendingChanged();
         try {
             // Arguments named, then moved: GCC 12 frees a temporary made inside co_await twice.
             if (withFiles) {
@@ -357,6 +370,7 @@ QCoro::Task<> SyncService::pass(int& sent)
         } catch (const ApiFailure& failure) {
             refused = failure;
         }
+        m_sendingId = 0;
 
         if (offline)
             co_return;

@@ -52,6 +52,19 @@ struct ApiEnv {
     std::optional<QString> kv(const QString& key) { return store->kvGet(key); }
 };
 
+/// A queued payment, stored as a screen would queue it.
+inline OutboxItem queuedPayment(const QString& label = QStringLiteral("Paiement"))
+{
+    OutboxItem item;
+    item.opKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+    item.kind = QStringLiteral("payment.create");
+    item.method = QStringLiteral("POST");
+    item.path = QStringLiteral("/agency/payments.php");
+    item.label = label;
+    item.createdAt = QDateTime::currentDateTimeUtc();
+    return item;
+}
+
 /// Outcome of a coroutine started with `start`, filled when it ends.
 template <typename T>
 struct Pending {
@@ -74,6 +87,27 @@ QCoro::Task<> collectInto(QCoro::Task<T> task, Pending<T>* out)
 /// Starts `task` without waiting; `out` must outlive it.
 template <typename T>
 void start(QCoro::Task<T> task, Pending<T>& out)
+{
+    collectInto(std::move(task), &out);
+}
+
+/// Outcome of a coroutine without a result started with `start`.
+struct PendingVoid {
+    std::exception_ptr error;
+    bool done = false;
+};
+
+inline QCoro::Task<> collectInto(QCoro::Task<> task, PendingVoid* out)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->done = true;
+}
+
+inline void start(QCoro::Task<> task, PendingVoid& out)
 {
     collectInto(std::move(task), &out);
 }
