@@ -55,7 +55,8 @@ public:
 
 /// A sign-in, reconnect or token refresh was refused. `code` is the server's
 /// "error" entry ("error" when it had none), "server_error" for an unreadable
-/// answer, "other_agency" for a reconnect to another agency (status 0).
+/// answer, "other_agency" for a reconnect to another agency or a sign-in while
+/// another agency's data is still stored (status 0).
 class QUILLMAR_EXPORT SessionFailure : public Failure {
 public:
     SessionFailure(QString code, int status, QString message)

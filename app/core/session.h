@@ -73,15 +73,20 @@ public:
 
     /// Signs in; afterwards the tokens, user and agency are stored, the
     /// must-sign-in-again flag is gone and listeners were notified. Raises
-    /// `SessionFailure` (refused) or `OfflineFailure` (unreachable).
+    /// `SessionFailure` (refused, or a success without an access token) or
+    /// `OfflineFailure` (unreachable). While data of another agency is still
+    /// stored (queue, cache, "map." keys…) the account is refused with
+    /// "other_agency" and nothing is stored; data whose agency is unknown
+    /// (a sign-out that did not finish) is erased first.
     QCoro::Task<> signIn(QString email, QString password);
     /// Signs the same agency in again, keeping every local data. An account of
     /// another agency raises `SessionFailure` "other_agency" and stores nothing.
     QCoro::Task<> reconnect(QString email, QString password);
     /// Exchanges the refresh token for a new pair. True when new tokens were
     /// stored; false when the session has been rejected ("session.needs_login"
-    /// set, listeners notified). Raises `OfflineFailure` when the server could
-    /// not give an answer. Concurrent callers share one exchange.
+    /// set, listeners notified). Raises `OfflineFailure` when the server gave
+    /// no usable answer (the tokens are kept). Concurrent callers share one
+    /// exchange.
     QCoro::Task<bool> refreshApiTokens();
 
     /// A step of the sign-out erase run before the store is wiped (the PDF
@@ -101,6 +106,10 @@ private:
     QCoro::Task<bool> rotate();
     QCoro::Task<> runFlight(std::shared_ptr<detail::RefreshFlight> flight);
     bool sessionRejected();
+    /// Raises "other_agency" with `message` unless the answer's agency is the stored one.
+    void requireSameAgency(const QJsonObject& answer, const QString& message) const;
+    /// Runs the wipe steps and wipes the store.
+    void erase();
     std::optional<QJsonObject> readJson(const QString& key) const;
     void setOrRemove(const QString& key, const QJsonValue& value);
 
