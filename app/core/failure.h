@@ -71,4 +71,11 @@ private:
     int m_status;
 };
 
+/// The user signed out, or a new session began, while an answer of the server
+/// was awaited: the answer belongs to a session that is gone and was not kept.
+class QUILLMAR_EXPORT SessionEnded : public Failure {
+public:
+    SessionEnded() : Failure(QStringLiteral("Vous vous êtes déconnecté entre-temps.")) {}
+};
+
 } // namespace quillmar

@@ -209,12 +209,16 @@ QCoro::Task<> Session::signIn(QString email, QString password)
             erase();
         }
     }
+    ++m_epoch;
     applyLogin(answer);
 }
 
 QCoro::Task<> Session::reconnect(QString email, QString password)
 {
+    const quint64 epoch = m_epoch;
     const QJsonObject answer = co_await login(std::move(email), std::move(password));
+    if (!isCurrent(epoch))
+        throw SessionEnded();
     requireSameAgency(answer, QStringLiteral("Ce compte appartient à une autre agence. Pour changer d'agence, "
                                              "déconnectez-vous d'abord."));
     applyLogin(answer);
@@ -250,9 +254,12 @@ QCoro::Task<> Session::runFlight(std::shared_ptr<detail::RefreshFlight> flight)
 
 QCoro::Task<bool> Session::rotate()
 {
+    if (!isSignedIn())
+        co_return false; // nothing to refresh, and no flag to set on a signed-out store
     const auto refresh = m_store.kvGet(kRefresh);
     if (!refresh)
         co_return sessionRejected();
+    const quint64 epoch = m_epoch;
     const QJsonObject body{{kRefreshField, *refresh}};
     QJsonObject answer;
     bool rejected = false;
@@ -264,6 +271,8 @@ QCoro::Task<bool> Session::rotate()
         else
             throw OfflineFailure();
     }
+    if (!isCurrent(epoch))
+        co_return false; // signed out meanwhile: this answer belongs to no session
     if (rejected)
         co_return sessionRejected();
     setOrRemove(kAccess, answer.value(kAccessField));
@@ -280,6 +289,8 @@ bool Session::sessionRejected()
 
 void Session::erase()
 {
+    ++m_epoch;
+    m_refreshing.reset(); // a refresh still in flight serves nobody after this
     for (const auto& step : m_wipeSteps)
         step();
     m_store.wipe();

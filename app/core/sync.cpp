@@ -290,6 +290,7 @@ QCoro::Task<> SyncService::pass(int& sent)
 {
     QSet<QString> blockedSubjects;
     int transientInRow = 0;
+    const quint64 epoch = m_session.epoch();
     const QList<OutboxItem> queue = m_store.outboxAll();
     const QString durableLevel = RelaxedCommit::currentLevel(m_store);
 
@@ -372,7 +373,9 @@ QCoro::Task<> SyncService::pass(int& sent)
         }
         m_sendingId = 0;
 
-        if (offline)
+        // Signed out meanwhile: the store was wiped and belongs to no one, or
+        // to the next session; nothing of this answer is written.
+        if (offline || !m_session.isCurrent(epoch))
             co_return;
 
         if (!refused) {

@@ -81,7 +81,8 @@ public:
     /// when signed out, or while the session must sign in again. Each item is
     /// read again just before it is sent (one discarded meanwhile is skipped).
     /// Server refusals and network trouble are recorded on the items, never
-    /// raised; any other error (the store's) ends the pass and is raised after `busy`
+    /// raised; a sign-out during a send ends the pass with nothing written;
+    /// any other error (the store's) ends the pass and is raised after `busy`
     /// has been cleared.
     QCoro::Task<> flush();
 

@@ -2986,6 +2986,10 @@ même sans Internet.</source>
         <translation>لا يزال هذا الحاسوب يحتوي على بيانات وكالة أخرى. سجّل الدخول بحساب تلك الوكالة، ثم سجّل الخروج لتغيير الوكالة.</translation>
     </message>
     <message>
+        <source>Vous vous êtes déconnecté entre-temps.</source>
+        <translation>لقد سجّلت الخروج في الأثناء.</translation>
+    </message>
+    <message>
         <source>Dépend d'une opération qui n'a pas pu être envoyée.</source>
         <translation>تعتمد على عملية تعذّر إرسالها.</translation>
     </message>

@@ -245,7 +245,7 @@ QString edgeSpaces(const QString& text)
 TEST_F(LangFixture, ArabicTableIsCompleteAndBuiltIn)
 {
     const QList<Entry> table = readTable(test::sourceDir() + QStringLiteral("/app/i18n/quillmar_ar.ts"));
-    ASSERT_EQ(table.size(), 775);
+    ASSERT_EQ(table.size(), 776);
     EXPECT_EQ(table.first().source, QStringLiteral("Tableau de bord"));
     EXPECT_EQ(table.last().source,
               QStringLiteral("Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été "
@@ -264,7 +264,7 @@ TEST_F(LangFixture, ArabicTableIsCompleteAndBuiltIn)
         // Spaces that position a text next to another are kept.
         EXPECT_EQ(edgeSpaces(e.translation), edgeSpaces(e.source));
     }
-    EXPECT_EQ(seen.size(), 775);
+    EXPECT_EQ(seen.size(), 776);
 
     // The compiled table inside the library answers every key exactly.
     AppLang::set(QStringLiteral("ar"));

@@ -284,6 +284,32 @@ TEST_F(SessionTest, RefreshWithoutAUsableTokenKeepsTheOldOnesAndCountsAsOffline)
     }
 }
 
+TEST_F(SessionTest, ARefreshAnsweredAfterASignOutWritesNothing)
+{
+    const QList<ScriptedReply> replies{
+        ScriptedReply::json({{QStringLiteral("access_token"), QStringLiteral("A2")},
+                             {QStringLiteral("refresh_token"), QStringLiteral("R2")}}).after(300ms),
+        ScriptedReply::json(401, {{QStringLiteral("error"), QStringLiteral("invalid_refresh_token")}}).after(300ms),
+    };
+    for (const ScriptedReply& reply : replies) {
+        SCOPED_TRACE(reply.status);
+        signedIn();
+        server.queue(kRefresh, reply);
+        const int before = server.count(kRefresh);
+        Pending<bool> refreshed;
+        start(session.refreshApiTokens(), refreshed);
+        ASSERT_TRUE(waitUntil([&] { return server.count(kRefresh) > before; }));
+        session.signOut();
+        ASSERT_TRUE(waitUntil([&] { return refreshed.done; }));
+        EXPECT_EQ(refreshed.value, false);
+        EXPECT_TRUE(store->query(QStringLiteral("SELECT k FROM kv")).isEmpty());
+    }
+    // Signed out, a request answered 401 asks for a refresh: nothing to refresh, no flag.
+    EXPECT_FALSE(await(session.refreshApiTokens()));
+    EXPECT_FALSE(session.needsLogin());
+    EXPECT_EQ(server.count(kRefresh), 2);
+}
+
 TEST_F(SessionTest, QueriesReadTheStore)
 {
     EXPECT_FALSE(session.isSignedIn());
