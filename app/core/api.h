@@ -62,6 +62,8 @@ public:
     void setLimits(ApiLimits limits) { m_limits = limits; }
     const ApiLimits& limits() const { return m_limits; }
     const ServerConfig& server() const { return m_server; }
+    /// The session whose tokens the requests carry.
+    Session& session() const { return m_session; }
 
     /// The core JSON request: `method` is "GET", "POST", "PATCH" or "DELETE";
     /// `path` begins with "/". Returns the answer's object.

@@ -55,7 +55,8 @@ public:
 
 /// A sign-in, reconnect or token refresh was refused. `code` is the server's
 /// "error" entry ("error" when it had none), "server_error" for an unreadable
-/// answer, "other_agency" for a reconnect to another agency (status 0).
+/// answer, "other_agency" for a reconnect to another agency or a sign-in while
+/// another agency's data is still stored (status 0).
 class QUILLMAR_EXPORT SessionFailure : public Failure {
 public:
     SessionFailure(QString code, int status, QString message)
@@ -68,6 +69,13 @@ public:
 private:
     QString m_code;
     int m_status;
+};
+
+/// The user signed out, or a new session began, while an answer of the server
+/// was awaited: the answer belongs to a session that is gone and was not kept.
+class QUILLMAR_EXPORT SessionEnded : public Failure {
+public:
+    SessionEnded() : Failure(QStringLiteral("Vous vous êtes déconnecté entre-temps.")) {}
 };
 
 } // namespace quillmar

@@ -14,6 +14,7 @@
 
 #include "api.h"
 #include "platform/platform.h"
+#include "session.h"
 #include "store.h"
 
 namespace quillmar {
@@ -230,6 +231,7 @@ QString PdfService::signature(const QJsonObject& row)
 QCoro::Task<QString> PdfService::download(QString name, QString endpoint, QString id)
 {
     const QString file = fileFor(name);
+    const quint64 epoch = m_api.session().epoch();
     QByteArray bytes;
     try {
         Api::Query query{{QStringLiteral("id"), id}};
@@ -243,6 +245,8 @@ QCoro::Task<QString> PdfService::download(QString name, QString endpoint, QStrin
             co_return file;
         throw;
     }
+    if (!m_api.session().isCurrent(epoch))
+        throw SessionEnded(); // the folder was erased meanwhile: nothing goes back into it
     if (bytes.size() > 4 && bytes.startsWith("%PDF")) {
         writeFile(file, bytes);
         co_return file;
@@ -289,6 +293,10 @@ bool PdfService::open(const QString& file) const
 
 QCoro::Task<> PdfService::prefetchContracts(QList<QJsonObject> rows, SqlStore& store)
 {
+    const Session& session = m_api.session();
+    if (!session.isSignedIn())
+        co_return;
+    const quint64 epoch = session.epoch();
     int downloaded = 0;
     try {
         for (const QJsonObject& row : rows) {
@@ -310,8 +318,8 @@ QCoro::Task<> PdfService::prefetchContracts(QList<QJsonObject> rows, SqlStore& s
             // was, and would then be skipped until the contract changes again.
             Api::Query query{{QStringLiteral("id"), id}};
             const QByteArray bytes = co_await m_api.getBytes(QStringLiteral("/agency/contract_pdf.php"), std::move(query));
-            if (bytes.size() <= 4 || !bytes.startsWith("%PDF"))
-                co_return;
+            if (!session.isCurrent(epoch) || bytes.size() <= 4 || !bytes.startsWith("%PDF"))
+                co_return; // signed out meanwhile (folder and signatures erased), or not a PDF
             writeFile(fileFor(name), bytes);
             store.kvSet(key, sig);
             ++downloaded;

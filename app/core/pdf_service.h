@@ -26,7 +26,8 @@ public:
 /// folder; the kept copy answers when the server cannot be reached (or fails
 /// with a 5xx or 401). A contract that exists only in the outbox gets a
 /// provisional PDF drawn here. The folder belongs to this service and is
-/// erased by `wipe` at sign-out.
+/// erased by `wipe` at sign-out; a download answered after a sign-out is not
+/// written (`SessionEnded`).
 class QUILLMAR_EXPORT PdfService {
 public:
     /// Most contract PDFs downloaded by one prefetch.
@@ -54,7 +55,8 @@ public:
     /// Downloads, ahead of need, the PDFs of the open contracts whose kept
     /// copy is missing or no longer matches (at most `kPrefetchMax`, in list
     /// order), straight from the server: a kept copy never passes for the new
-    /// one. Stops silently at the first error or invalid answer.
+    /// one. Stops silently at the first error or invalid answer, and at a
+    /// sign-out (nothing is written after it); does nothing when signed out.
     QCoro::Task<> prefetchContracts(QList<QJsonObject> rows, SqlStore& store);
 
     /// Deletes the PDF folder and everything in it; file-system errors are ignored.

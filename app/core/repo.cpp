@@ -6,6 +6,7 @@
 #include "failure.h"
 #include "http.h"
 #include "relaxed_commit.h"
+#include "session.h"
 #include "store.h"
 
 namespace quillmar {
@@ -68,6 +69,8 @@ QCoro::Task<QJsonObject> Repo::fetchPage(const QString& path, const std::optiona
 QCoro::Task<LoadedRows> Repo::list(QString path, std::optional<ApiQuery> query)
 {
     const QString key = listKey(path, query);
+    const Session& session = m_api.session();
+    const quint64 epoch = session.epoch();
     Rows rows;
     QByteArray text("["); // the cached copy, written page by page
     std::optional<QJsonObject> summary;
@@ -80,6 +83,8 @@ QCoro::Task<LoadedRows> Repo::list(QString path, std::optional<ApiQuery> query)
         QCoro::Task<QJsonObject> next = fetchPage(path, query, 1);
         for (int page = 1;; ++page) {
             const QJsonObject answer = co_await next;
+            if (!session.isCurrent(epoch))
+                throw SessionEnded(); // signed out meanwhile: no further page, nothing kept
             const QJsonArray data = answer.value(QStringLiteral("data")).toArray();
             for (const QJsonValue& row : data)
                 rows.append(row.toObject());
@@ -105,6 +110,8 @@ QCoro::Task<LoadedRows> Repo::list(QString path, std::optional<ApiQuery> query)
     } catch (const OfflineFailure&) {
         offline = true;
     }
+    if (!session.isCurrent(epoch))
+        throw SessionEnded();
     if (offline)
         co_return cachedList(key);
 
@@ -157,6 +164,7 @@ LoadedRows Repo::cachedList(const QString& key)
 QCoro::Task<LoadedObject> Repo::object(QString path)
 {
     const QString key = objectKey(path);
+    const quint64 epoch = m_api.session().epoch();
     QJsonObject answer;
     bool offline = false;
     try {
@@ -166,6 +174,8 @@ QCoro::Task<LoadedObject> Repo::object(QString path)
     } catch (const OfflineFailure&) {
         offline = true;
     }
+    if (!m_api.session().isCurrent(epoch))
+        throw SessionEnded();
     if (offline)
         co_return cachedObject(key);
     m_store.cachePut(key, compact(answer));

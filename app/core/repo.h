@@ -48,7 +48,8 @@ public:
     /// pages of `kPerPage`), stored under `listKey` with its total ("total."
     /// + key) and summary ("sum:" + key). Offline: the cached copy, or
     /// `OfflineFailure` when there is none. `ApiFailure` is raised as it is,
-    /// never answered from the cache; nothing partial is stored.
+    /// never answered from the cache; nothing partial is stored. A sign-out
+    /// during the read raises `SessionEnded` and stores nothing.
     QCoro::Task<LoadedRows> list(QString path, std::optional<ApiQuery> query = std::nullopt);
     /// One record, stored under "obj:" + path; offline as for `list`.
     QCoro::Task<LoadedObject> object(QString path);

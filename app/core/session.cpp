@@ -40,6 +40,8 @@ const QString kAgency = QStringLiteral("session.agency");
 const QString kNeedsLogin = QStringLiteral("session.needs_login");
 const QString kRefreshPath = QStringLiteral("/auth/refresh.php");
 const QString kRefreshField = QStringLiteral("refresh_token");
+const QString kAccessField = QStringLiteral("access_token");
+const QString kOtherAgency = QStringLiteral("other_agency");
 const QString kServerError = QStringLiteral("server_error");
 
 } // namespace
@@ -129,16 +131,24 @@ QCoro::Task<QJsonObject> Session::post(QString path, QJsonObject body)
     if (!answer.reached)
         throw OfflineFailure();
 
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+    const auto unreadable = [&answer] {
         const QString message = QCoreApplication::translate("quillmar", "Réponse inattendue du serveur ({0}).")
                                     .replace(QStringLiteral("{0}"), QString::number(answer.status));
-        throw SessionFailure(QStringLiteral("server_error"), answer.status, message);
-    }
+        return SessionFailure(kServerError, answer.status, message);
+    };
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw unreadable();
     const QJsonObject object = doc.object();
-    if (answer.status >= 200 && answer.status <= 299)
+    if (answer.status >= 200 && answer.status <= 299) {
+        // Both exchanges (sign-in, refresh) answer tokens: a success without an
+        // access token cannot be used, and must not pass for a sign-out.
+        const QJsonValue token = object.value(kAccessField);
+        if (!token.isString() || token.toString().trimmed().isEmpty())
+            throw unreadable();
         co_return object;
+    }
     const QJsonValue code = object.value(QStringLiteral("error"));
     const QJsonValue message = object.value(QStringLiteral("message"));
     throw SessionFailure(code.isUndefined() || code.isNull() ? QStringLiteral("error") : jsonText(code), answer.status,
@@ -167,30 +177,50 @@ void Session::setOrRemove(const QString& key, const QJsonValue& value)
 
 void Session::applyLogin(const QJsonObject& answer)
 {
-    setOrRemove(kAccess, answer.value(QStringLiteral("access_token")));
-    setOrRemove(kRefresh, answer.value(QStringLiteral("refresh_token")));
+    setOrRemove(kAccess, answer.value(kAccessField));
+    setOrRemove(kRefresh, answer.value(kRefreshField));
     setOrRemove(kUser, answer.value(QStringLiteral("user")));
     setOrRemove(kAgency, answer.value(QStringLiteral("agency")));
     m_store.kvSet(kNeedsLogin, std::nullopt);
     notify();
 }
 
+void Session::requireSameAgency(const QJsonObject& answer, const QString& message) const
+{
+    const QJsonValue newId = answer.value(QStringLiteral("agency")).toObject().value(QStringLiteral("id"));
+    const auto stored = agency();
+    const QJsonValue storedId = stored ? stored->value(QStringLiteral("id")) : QJsonValue();
+    if (jsonText(newId) != jsonText(storedId))
+        throw SessionFailure(kOtherAgency, 0, message);
+}
+
 QCoro::Task<> Session::signIn(QString email, QString password)
 {
     const QJsonObject answer = co_await login(std::move(email), std::move(password));
+    if (m_store.hasAgencyData()) {
+        if (agency()) {
+            // Queued operations would leave under this account, cached lists
+            // would show under it: the previous agency signs out first.
+            requireSameAgency(answer, QStringLiteral("Cet ordinateur contient encore les données d'une autre agence. "
+                                                     "Connectez-vous avec un compte de cette agence, puis "
+                                                     "déconnectez-vous pour changer d'agence."));
+        } else {
+            // Data no agency owns any more: the remains of a sign-out that did not finish.
+            erase();
+        }
+    }
+    ++m_epoch;
     applyLogin(answer);
 }
 
 QCoro::Task<> Session::reconnect(QString email, QString password)
 {
+    const quint64 epoch = m_epoch;
     const QJsonObject answer = co_await login(std::move(email), std::move(password));
-    const QJsonValue newId = answer.value(QStringLiteral("agency")).toObject().value(QStringLiteral("id"));
-    const auto stored = agency();
-    const QJsonValue storedId = stored ? stored->value(QStringLiteral("id")) : QJsonValue();
-    if (jsonText(newId) != jsonText(storedId))
-        throw SessionFailure(QStringLiteral("other_agency"), 0,
-                             QStringLiteral("Ce compte appartient à une autre agence. Pour changer d'agence, "
-                                            "déconnectez-vous d'abord."));
+    if (!isCurrent(epoch))
+        throw SessionEnded();
+    requireSameAgency(answer, QStringLiteral("Ce compte appartient à une autre agence. Pour changer d'agence, "
+                                             "déconnectez-vous d'abord."));
     applyLogin(answer);
 }
 
@@ -224,9 +254,12 @@ QCoro::Task<> Session::runFlight(std::shared_ptr<detail::RefreshFlight> flight)
 
 QCoro::Task<bool> Session::rotate()
 {
+    if (!isSignedIn())
+        co_return false; // nothing to refresh, and no flag to set on a signed-out store
     const auto refresh = m_store.kvGet(kRefresh);
     if (!refresh)
         co_return sessionRejected();
+    const quint64 epoch = m_epoch;
     const QJsonObject body{{kRefreshField, *refresh}};
     QJsonObject answer;
     bool rejected = false;
@@ -238,10 +271,12 @@ QCoro::Task<bool> Session::rotate()
         else
             throw OfflineFailure();
     }
+    if (!isCurrent(epoch))
+        co_return false; // signed out meanwhile: this answer belongs to no session
     if (rejected)
         co_return sessionRejected();
-    setOrRemove(kAccess, answer.value(QStringLiteral("access_token")));
-    setOrRemove(kRefresh, answer.value(QStringLiteral("refresh_token")));
+    setOrRemove(kAccess, answer.value(kAccessField));
+    setOrRemove(kRefresh, answer.value(kRefreshField));
     co_return true;
 }
 
@@ -252,11 +287,18 @@ bool Session::sessionRejected()
     return false;
 }
 
-void Session::signOut()
+void Session::erase()
 {
+    ++m_epoch;
+    m_refreshing.reset(); // a refresh still in flight serves nobody after this
     for (const auto& step : m_wipeSteps)
         step();
     m_store.wipe();
+}
+
+void Session::signOut()
+{
+    erase();
     notify();
 }
 

@@ -62,6 +62,13 @@ public:
     /// Whether the last contact with the server succeeded (starts true).
     bool online() const { return m_online; }
 
+    /// Moves at every sign-in and sign-out. Whatever waits on the server takes
+    /// it before the wait and keeps the answer (in the store, the PDF folder…)
+    /// only while it is still current: an answer of an ended session must not
+    /// land in the data of the next one, nor in a wiped store.
+    quint64 epoch() const { return m_epoch; }
+    bool isCurrent(quint64 epoch) const { return epoch == m_epoch; }
+
     // Commands.
 
     /// Stores the flag and notifies when it differs from the current one.
@@ -73,15 +80,22 @@ public:
 
     /// Signs in; afterwards the tokens, user and agency are stored, the
     /// must-sign-in-again flag is gone and listeners were notified. Raises
-    /// `SessionFailure` (refused) or `OfflineFailure` (unreachable).
+    /// `SessionFailure` (refused, or a success without an access token) or
+    /// `OfflineFailure` (unreachable). While data of another agency is still
+    /// stored (queue, cache, "map." keys…) the account is refused with
+    /// "other_agency" and nothing is stored; data whose agency is unknown
+    /// (a sign-out that did not finish) is erased first.
     QCoro::Task<> signIn(QString email, QString password);
     /// Signs the same agency in again, keeping every local data. An account of
-    /// another agency raises `SessionFailure` "other_agency" and stores nothing.
+    /// another agency raises `SessionFailure` "other_agency" and stores nothing;
+    /// a sign-out meanwhile raises `SessionEnded`.
     QCoro::Task<> reconnect(QString email, QString password);
     /// Exchanges the refresh token for a new pair. True when new tokens were
     /// stored; false when the session has been rejected ("session.needs_login"
-    /// set, listeners notified). Raises `OfflineFailure` when the server could
-    /// not give an answer. Concurrent callers share one exchange.
+    /// set, listeners notified), and false with nothing written when signed
+    /// out or when a sign-out came meanwhile. Raises `OfflineFailure` when the
+    /// server gave no usable answer (the tokens are kept). Concurrent callers
+    /// share one exchange.
     QCoro::Task<bool> refreshApiTokens();
 
     /// A step of the sign-out erase run before the store is wiped (the PDF
@@ -101,6 +115,10 @@ private:
     QCoro::Task<bool> rotate();
     QCoro::Task<> runFlight(std::shared_ptr<detail::RefreshFlight> flight);
     bool sessionRejected();
+    /// Raises "other_agency" with `message` unless the answer's agency is the stored one.
+    void requireSameAgency(const QJsonObject& answer, const QString& message) const;
+    /// Starts a new epoch, runs the wipe steps and wipes the store.
+    void erase();
     std::optional<QJsonObject> readJson(const QString& key) const;
     void setOrRemove(const QString& key, const QJsonValue& value);
 
@@ -110,6 +128,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_http;
     std::chrono::milliseconds m_postLimit{20000};
     bool m_online = true;
+    quint64 m_epoch = 0;
     std::shared_ptr<detail::RefreshFlight> m_refreshing;
     std::vector<std::function<void()>> m_wipeSteps;
 };

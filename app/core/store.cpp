@@ -246,10 +246,8 @@ void SqlStore::outboxDelete(qint64 id)
     st.step();
 }
 
-QList<OutboxItem> SqlStore::outboxAll()
+OutboxItem SqlStore::itemAt(const Statement& st)
 {
-    Statement st(*this, "SELECT * FROM outbox ORDER BY id");
-    QList<OutboxItem> items;
     // Columns by position (the table's order), which spares a map per row:
     // every redraw of the sidebar, the top bar and the lists reads the whole table.
     static const QStringList names = {QStringLiteral("id"),        QStringLiteral("op_key"), QStringLiteral("kind"),
@@ -257,20 +255,55 @@ QList<OutboxItem> SqlStore::outboxAll()
                                       QStringLiteral("form"),      QStringLiteral("label"),  QStringLiteral("status"),
                                       QStringLiteral("error"),     QStringLiteral("attempts"),
                                       QStringLiteral("created_at"), QStringLiteral("local_ref")};
-    while (st.step()) {
-        QVariantMap row;
-        for (int i = 0; i < names.size(); ++i)
-            row.insert(names[i], st.value(i));
-        items.append(OutboxItem::fromRow(row));
-    }
+    QVariantMap row;
+    for (int i = 0; i < names.size(); ++i)
+        row.insert(names[i], st.value(i));
+    return OutboxItem::fromRow(row);
+}
+
+QList<OutboxItem> SqlStore::outboxAll()
+{
+    Statement st(*this, "SELECT * FROM outbox ORDER BY id");
+    QList<OutboxItem> items;
+    while (st.step())
+        items.append(itemAt(st));
     return items;
+}
+
+std::optional<OutboxItem> SqlStore::outboxGet(qint64 id)
+{
+    Statement st(*this, "SELECT * FROM outbox WHERE id = ?");
+    st.bind(1, QVariant(id));
+    if (!st.step())
+        return std::nullopt;
+    return itemAt(st);
 }
 
 void SqlStore::wipe()
 {
-    exec(QStringLiteral("DELETE FROM kv WHERE k NOT LIKE 'device.%'"));
-    exec(QStringLiteral("DELETE FROM cache"));
-    exec(QStringLiteral("DELETE FROM outbox"));
+    // All or nothing: a sign-out cut short must not leave part of an agency behind.
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        exec(QStringLiteral("DELETE FROM kv WHERE k NOT LIKE 'device.%'"));
+        exec(QStringLiteral("DELETE FROM cache"));
+        exec(QStringLiteral("DELETE FROM outbox"));
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // The failing statement already ended the transaction.
+        }
+        throw;
+    }
+}
+
+bool SqlStore::hasAgencyData()
+{
+    Statement st(*this,
+                 "SELECT EXISTS (SELECT 1 FROM outbox) OR EXISTS (SELECT 1 FROM cache)"
+                 " OR EXISTS (SELECT 1 FROM kv WHERE k NOT LIKE 'device.%' AND k NOT LIKE 'session.%')");
+    return st.step() && st.integer(0) != 0;
 }
 
 QList<QVariantMap> SqlStore::query(const QString& sql, const QVariantList& params)

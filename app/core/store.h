@@ -57,9 +57,14 @@ public:
     void outboxDelete(qint64 id);
     /// Every queued item, read fresh from the table, in queue order.
     QList<OutboxItem> outboxAll();
+    /// One queued item read fresh; none once it has been deleted.
+    std::optional<OutboxItem> outboxGet(qint64 id);
 
-    /// Sign-out erase: everything but the "device." keys.
+    /// Sign-out erase: everything but the "device." keys, in one transaction.
     void wipe();
+    /// True while an agency's data beyond its session is stored: queued
+    /// operations, cached answers, or kv keys other than "device." and "session.".
+    bool hasAgencyData();
 
     /// Runs one statement with positional parameters and returns its rows
     /// (column name → value). For the few callers that issue their own statements.
@@ -72,6 +77,7 @@ private:
     SqlStore(const SqliteLib& lib, sqlite3* db, QString path);
     class Statement;
     [[noreturn]] void fail() const;
+    static OutboxItem itemAt(const Statement& st);
 
     const SqliteLib& m_lib;
     sqlite3* m_db;

@@ -215,11 +215,14 @@ void SyncService::retry(const OutboxItem& item)
     scheduleFlush();
 }
 
-void SyncService::discard(const OutboxItem& item)
+bool SyncService::discard(const OutboxItem& item)
 {
+    if (item.id == m_sendingId)
+        return false; // on its way: the server may already have applied it
     m_store.outboxDelete(item.id);
     deleteQuietly(filesOf(item.body));
     notify();
+    return true;
 }
 
 void SyncService::start()
@@ -263,6 +266,7 @@ QCoro::Task<> SyncService::flush()
         error = std::current_exception();
     }
     m_busy = false;
+    m_sendingId = 0;
     if (sent > 0) {
         ++m_generation;
         m_session.touchSync();
@@ -276,10 +280,17 @@ QCoro::Task<> SyncService::pass(int& sent)
 {
     QSet<QString> blockedSubjects;
     int transientInRow = 0;
+    const quint64 epoch = m_session.epoch();
     const QList<OutboxItem> queue = m_store.outboxAll();
     const QString durableLevel = RelaxedCommit::currentLevel(m_store);
 
-    for (OutboxItem item : queue) {
+    for (const OutboxItem& listed : queue) {
+        // Read again: the user may have discarded or changed it while the
+        // items before it were on their way.
+        std::optional<OutboxItem> fresh = m_store.outboxGet(listed.id);
+        if (!fresh)
+            continue;
+        OutboxItem item = std::move(*fresh);
         if (item.status == OutboxStatus::needsResolution)
             continue;
         const QSet<QString> subjects = subjectsOf(item);
@@ -323,6 +334,9 @@ QCoro::Task<> SyncService::pass(int& sent)
         QJsonObject answer;
         bool offline = false;
         std::optional<ApiFailure> refused;
+        m_sendingId = item.id;
+        if (!m_disposed)
+            emit sendingChanged();
         try {
             // Arguments named, then moved: GCC 12 frees a temporary made inside co_await twice.
             if (withFiles) {
@@ -347,8 +361,11 @@ QCoro::Task<> SyncService::pass(int& sent)
         } catch (const ApiFailure& failure) {
             refused = failure;
         }
+        m_sendingId = 0;
 
-        if (offline)
+        // Signed out meanwhile: the store was wiped and belongs to no one, or
+        // to the next session; nothing of this answer is written.
+        if (offline || !m_session.isCurrent(epoch))
             co_return;
 
         if (!refused) {

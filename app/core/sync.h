@@ -53,11 +53,15 @@ QUILLMAR_EXPORT FailureClass classifyFailure(const ApiFailure& failure);
 /// nothing of it is kept in memory between calls.
 ///
 /// `changed()` fires after every change of the queue made here and at the
-/// start and end of each pass (`busy`, `generation`).
+/// start and end of each pass (`busy`, `generation`). `sendingChanged()` fires
+/// each time a pass starts sending an item (`sendingId`); the end of the pass
+/// is told by `changed()`. It is a signal of its own so that the lists, which
+/// follow `changed()`, are not rebuilt for every item sent.
 class QUILLMAR_EXPORT SyncService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(int generation READ generation NOTIFY changed)
+    Q_PROPERTY(qint64 sendingId READ sendingId NOTIFY sendingChanged)
 public:
     /// Period of the automatic passes started by `start`.
     static constexpr int kPeriodMs = 30000;
@@ -75,8 +79,10 @@ public:
     OutboxItem enqueue(Operation op);
 
     /// One sending pass. Returns at once, doing nothing, while a pass runs,
-    /// when signed out, or while the session must sign in again. Server
-    /// refusals and network trouble are recorded on the items, never raised;
+    /// when signed out, or while the session must sign in again. Each item is
+    /// read again just before it is sent (one discarded meanwhile is skipped).
+    /// Server refusals and network trouble are recorded on the items, never
+    /// raised; a sign-out during a send ends the pass with nothing written;
     /// any other error (the store's) ends the pass and is raised after `busy`
     /// has been cleared.
     QCoro::Task<> flush();
@@ -90,7 +96,8 @@ public:
     /// Notifies and schedules a pass.
     void retry(const OutboxItem& item);
     /// Deletes the item and its local files ("__files"). Notifies; no pass.
-    void discard(const OutboxItem& item);
+    /// The item being sent right now is not touched: false.
+    bool discard(const OutboxItem& item);
 
     /// (Re)starts the 30-second timer and schedules one pass at once.
     void start();
@@ -100,6 +107,8 @@ public:
     bool busy() const { return m_busy; }
     /// Number of passes that sent at least one operation.
     int generation() const { return m_generation; }
+    /// Row id of the item whose request is on its way; 0 when none.
+    qint64 sendingId() const { return m_sendingId; }
 
     /// The subject keys of an item: "local:" + its reference, every "local:"
     /// text of its body, entity + ":" + the path's "id", and "contract:",
@@ -113,6 +122,7 @@ public:
 
 signals:
     void changed();
+    void sendingChanged();
 
 private:
     /// Runs `flush` on the event loop after the current work; its errors end there.
@@ -128,6 +138,7 @@ private:
     bool m_busy = false;
     bool m_disposed = false;
     int m_generation = 0;
+    qint64 m_sendingId = 0;
 };
 
 } // namespace quillmar

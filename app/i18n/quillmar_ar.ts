@@ -2990,6 +2990,14 @@ même sans Internet.</source>
         <translation>هذا الحساب تابع لوكالة أخرى. لتغيير الوكالة، سجّل الخروج أولًا.</translation>
     </message>
     <message>
+        <source>Cet ordinateur contient encore les données d'une autre agence. Connectez-vous avec un compte de cette agence, puis déconnectez-vous pour changer d'agence.</source>
+        <translation>لا يزال هذا الحاسوب يحتوي على بيانات وكالة أخرى. سجّل الدخول بحساب تلك الوكالة، ثم سجّل الخروج لتغيير الوكالة.</translation>
+    </message>
+    <message>
+        <source>Vous vous êtes déconnecté entre-temps.</source>
+        <translation>لقد سجّلت الخروج في الأثناء.</translation>
+    </message>
+    <message>
         <source>Dépend d'une opération qui n'a pas pu être envoyée.</source>
         <translation>تعتمد على عملية تعذّر إرسالها.</translation>
     </message>

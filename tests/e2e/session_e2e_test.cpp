@@ -2,12 +2,14 @@
 // its own process, over HTTPS with a certificate authority given to the program.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "api_fixture.h"
 #include "core/api.h"
 #include "core/failure.h"
 #include "core/http.h"
@@ -100,14 +102,7 @@ TEST_F(SessionE2e, SignsInWithTheDemoAccountAndRefreshesAnExpiredToken)
 TEST_F(SessionE2e, RefusedRefreshNeedsASignInAndReconnectRestoresSendingWithTheStoreUntouched)
 {
     signInDemo();
-    OutboxItem queued;
-    queued.opKey = QStringLiteral("0123456789abcdef0123456789abcdef");
-    queued.kind = QStringLiteral("payment.create");
-    queued.method = QStringLiteral("POST");
-    queued.path = QStringLiteral("/agency/payments.php");
-    queued.label = QStringLiteral("Paiement 300 DH");
-    queued.createdAt = QDateTime::currentDateTimeUtc();
-    store->outboxAdd(queued);
+    store->outboxAdd(queuedPayment(QStringLiteral("Paiement 300 DH")));
     store->cachePut(QStringLiteral("list:/agency/cars.php"), QStringLiteral("[]"));
 
     env().server.refuseRefresh(true);
@@ -146,6 +141,67 @@ TEST_F(SessionE2e, ReconnectWithAnotherAgencysAccountIsRefusedAndWipesNothing)
     EXPECT_EQ(store->kvGet(QStringLiteral("session.agency")), agency);
     EXPECT_EQ(store->kvGet(QStringLiteral("session.access")), access);
     EXPECT_TRUE(store->cacheGet(QStringLiteral("list:/agency/customers.php")).has_value());
+}
+
+TEST(SignOutE2e, AnswersArrivingAfterASignOutLeaveNothingBehind)
+{
+    if (!env().ok)
+        GTEST_SKIP() << "stand-in server could not start over HTTPS";
+    const ServerProcess& server = env().server;
+    server.resetFaults();
+    QTemporaryDir dir;
+    auto store = await(SqlStore::open(kKey, dir.path()));
+    auto session = std::make_unique<Session>(*store, DeviceInfo::make(QStringLiteral("m-3"), QStringLiteral("PC"), QStringLiteral("W")));
+    Settings settings;
+    settings.server = server.url();
+    settings.dataDir = dir.path();
+    Services services(std::move(store), std::move(session), settings);
+    awaitVoid(services.session().signIn(server.demoEmail(), server.demoPassword()));
+    services.store().kvSet(QStringLiteral("device.lang"), QStringLiteral("ar"));
+    const Rows contracts = await(services.repo().list(QStringLiteral("/agency/contracts.php"))).data;
+    QString openId;
+    for (const QJsonObject& row : contracts)
+        if (openId.isEmpty() && row.value(QStringLiteral("status")).toString() == QLatin1String("active"))
+            openId = QString::number(row.value(QStringLiteral("id")).toInteger());
+    ASSERT_FALSE(openId.isEmpty());
+
+    // Every answer is held back by the server until after the sign-out: a
+    // list read, the PDF prefetch and a PDF opened by hand, and a sync pass
+    // whose accepted creation would store its id under "map.".
+    for (const auto& [path, count] : {std::pair{"/agency/cars.php", 1}, std::pair{"/agency/contract_pdf.php", 2},
+                                      std::pair{"/agency/customers.php", 1}})
+        ASSERT_EQ(server.delay(QString::fromLatin1(path), 1500, count).status, 200);
+    services.syncService().enqueue({{QStringLiteral("first_name"), QStringLiteral("Nadia")},
+                                    {QStringLiteral("last_name"), QStringLiteral("Alami")},
+                                    {QStringLiteral("phone"), QStringLiteral("0611111111")},
+                                    {QStringLiteral("cin"), QStringLiteral("SO-") + SyncService::newKey().left(8)}},
+                                   QStringLiteral("customer.create"), QStringLiteral("Client Nadia Alami"),
+                                   QStringLiteral("POST"), QStringLiteral("/agency/customers.php"), false,
+                                   SyncService::newKey());
+    PendingVoid pass, prefetch;
+    Pending<LoadedRows> list;
+    Pending<QString> opened;
+    start(services.syncService().flush(), pass);
+    start(services.repo().list(QStringLiteral("/agency/cars.php")), list);
+    start(services.pdfService().prefetchContracts(contracts, services.store()), prefetch);
+    start(services.pdfService().contract(openId), opened);
+    ASSERT_TRUE(waitUntil([&] { return server.faultState().value(QStringLiteral("delays")).toArray().isEmpty(); }))
+        << "the four requests reached the server";
+
+    services.session().signOut();
+    ASSERT_TRUE(waitUntil([&] { return pass.done && prefetch.done && list.done && opened.done; }, std::chrono::seconds(20)));
+
+    QStringList keys;
+    for (const QVariantMap& row : services.store().query(QStringLiteral("SELECT k FROM kv")))
+        keys << row.value(QStringLiteral("k")).toString();
+    EXPECT_EQ(keys, QStringList{QStringLiteral("device.lang")});
+    EXPECT_TRUE(services.store().query(QStringLiteral("SELECT k FROM cache")).isEmpty());
+    EXPECT_TRUE(services.store().outboxAll().isEmpty());
+    EXPECT_TRUE(QDir(services.pdfService().folder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    for (const std::exception_ptr& error : {list.error, opened.error}) {
+        ASSERT_TRUE(error) << "an answer of the ended session was handed on";
+        EXPECT_THROW(std::rethrow_exception(error), SessionEnded);
+    }
 }
 
 TEST(SignInScreenE2e, ServerDownAsksForInternetOnTheFirstSignIn)

@@ -259,6 +259,22 @@ QCoro::Task<> drain(SyncService& sync, std::chrono::milliseconds limit)
     }
 }
 
+/// The store, session, API client and sync engine of one computer, signed in
+/// as `email`.
+struct Client {
+    QTemporaryDir dir;
+    std::unique_ptr<SqlStore> store = await(SqlStore::open(kTestStoreKey, dir.path()));
+    Session session{*store, DeviceInfo::make(L("machine-e2e"), L("PC-E2E"), L("test"))};
+    Api api;
+    SyncService sync{*store, api, session};
+
+    Client(const ServerProcess& server, const QString& email) : api(session, ServerConfig::at(server.url()))
+    {
+        session.setServer(ServerConfig::at(server.url()));
+        awaitVoid(session.signIn(email, kPassword));
+    }
+};
+
 struct SyncE2E : ::testing::Test {
     ServerProcess server;
 
@@ -278,13 +294,10 @@ TEST_F(SyncE2E, EveryOperationIsAppliedOnceThroughLostAnswersRefusalsAndOutages)
     const QList<PlannedOp> plan = makePlan(agency, 200, 20240601);
     const QJsonObject before = server.counts();
 
-    QTemporaryDir dir;
-    auto store = await(SqlStore::open(kTestStoreKey, dir.path()));
-    Session session(*store, DeviceInfo::make(L("machine-e2e"), L("PC-E2E"), L("test")));
-    session.setServer(ServerConfig::at(server.url()));
-    Api api(session, ServerConfig::at(server.url()));
-    SyncService sync(*store, api, session);
-    awaitVoid(session.signIn(agency.email, kPassword));
+    Client client(server, agency.email);
+    SqlStore* store = client.store.get();
+    Session& session = client.session;
+    SyncService& sync = client.sync;
 
     // Queued in one go; the passes that enqueue schedules wait for the drain below.
     for (const PlannedOp& op : plan)
@@ -408,4 +421,34 @@ TEST_F(SyncE2E, AClientKilledAtAnyMomentLosesAndDoublesNothing)
     ASSERT_EQ(dump.exitCode, 0);
     EXPECT_EQ(QJsonDocument::fromJson(dump.out).array().size(), 0) << dump.out.toStdString();
     expectAppliedOnceInOrder(server, agency, plan);
+}
+
+TEST_F(SyncE2E, AnOperationDiscardedDuringThePassIsNeverSent)
+{
+    Agency agency = makeAgency(server, L("discard@example.test"), 2, 1, 2);
+    Client client(server, agency.email);
+    SyncService& sync = client.sync;
+    sync.enqueue({{L("notes"), L("op-0")}}, L("contract.notes"), L("op-0"), L("PATCH"),
+                 QStringLiteral("/agency/contract_notes.php?id=%1").arg(agency.contracts[0]));
+    const OutboxItem second = sync.enqueue({{L("contract_id"), agency.contracts[1]}, {L("amount"), 10}, {L("notes"), L("op-1")}},
+                                           L("payment.create"), L("op-1"), L("POST"), L("/agency/payments.php"));
+    const OutboxItem third = sync.enqueue({{L("address"), L("op-2")}}, L("customer.update"), L("op-2"), L("PATCH"),
+                                          QStringLiteral("/agency/customers.php?id=%1").arg(agency.customers[0]));
+    ASSERT_EQ(server.delay(L("/agency/payments.php"), 800).status, 200);
+
+    PendingVoid pass;
+    start(sync.flush(), pass);
+    ASSERT_TRUE(waitUntil([&] { return sync.sendingId() == second.id; }));
+    EXPECT_FALSE(sync.discard(second)) << "the one on its way stays";
+    EXPECT_TRUE(sync.discard(third));
+    ASSERT_TRUE(waitUntil([&] { return pass.done; }, 20s));
+
+    QStringList applied;
+    for (const QJsonValue v : server.appliedOps()) {
+        const QString marker = markerOf(v.toObject());
+        if (v.toObject().value(L("agency_id")).toInteger() == agency.id && !marker.isEmpty())
+            applied << marker;
+    }
+    EXPECT_EQ(applied, (QStringList{L("op-0"), L("op-1")}));
+    EXPECT_TRUE(sync.items().isEmpty());
 }

@@ -15,6 +15,7 @@
 #include "core/device.h"
 #include "core/session.h"
 #include "core/store.h"
+#include "outbox_item.h"
 #include "scripted_server.h"
 #include "test_support.h"
 
@@ -52,6 +53,15 @@ struct ApiEnv {
     std::optional<QString> kv(const QString& key) { return store->kvGet(key); }
 };
 
+/// A queued payment, stored as a screen would queue it.
+inline OutboxItem queuedPayment(const QString& label = QStringLiteral("Paiement"))
+{
+    return outboxItem(QStringLiteral("payment.create"), QStringLiteral("/agency/payments.php"))
+        .label(label)
+        .key(QStringLiteral("0123456789abcdef0123456789abcdef"))
+        .createdAt(QDateTime::currentDateTimeUtc());
+}
+
 /// Outcome of a coroutine started with `start`, filled when it ends.
 template <typename T>
 struct Pending {
@@ -74,6 +84,27 @@ QCoro::Task<> collectInto(QCoro::Task<T> task, Pending<T>* out)
 /// Starts `task` without waiting; `out` must outlive it.
 template <typename T>
 void start(QCoro::Task<T> task, Pending<T>& out)
+{
+    collectInto(std::move(task), &out);
+}
+
+/// Outcome of a coroutine without a result started with `start`.
+struct PendingVoid {
+    std::exception_ptr error;
+    bool done = false;
+};
+
+inline QCoro::Task<> collectInto(QCoro::Task<> task, PendingVoid* out)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->done = true;
+}
+
+inline void start(QCoro::Task<> task, PendingVoid& out)
 {
     collectInto(std::move(task), &out);
 }

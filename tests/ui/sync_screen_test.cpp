@@ -137,3 +137,24 @@ TEST_F(SyncScreenTest, TheButtonSendsNowAndWaitsWhileAPassRuns)
     EXPECT_EQ(title(), QStringLiteral("Tout est synchronisé"));
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("operations"))->isVisible());
 }
+
+TEST_F(SyncScreenTest, TheOperationOnItsWayCannotBeDeleted)
+{
+    const QString path = QStringLiteral("/api/v1/agency/payments.php");
+    server.on(path, ScriptedReply::json(503, {{QStringLiteral("message"), QStringLiteral("Serveur occupé")}}).after(400ms));
+    const OutboxItem thrice = addItem(QStringLiteral("Paiement 500 DH"), QStringLiteral("/agency/payments.php"),
+                                      OutboxStatus::pending, 3, QStringLiteral("Erreur du serveur"));
+    showScreen();
+    ASSERT_NE(button(thrice, "discardButton"), nullptr);
+
+    QTest::mouseClick(flush(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sync().sendingId() == thrice.id; }));
+    EXPECT_EQ(button(thrice, "discardButton"), nullptr);
+    EXPECT_FALSE(sync().discard(thrice)) << "a deletion that raced the button is refused too";
+
+    // Refused again: the operation stays, and can be deleted once the answer is in.
+    ASSERT_TRUE(waitUntil([&] { return flush()->isEnabled(); }));
+    EXPECT_EQ(server.count(path), 1);
+    EXPECT_NE(button(thrice, "discardButton"), nullptr);
+    EXPECT_EQ(detail(thrice), QStringLiteral("Nouvelle tentative bientôt (4 essai(s)) · Serveur occupé"));
+}

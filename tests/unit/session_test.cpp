@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <functional>
 
 #include "api_fixture.h"
 #include "core/failure.h"
@@ -24,6 +25,14 @@ QJsonObject loginAnswer(const QJsonValue& agencyId = 7)
                                                  {QStringLiteral("role"), QStringLiteral("admin")}}},
             {QStringLiteral("agency"), QJsonObject{{QStringLiteral("id"), agencyId},
                                                    {QStringLiteral("name"), QStringLiteral("Atlas Cars")}}}};
+}
+
+void expectOtherAgency(const std::optional<SessionFailure>& f, const QString& message)
+{
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->code(), QStringLiteral("other_agency"));
+    EXPECT_EQ(f->status(), 0);
+    EXPECT_EQ(f->message(), message);
 }
 
 struct SessionTest : ::testing::Test, ApiEnv {};
@@ -87,6 +96,14 @@ TEST_F(SessionTest, SignInRefusalsCarryTheServersWords)
          QStringLiteral("Réponse inattendue du serveur (502).")},
         {ScriptedReply::raw(200, "[]", "application/json"), QStringLiteral("server_error"), 200,
          QStringLiteral("Réponse inattendue du serveur (200).")},
+        // A success without an access token cannot be used.
+        {ScriptedReply::json(200, {{QStringLiteral("refresh_token"), QStringLiteral("R5")},
+                                   {QStringLiteral("agency"), QJsonObject{{QStringLiteral("id"), 7}}}}),
+         QStringLiteral("server_error"), 200, QStringLiteral("Réponse inattendue du serveur (200).")},
+        {ScriptedReply::json(201, {{QStringLiteral("access_token"), QStringLiteral(" ")}}), QStringLiteral("server_error"),
+         201, QStringLiteral("Réponse inattendue du serveur (201).")},
+        {ScriptedReply::json(200, {{QStringLiteral("access_token"), 12345}}), QStringLiteral("server_error"), 200,
+         QStringLiteral("Réponse inattendue du serveur (200).")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
@@ -121,9 +138,7 @@ TEST_F(SessionTest, ReconnectKeepsEveryLocalDataForTheSameAgency)
     store->kvSet(QStringLiteral("session.needs_login"), QStringLiteral("1"));
     store->kvSet(QStringLiteral("map.local:ab12"), QStringLiteral("815"));
     store->cachePut(QStringLiteral("list:/agency/contracts.php"), QStringLiteral("[]"));
-    store->outboxAdd(test::outboxItem(QStringLiteral("payment.create"), QStringLiteral("/agency/payments.php"))
-                         .label(QStringLiteral("Paiement"))
-                         .stored());
+    store->outboxAdd(queuedPayment());
     server.on(kLogin, ScriptedReply::json(loginAnswer(7))); // the number 7 reads as "7"
 
     awaitVoid(session.reconnect(QStringLiteral("gerant@atlas.ma"), QStringLiteral("x")));
@@ -142,12 +157,9 @@ TEST_F(SessionTest, ReconnectToAnotherAgencyStoresNothing)
     store->kvSet(QStringLiteral("session.needs_login"), QStringLiteral("1"));
     for (const QJsonValue& otherId : {QJsonValue(8), QJsonValue(QStringLiteral("70")), QJsonValue(QJsonValue::Null)}) {
         server.queue(kLogin, ScriptedReply::json(loginAnswer(otherId)));
-        const auto f = failureOf<SessionFailure>(session.reconnect(QStringLiteral("autre@agence.ma"), QStringLiteral("x")));
-        ASSERT_TRUE(f);
-        EXPECT_EQ(f->code(), QStringLiteral("other_agency"));
-        EXPECT_EQ(f->status(), 0);
-        EXPECT_EQ(f->message(), QStringLiteral("Ce compte appartient à une autre agence. Pour changer d'agence, "
-                                               "déconnectez-vous d'abord."));
+        expectOtherAgency(failureOf<SessionFailure>(session.reconnect(QStringLiteral("autre@agence.ma"), QStringLiteral("x"))),
+                          QStringLiteral("Ce compte appartient à une autre agence. Pour changer d'agence, "
+                                         "déconnectez-vous d'abord."));
         EXPECT_EQ(session.accessToken(), QStringLiteral("A1"));
         EXPECT_EQ(kv(QStringLiteral("session.refresh")), QStringLiteral("R1"));
         EXPECT_EQ(session.agencyName(), QStringLiteral("Atlas Cars"));
@@ -199,6 +211,104 @@ TEST_F(SessionTest, SharedRefreshFailureReachesEveryCaller)
     }
     EXPECT_EQ(server.count(kRefresh), 1);
     EXPECT_FALSE(session.needsLogin());
+}
+
+TEST_F(SessionTest, SignInOverAnotherAgencysDataIsRefusedAndStoresNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const std::vector<Case> cases = {
+        {"a queued operation", [&] { store->outboxAdd(queuedPayment()); }},
+        {"a cached list", [&] { store->cachePut(QStringLiteral("list:/agency/cars.php"), QStringLiteral("[]")); }},
+        {"an id mapping", [&] { store->kvSet(QStringLiteral("map.ab12"), QStringLiteral("815")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Signed out, but agency 7's data is still there.
+        store->wipe();
+        store->kvSet(QStringLiteral("session.agency"), QStringLiteral(R"({"id":"7","name":"Atlas Cars"})"));
+        c.leave();
+        server.queue(kLogin, ScriptedReply::json(loginAnswer(8)));
+        QSignalSpy changed(&session, &Session::changed);
+
+        expectOtherAgency(failureOf<SessionFailure>(session.signIn(QStringLiteral("autre@agence.ma"), QStringLiteral("x"))),
+                          QStringLiteral("Cet ordinateur contient encore les données d'une autre agence. Connectez-vous "
+                                         "avec un compte de cette agence, puis déconnectez-vous pour changer d'agence."));
+        EXPECT_FALSE(session.isSignedIn());
+        EXPECT_FALSE(kv(QStringLiteral("session.refresh")));
+        EXPECT_EQ(session.agencyName(), QStringLiteral("Atlas Cars"));
+        EXPECT_TRUE(store->hasAgencyData());
+        EXPECT_EQ(changed.count(), 0);
+    }
+}
+
+TEST_F(SessionTest, SignInKeepsTheSameAgencysDataAndErasesDataNoAgencyOwns)
+{
+    int wiped = 0;
+    session.addWipeStep([&] { ++wiped; });
+
+    store->kvSet(QStringLiteral("session.agency"), QStringLiteral(R"({"id":"7","name":"Atlas Cars"})"));
+    store->outboxAdd(queuedPayment());
+    server.queue(kLogin, ScriptedReply::json(loginAnswer(7)));
+    awaitVoid(session.signIn(QStringLiteral("gerant@atlas.ma"), QStringLiteral("x")));
+    EXPECT_TRUE(session.isSignedIn());
+    EXPECT_EQ(store->outboxAll().size(), 1);
+    EXPECT_EQ(wiped, 0);
+
+    // What a sign-out cut short may leave: no agency, but cached data.
+    session.signOut();
+    store->kvSet(QStringLiteral("map.ab12"), QStringLiteral("815"));
+    store->cachePut(QStringLiteral("list:/agency/cars.php"), QStringLiteral("[]"));
+    server.queue(kLogin, ScriptedReply::json(loginAnswer(8)));
+    awaitVoid(session.signIn(QStringLiteral("autre@agence.ma"), QStringLiteral("x")));
+    EXPECT_TRUE(session.isSignedIn());
+    EXPECT_EQ(session.agency()->value(QStringLiteral("id")).toInt(), 8);
+    EXPECT_FALSE(store->hasAgencyData());
+    EXPECT_EQ(wiped, 2) << "the sign-out, then the leftovers with the PDF and photo folders";
+}
+
+TEST_F(SessionTest, RefreshWithoutAUsableTokenKeepsTheOldOnesAndCountsAsOffline)
+{
+    signedIn();
+    for (const QJsonObject& answer : {QJsonObject{{QStringLiteral("refresh_token"), QStringLiteral("R9")}},
+                                      QJsonObject{{QStringLiteral("access_token"), QString()},
+                                                  {QStringLiteral("refresh_token"), QStringLiteral("R9")}}}) {
+        server.queue(kRefresh, ScriptedReply::json(answer));
+        QSignalSpy changed(&session, &Session::changed);
+        failureOf<OfflineFailure>(session.refreshApiTokens());
+        EXPECT_EQ(session.accessToken(), QStringLiteral("A1"));
+        EXPECT_EQ(kv(QStringLiteral("session.refresh")), QStringLiteral("R1"));
+        EXPECT_FALSE(session.needsLogin());
+        EXPECT_EQ(changed.count(), 0);
+    }
+}
+
+TEST_F(SessionTest, ARefreshAnsweredAfterASignOutWritesNothing)
+{
+    const QList<ScriptedReply> replies{
+        ScriptedReply::json({{QStringLiteral("access_token"), QStringLiteral("A2")},
+                             {QStringLiteral("refresh_token"), QStringLiteral("R2")}}).after(300ms),
+        ScriptedReply::json(401, {{QStringLiteral("error"), QStringLiteral("invalid_refresh_token")}}).after(300ms),
+    };
+    for (const ScriptedReply& reply : replies) {
+        SCOPED_TRACE(reply.status);
+        signedIn();
+        server.queue(kRefresh, reply);
+        const int before = server.count(kRefresh);
+        Pending<bool> refreshed;
+        start(session.refreshApiTokens(), refreshed);
+        ASSERT_TRUE(waitUntil([&] { return server.count(kRefresh) > before; }));
+        session.signOut();
+        ASSERT_TRUE(waitUntil([&] { return refreshed.done; }));
+        EXPECT_EQ(refreshed.value, false);
+        EXPECT_TRUE(store->query(QStringLiteral("SELECT k FROM kv")).isEmpty());
+    }
+    // Signed out, a request answered 401 asks for a refresh: nothing to refresh, no flag.
+    EXPECT_FALSE(await(session.refreshApiTokens()));
+    EXPECT_FALSE(session.needsLogin());
+    EXPECT_EQ(server.count(kRefresh), 2);
 }
 
 TEST_F(SessionTest, QueriesReadTheStore)

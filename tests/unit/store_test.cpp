@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <functional>
 
 #include "core/failure.h"
 #include "core/sqlite_lib.h"
@@ -144,6 +145,49 @@ TEST_F(StoreFixture, WipeKeepsOnlyDeviceKeys)
     EXPECT_EQ(store->query(QStringLiteral("SELECT k FROM kv")).size(), 1);
     EXPECT_TRUE(store->query(QStringLiteral("SELECT k FROM cache")).isEmpty());
     EXPECT_TRUE(store->outboxAll().isEmpty());
+}
+
+TEST_F(StoreFixture, AWipeCutShortErasesNothing)
+{
+    auto store = open();
+    store->kvSet(QStringLiteral("session.access"), QStringLiteral("A1"));
+    store->cachePut(QStringLiteral("obj:/x"), QStringLiteral("{}"));
+    const OutboxItem queued = store->outboxAdd(item(QStringLiteral("ffffffffffffffffffffffffffffffff")));
+    // The last of the erase's statements fails.
+    store->exec(QStringLiteral("CREATE TEMP TRIGGER keep_outbox BEFORE DELETE ON outbox "
+                               "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    EXPECT_THROW(store->wipe(), StoreFailure);
+    EXPECT_EQ(store->kvGet(QStringLiteral("session.access")), QStringLiteral("A1"));
+    EXPECT_TRUE(store->cacheGet(QStringLiteral("obj:/x")));
+    EXPECT_EQ(store->outboxGet(queued.id).value().opKey, queued.opKey);
+
+    store->exec(QStringLiteral("DROP TRIGGER keep_outbox"));
+    store->wipe(); // the connection is usable again: no transaction was left open
+    EXPECT_FALSE(store->outboxGet(queued.id));
+    EXPECT_FALSE(store->hasAgencyData());
+}
+
+TEST_F(StoreFixture, AgencyDataIsAnythingBeyondTheSessionAndDeviceKeys)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SqlStore&)> put;
+        bool expected;
+    };
+    const QString v = QStringLiteral("1");
+    const std::vector<Case> cases = {
+        {"device and session keys", [&](SqlStore& s) { s.kvSet(QStringLiteral("device.lang"), v); s.kvSet(QStringLiteral("session.agency"), v); }, false},
+        {"an id mapping", [&](SqlStore& s) { s.kvSet(QStringLiteral("map.abc"), v); }, true},
+        {"a list total", [&](SqlStore& s) { s.kvSet(QStringLiteral("total.list:/x"), v); }, true},
+        {"a cached answer", [&](SqlStore& s) { s.cachePut(QStringLiteral("obj:/x"), QStringLiteral("{}")); }, true},
+        {"a queued operation", [&](SqlStore& s) { s.outboxAdd(item(QStringLiteral("k"))); }, true},
+    };
+    auto store = open();
+    for (const Case& c : cases) {
+        store->wipe();
+        c.put(*store);
+        EXPECT_EQ(store->hasAgencyData(), c.expected) << c.name;
+    }
 }
 
 TEST_F(StoreFixture, SecretsNeverReachTheFileInClearAndTheKeyMatters)

@@ -134,6 +134,7 @@ void SyncScreen::showEvent(QShowEvent* event)
     if (!m_services)
         return;
     connect(&m_services->syncService(), &SyncService::changed, this, &SyncScreen::refresh);
+    connect(&m_services->syncService(), &SyncService::sendingChanged, this, &SyncScreen::refresh);
     connect(&m_services->session(), &Session::changed, this, &SyncScreen::refresh);
     refresh();
 }
@@ -261,7 +262,8 @@ void SyncScreen::refresh()
             pill->setObjectName(QStringLiteral("waitingPill"));
             row->addWidget(pill);
         }
-        if (isBlocked || item.attempts >= 3) {
+        // Never on the operation on its way: the server may be applying it.
+        if ((isBlocked || item.attempts >= 3) && item.id != sync.sendingId()) {
             auto* del = new Button(QStringLiteral("Supprimer"), line);
             del->setObjectName(QStringLiteral("discardButton"));
             del->setFlat(true);
