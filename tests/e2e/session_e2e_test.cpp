@@ -171,13 +171,14 @@ TEST(SignOutE2e, AnswersArrivingAfterASignOutLeaveNothingBehind)
     for (const auto& [path, count] : {std::pair{"/agency/cars.php", 1}, std::pair{"/agency/contract_pdf.php", 2},
                                       std::pair{"/agency/customers.php", 1}})
         ASSERT_EQ(server.delay(QString::fromLatin1(path), 1500, count).status, 200);
-    services.syncService().enqueue({{QStringLiteral("first_name"), QStringLiteral("Nadia")},
-                                    {QStringLiteral("last_name"), QStringLiteral("Alami")},
-                                    {QStringLiteral("phone"), QStringLiteral("0611111111")},
-                                    {QStringLiteral("cin"), QStringLiteral("SO-") + SyncService::newKey().left(8)}},
-                                   QStringLiteral("customer.create"), QStringLiteral("Client Nadia Alami"),
-                                   QStringLiteral("POST"), QStringLiteral("/agency/customers.php"), false,
-                                   SyncService::newKey());
+    services.syncService().enqueue({.kind = QStringLiteral("customer.create"),
+                                    .label = QStringLiteral("Client Nadia Alami"),
+                                    .path = QStringLiteral("/agency/customers.php"),
+                                    .body = {{QStringLiteral("first_name"), QStringLiteral("Nadia")},
+                                             {QStringLiteral("last_name"), QStringLiteral("Alami")},
+                                             {QStringLiteral("phone"), QStringLiteral("0611111111")},
+                                             {QStringLiteral("cin"), QStringLiteral("SO-") + SyncService::newKey().left(8)}},
+                                    .localRef = SyncService::newKey()});
     PendingVoid pass, prefetch;
     Pending<LoadedRows> list;
     Pending<QString> opened;

@@ -428,12 +428,20 @@ TEST_F(SyncE2E, AnOperationDiscardedDuringThePassIsNeverSent)
     Agency agency = makeAgency(server, L("discard@example.test"), 2, 1, 2);
     Client client(server, agency.email);
     SyncService& sync = client.sync;
-    sync.enqueue({{L("notes"), L("op-0")}}, L("contract.notes"), L("op-0"), L("PATCH"),
-                 QStringLiteral("/agency/contract_notes.php?id=%1").arg(agency.contracts[0]));
-    const OutboxItem second = sync.enqueue({{L("contract_id"), agency.contracts[1]}, {L("amount"), 10}, {L("notes"), L("op-1")}},
-                                           L("payment.create"), L("op-1"), L("POST"), L("/agency/payments.php"));
-    const OutboxItem third = sync.enqueue({{L("address"), L("op-2")}}, L("customer.update"), L("op-2"), L("PATCH"),
-                                          QStringLiteral("/agency/customers.php?id=%1").arg(agency.customers[0]));
+    sync.enqueue({.kind = L("contract.notes"),
+                  .label = L("op-0"),
+                  .method = L("PATCH"),
+                  .path = QStringLiteral("/agency/contract_notes.php?id=%1").arg(agency.contracts[0]),
+                  .body = {{L("notes"), L("op-0")}}});
+    const OutboxItem second = sync.enqueue({.kind = L("payment.create"),
+                                            .label = L("op-1"),
+                                            .path = L("/agency/payments.php"),
+                                            .body = {{L("contract_id"), agency.contracts[1]}, {L("amount"), 10}, {L("notes"), L("op-1")}}});
+    const OutboxItem third = sync.enqueue({.kind = L("customer.update"),
+                                           .label = L("op-2"),
+                                           .method = L("PATCH"),
+                                           .path = QStringLiteral("/agency/customers.php?id=%1").arg(agency.customers[0]),
+                                           .body = {{L("address"), L("op-2")}}});
     ASSERT_EQ(server.delay(L("/agency/payments.php"), 800).status, 200);
 
     PendingVoid pass;
