@@ -10,55 +10,19 @@
 #include "i18n.h"
 #include "services.h"
 #include "ui/form_dialog.h"
+#include "ui/queued_write.h"
 #include "ui/screens/contracts_screen.h"
+
+using namespace Qt::StringLiterals;
 
 namespace quillmar {
 
 namespace {
 
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-/// A French template with "{0}", "{1}"… filled, untranslated (labels of
-/// queued operations are stored in French).
-QString fill(QString tmpl, const QStringList& values)
-{
-    for (int i = 0; i < values.size(); ++i)
-        tmpl.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), values[i]);
-    return tmpl;
-}
-
-QString valueOf(const FormValues& values, const QString& key)
-{
-    for (const auto& [k, v] : values)
-        if (k == key)
-            return v;
-    return {};
-}
-
 Field field(const char* key, const char* label, FieldType type, bool required = false,
             std::optional<QString> initial = std::nullopt, bool wide = false)
 {
-    Field f;
-    f.key = QLatin1String(key);
-    f.label = S(label);
-    f.type = type;
-    f.required = required;
-    f.initial = std::move(initial);
-    f.wide = wide;
-    return f;
-}
-
-Field choiceField(const char* key, const char* label, const QList<QPair<QString, QString>>& options,
-                  bool required = false, std::optional<QString> initial = std::nullopt)
-{
-    Field f = field(key, label, FieldType::choice, required, std::move(initial));
-    f.options = options;
-    if (&options == &paymentMethods())
-        f.optionSense = kPaymentMethodSense; // "Carte" is a card here
-    return f;
+    return formField(key, label, type, required, std::move(initial), wide);
 }
 
 /// The end the contract runs to: `effective_end`, else `end_date`.
@@ -73,23 +37,28 @@ QString currentEnd(const QJsonObject& row)
 const QList<QPair<QString, QString>>& paymentMethods()
 {
     static const QList<QPair<QString, QString>> list = {
-        {S("especes"), S("Espèces")}, {S("virement"), S("Virement")}, {S("cheque"), S("Chèque")}, {S("carte"), S("Carte")}};
+        {u"especes"_s, u"Espèces"_s}, {u"virement"_s, u"Virement"_s}, {u"cheque"_s, u"Chèque"_s}, {u"carte"_s, u"Carte"_s}};
     return list;
 }
 
 const QList<QPair<QString, QString>>& fuelLevels()
 {
-    static const QList<QPair<QString, QString>> list = {{S("plein"), S("Plein")},
-                                                        {S("3/4"), S("3/4")},
-                                                        {S("1/2"), S("1/2")},
-                                                        {S("1/4"), S("1/4")},
-                                                        {S("vide"), S("Vide / Réserve")}};
+    static const QList<QPair<QString, QString>> list = {{u"plein"_s, u"Plein"_s},
+                                                        {u"3/4"_s, u"3/4"_s},
+                                                        {u"1/2"_s, u"1/2"_s},
+                                                        {u"1/4"_s, u"1/4"_s},
+                                                        {u"vide"_s, u"Vide / Réserve"_s}};
     return list;
+}
+
+Field paymentMethodField(const char* key, const char* label, bool required, std::optional<QString> initial)
+{
+    return choiceField(key, label, paymentMethods(), required, std::move(initial), kPaymentMethodSense);
 }
 
 QString contractLabel(const QJsonObject& row)
 {
-    return textOf(row, "contract_number") + S(" — ") + textOf(row, "customer_name");
+    return textOf(row, "contract_number") + u" — "_s + textOf(row, "customer_name");
 }
 
 QJsonObject extendBody(const FormValues& values, const QJsonObject& row)
@@ -97,16 +66,16 @@ QJsonObject extendBody(const FormValues& values, const QJsonObject& row)
     QJsonObject body = cleanBody(values);
     const QString end = currentEnd(row);
     if (end.size() >= 10)
-        body.insert(S("current_end_date"), end.left(10));
-    if (numberOf(body.value(S("payment_amount"))) <= 0)
-        body.remove(S("payment_method"));
+        body.insert(u"current_end_date"_s, end.left(10));
+    if (numberOf(body.value(u"payment_amount"_s)) <= 0)
+        body.remove(u"payment_method"_s);
     return body;
 }
 
 QJsonObject paymentBody(const FormValues& values, const QJsonObject& row)
 {
     QJsonObject body = cleanBody(values);
-    body.insert(S("contract_id"), row.value(S("id")));
+    body.insert(u"contract_id"_s, row.value(u"id"_s));
     return body;
 }
 
@@ -116,7 +85,7 @@ QList<QJsonObject> swapCandidates(const QList<QJsonObject>& cars, const QJsonObj
     const QString plate = textOf(row, "registration_number");
     QList<QJsonObject> out;
     for (const QJsonObject& car : cars) {
-        if (car.value(S("status")).toString() != QLatin1String("available"))
+        if (car.value(u"status"_s).toString() != QLatin1String("available"))
             continue;
         if (textOf(car, "id") == carId || textOf(car, "registration_number") == plate)
             continue;
@@ -125,147 +94,208 @@ QList<QJsonObject> swapCandidates(const QList<QJsonObject>& cars, const QJsonObj
     return out;
 }
 
+// ---------------------------------------------------------------- the operations
+
+const WriteOp& returnOp()
+{
+    static const WriteOp op{
+        .kind = u"contract.return"_s,
+        .path = [](const QJsonObject& row) { return u"/agency/contract_return.php?id="_s + textOf(row, "id"); },
+        .title = u"Retour du véhicule"_s,
+        .submitLabel = u"Enregistrer le retour"_s,
+        .subtitle = [](const QJsonObject& row) { return textOf(row, "car") + u" · "_s + textOf(row, "customer_name"); },
+        .fields =
+            [](const QJsonObject&) {
+                return QList<Field>{
+                    field("return_date", "Date de retour", FieldType::date, true, today()),
+                    field("return_time", "Heure de retour", FieldType::time, false, u"18:00"_s),
+                    field("return_km", "Kilométrage au retour", FieldType::number),
+                    choiceField("fuel_level", "Carburant", fuelLevels()),
+                    field("extra_charges", "Frais supplémentaires (DH)", FieldType::number),
+                    field("extra_reason", "Motif des frais", FieldType::text),
+                    field("payment_now", "Paiement reçu maintenant (DH)", FieldType::number),
+                    paymentMethodField("payment_method", "Mode de paiement"),
+                    field("exterior_notes", "État extérieur", FieldType::text, false, std::nullopt, true),
+                    field("interior_notes", "État intérieur", FieldType::text, false, std::nullopt, true),
+                    field("general_notes", "Remarques", FieldType::text, false, std::nullopt, true),
+                };
+            },
+        .label = [](const FormValues&, const QJsonObject& row) { return u"Retour — "_s + contractLabel(row); },
+        .done = u"Retour enregistré."_s,
+    };
+    return op;
+}
+
+const WriteOp& extendOp()
+{
+    static const WriteOp op{
+        .kind = u"contract.extend"_s,
+        .path = [](const QJsonObject& row) { return u"/agency/contract_extend.php?id="_s + textOf(row, "id"); },
+        .title = u"Prolonger le contrat"_s,
+        .submitLabel = u"Prolonger"_s,
+        .subtitle =
+            [](const QJsonObject& row) {
+                return trf(u"{0} · fin actuelle {1}"_s, {bidi(contractLabel(row)), bidi(currentEnd(row))});
+            },
+        .fields =
+            [](const QJsonObject&) {
+                return QList<Field>{
+                    field("days_to_add", "Jours à ajouter", FieldType::number, true, u"1"_s),
+                    field("new_end_time", "Heure de retour", FieldType::time, false, u"18:00"_s),
+                    field("custom_price_per_day", "Prix par jour (DH) — vide = prix du contrat", FieldType::number),
+                    field("discount_amount", "Remise (DH)", FieldType::number),
+                    field("discount_reason", "Motif de la remise", FieldType::text),
+                    field("payment_amount", "Paiement reçu maintenant (DH)", FieldType::number),
+                    paymentMethodField("payment_method", "Mode de paiement"),
+                    field("notes", "Remarques", FieldType::text, false, std::nullopt, true),
+                };
+            },
+        .body = extendBody,
+        .label = [](const FormValues&, const QJsonObject& row) { return u"Prolongation — "_s + contractLabel(row); },
+        .done = u"Prolongation enregistrée."_s,
+    };
+    return op;
+}
+
+const WriteOp& paymentOp()
+{
+    static const WriteOp op{
+        .kind = u"payment.create"_s,
+        .path = [](const QJsonObject&) { return u"/agency/payments.php"_s; },
+        .title = u"Enregistrer un paiement"_s,
+        .subtitle =
+            [](const QJsonObject& row) {
+                return trf(u"{0} · total {1} DH"_s, {bidi(contractLabel(row)), bidi(plainNumber(row.value(u"total_price"_s)))});
+            },
+        .fields =
+            [](const QJsonObject&) {
+                return QList<Field>{
+                    field("amount", "Montant (DH)", FieldType::number, true),
+                    paymentMethodField("method", "Mode de paiement", true),
+                    field("date", "Date", FieldType::date, false, today()),
+                    field("notes", "Remarques", FieldType::text),
+                };
+            },
+        .body = paymentBody,
+        .label =
+            [](const FormValues& values, const QJsonObject& row) {
+                return u"Paiement "_s + answerOf(values, u"amount"_s) + u" DH — "_s + contractLabel(row);
+            },
+        .done = u"Paiement enregistré (la caisse est mise à jour)."_s,
+    };
+    return op;
+}
+
+const WriteOp& depositRefundOp()
+{
+    static const WriteOp op{
+        .kind = u"deposit.refund"_s,
+        .path = [](const QJsonObject& row) { return u"/agency/contract_deposit_refund.php?id="_s + textOf(row, "id"); },
+        .title = u"Restituer la caution"_s,
+        .subtitle =
+            [](const QJsonObject& row) { return textOf(row, "contract_number") + u" · "_s + textOf(row, "customer_name"); },
+        .fields =
+            [](const QJsonObject& row) {
+                return QList<Field>{
+                    field("amount", "Montant restitué (DH)", FieldType::number, true,
+                          plainNumber(row.value(u"deposit_amount"_s))),
+                    paymentMethodField("refund_method", "Mode de remboursement", true, u"especes"_s),
+                    field("notes", "Remarques", FieldType::text, false, std::nullopt, true),
+                };
+            },
+        .label =
+            [](const FormValues& values, const QJsonObject& row) {
+                return fillFr(u"Caution rendue {0} DH — {1}"_s,
+                              {answerOf(values, u"amount"_s), textOf(row, "contract_number")});
+            },
+        .done = u"Restitution enregistrée (la caisse est mise à jour)."_s,
+    };
+    return op;
+}
+
+const WriteOp& notesOp()
+{
+    static const WriteOp op{
+        .kind = u"contract.notes"_s,
+        .method = u"PATCH"_s,
+        .path = [](const QJsonObject& row) { return u"/agency/contract_notes.php?id="_s + textOf(row, "id"); },
+        .title = u"Notes du contrat"_s,
+        .subtitle = [](const QJsonObject& row) { return textOf(row, "contract_number"); },
+        .fields =
+            [](const QJsonObject& row) {
+                return QList<Field>{field("notes", "Notes", FieldType::text, false, textOf(row, "notes"), true)};
+            },
+        // Sent even when empty: an empty text clears the notes.
+        .body =
+            [](const FormValues& values, const QJsonObject&) {
+                return QJsonObject{{u"notes"_s, answerOf(values, u"notes"_s)}};
+            },
+        .label =
+            [](const FormValues&, const QJsonObject& row) {
+                return fillFr(u"Notes — {0}"_s, {textOf(row, "contract_number")});
+            },
+    };
+    return op;
+}
+
 QCoro::Task<bool> contractReturn(QWidget* context, QJsonObject row)
 {
-    QPointer<QWidget> guard(context);
-    QList<Field> fields{
-        field("return_date", "Date de retour", FieldType::date, true, today()),
-        field("return_time", "Heure de retour", FieldType::time, false, S("18:00")),
-        field("return_km", "Kilométrage au retour", FieldType::number),
-        choiceField("fuel_level", "Carburant", fuelLevels()),
-        field("extra_charges", "Frais supplémentaires (DH)", FieldType::number),
-        field("extra_reason", "Motif des frais", FieldType::text),
-        field("payment_now", "Paiement reçu maintenant (DH)", FieldType::number),
-        choiceField("payment_method", "Mode de paiement", paymentMethods()),
-        field("exterior_notes", "État extérieur", FieldType::text, false, std::nullopt, true),
-        field("interior_notes", "État intérieur", FieldType::text, false, std::nullopt, true),
-        field("general_notes", "Remarques", FieldType::text, false, std::nullopt, true),
-    };
-    const QString subtitle = textOf(row, "car") + S(" · ") + textOf(row, "customer_name");
-    auto form = showFormDialog(context, std::move(fields), S("Retour du véhicule"),
-                                                S("Enregistrer le retour"), subtitle);
-    const auto values = co_await std::move(form);
-    if (!values || !guard)
-        co_return false;
-    co_return queueOp(guard, S("contract.return"), S("Retour — ") + contractLabel(row), S("POST"),
-                      S("/agency/contract_return.php?id=") + textOf(row, "id"), cleanBody(*values),
-                      S("Retour enregistré."));
+    return runWrite(context, returnOp(), std::move(row));
 }
 
-QCoro::Task<> contractExtend(QWidget* context, QJsonObject row)
+QCoro::Task<bool> contractExtend(QWidget* context, QJsonObject row)
 {
-    QPointer<QWidget> guard(context);
-    QList<Field> fields{
-        field("days_to_add", "Jours à ajouter", FieldType::number, true, S("1")),
-        field("new_end_time", "Heure de retour", FieldType::time, false, S("18:00")),
-        field("custom_price_per_day", "Prix par jour (DH) — vide = prix du contrat", FieldType::number),
-        field("discount_amount", "Remise (DH)", FieldType::number),
-        field("discount_reason", "Motif de la remise", FieldType::text),
-        field("payment_amount", "Paiement reçu maintenant (DH)", FieldType::number),
-        choiceField("payment_method", "Mode de paiement", paymentMethods()),
-        field("notes", "Remarques", FieldType::text, false, std::nullopt, true),
-    };
-    const QString subtitle = trf(S("{0} · fin actuelle {1}"), {bidi(contractLabel(row)), bidi(currentEnd(row))});
-    auto form = showFormDialog(context, std::move(fields), S("Prolonger le contrat"), S("Prolonger"),
-                                                subtitle);
-    const auto values = co_await std::move(form);
-    if (!values || !guard)
-        co_return;
-    queueOp(guard, S("contract.extend"), S("Prolongation — ") + contractLabel(row), S("POST"),
-                S("/agency/contract_extend.php?id=") + textOf(row, "id"), extendBody(*values, row),
-                S("Prolongation enregistrée."));
+    return runWrite(context, extendOp(), std::move(row));
 }
 
-QCoro::Task<> contractPayment(QWidget* context, QJsonObject row)
+QCoro::Task<bool> contractPayment(QWidget* context, QJsonObject row)
 {
-    QPointer<QWidget> guard(context);
-    QList<Field> fields{
-        field("amount", "Montant (DH)", FieldType::number, true),
-        choiceField("method", "Mode de paiement", paymentMethods(), true),
-        field("date", "Date", FieldType::date, false, today()),
-        field("notes", "Remarques", FieldType::text),
-    };
-    const QString subtitle = trf(S("{0} · total {1} DH"), {bidi(contractLabel(row)), bidi(plainNumber(row.value(S("total_price"))))});
-    auto form = showFormDialog(context, std::move(fields), S("Enregistrer un paiement"),
-                                                S("Enregistrer"), subtitle);
-    const auto values = co_await std::move(form);
-    if (!values || !guard)
-        co_return;
-    queueOp(guard, S("payment.create"),
-                S("Paiement ") + valueOf(*values, S("amount")) + S(" DH — ") + contractLabel(row), S("POST"),
-                S("/agency/payments.php"), paymentBody(*values, row),
-                S("Paiement enregistré (la caisse est mise à jour)."));
+    return runWrite(context, paymentOp(), std::move(row));
 }
 
-QCoro::Task<> depositRefund(QWidget* context, QJsonObject row)
+QCoro::Task<bool> depositRefund(QWidget* context, QJsonObject row)
 {
-    QPointer<QWidget> guard(context);
-    QList<Field> fields{
-        field("amount", "Montant restitué (DH)", FieldType::number, true, plainNumber(row.value(S("deposit_amount")))),
-        choiceField("refund_method", "Mode de remboursement", paymentMethods(), true, S("especes")),
-        field("notes", "Remarques", FieldType::text, false, std::nullopt, true),
-    };
-    const QString subtitle = textOf(row, "contract_number") + S(" · ") + textOf(row, "customer_name");
-    auto form = showFormDialog(context, std::move(fields), S("Restituer la caution"), S("Enregistrer"),
-                                                subtitle);
-    const auto values = co_await std::move(form);
-    if (!values || !guard)
-        co_return;
-    queueOp(guard, S("deposit.refund"),
-                fill(S("Caution rendue {0} DH — {1}"), {valueOf(*values, S("amount")), textOf(row, "contract_number")}),
-                S("POST"), S("/agency/contract_deposit_refund.php?id=") + textOf(row, "id"), cleanBody(*values),
-                S("Restitution enregistrée (la caisse est mise à jour)."));
+    return runWrite(context, depositRefundOp(), std::move(row));
 }
 
-QCoro::Task<> contractNotes(QWidget* context, QJsonObject row)
+QCoro::Task<bool> contractNotes(QWidget* context, QJsonObject row)
 {
-    QPointer<QWidget> guard(context);
-    QList<Field> fields{field("notes", "Notes", FieldType::text, false, textOf(row, "notes"), true)};
-    auto form = showFormDialog(context, std::move(fields), S("Notes du contrat"), S("Enregistrer"), textOf(row, "contract_number"));
-    const auto values = co_await std::move(form);
-    if (!values || !guard)
-        co_return;
-    // Sent even when empty: an empty text clears the notes.
-    const QJsonObject body{{S("notes"), valueOf(*values, S("notes"))}};
-    queueOp(guard, S("contract.notes"), fill(S("Notes — {0}"), {textOf(row, "contract_number")}), S("PATCH"),
-                S("/agency/contract_notes.php?id=") + textOf(row, "id"), body);
+    return runWrite(context, notesOp(), std::move(row));
 }
 
-QCoro::Task<> swapContractCar(QWidget* context, QJsonObject row)
+QCoro::Task<bool> swapContractCar(QWidget* context, QJsonObject row)
 {
     QPointer<QWidget> guard(context);
     Services& services = AppScope::of(context);
-    QList<QJsonObject> cars;
-    try {
-        auto read = services.repo().list(S("/agency/cars.php"));
-        const LoadedRows loaded = co_await std::move(read);
-        cars = loaded.data;
-    } catch (const Failure& failure) {
-        if (guard)
-            snack(guard, failure.message(), false);
-        co_return;
-    }
+    auto read = services.repo().list(u"/agency/cars.php"_s);
+    const LoadedRows loaded = co_await std::move(read); // a failure is shown by the launcher
     if (!guard)
-        co_return;
-    const QList<QJsonObject> candidates = swapCandidates(cars, row);
+        co_return false;
+    const QList<QJsonObject> candidates = swapCandidates(loaded.data, row);
     if (candidates.isEmpty()) {
-        snack(guard, S("Aucune voiture disponible pour le remplacement."), false);
-        co_return;
+        snack(guard, u"Aucune voiture disponible pour le remplacement."_s, false);
+        co_return false;
     }
     QList<QPair<QString, QString>> options;
     for (const QJsonObject& car : candidates)
-        options.append({textOf(car, "id"), textOf(car, "brand") + QLatin1Char(' ') + textOf(car, "model") + S(" · ")
+        options.append({textOf(car, "id"), textOf(car, "brand") + QLatin1Char(' ') + textOf(car, "model") + u" · "_s
                                                + textOf(car, "registration_number")});
-    QList<Field> fields{choiceField("new_car_id", "Nouvelle voiture", options, true),
-                        field("reason", "Motif", FieldType::text, false, std::nullopt, true)};
-    const QString subtitle = textOf(row, "contract_number") + S(" · ") + textOf(row, "car");
-    auto form = showFormDialog(guard, std::move(fields), S("Changer de voiture"), S("Enregistrer"),
-                                                subtitle);
-    const auto values = co_await std::move(form);
-    if (!values || !guard)
-        co_return;
-    queueOp(guard, S("contract.swap"), fill(S("Changement de voiture — {0}"), {textOf(row, "contract_number")}),
-                S("POST"), S("/agency/contract_swap_car.php?id=") + textOf(row, "id"), cleanBody(*values));
+    const WriteOp op{
+        .kind = u"contract.swap"_s,
+        .path = [](const QJsonObject& r) { return u"/agency/contract_swap_car.php?id="_s + textOf(r, "id"); },
+        .title = u"Changer de voiture"_s,
+        .subtitle = [](const QJsonObject& r) { return textOf(r, "contract_number") + u" · "_s + textOf(r, "car"); },
+        .fields =
+            [options](const QJsonObject&) {
+                return QList<Field>{choiceField("new_car_id", "Nouvelle voiture", options, true),
+                                    field("reason", "Motif", FieldType::text, false, std::nullopt, true)};
+            },
+        .label =
+            [](const FormValues&, const QJsonObject& r) {
+                return fillFr(u"Changement de voiture — {0}"_s, {textOf(r, "contract_number")});
+            },
+    };
+    co_return co_await runWrite(guard, op, std::move(row));
 }
 
 } // namespace quillmar

@@ -8,33 +8,38 @@
 #include <QCoro/QCoroTask>
 
 #include "core/values.h"
+#include "ui/form_dialog.h"
 #include "quillmar_export.h"
 
 class QWidget;
 
 namespace quillmar {
 
-// The operations of a contract row's menu. Each asks for its data with the
-// form dialog and queues one write in the outbox, so that it works offline as
-// online; none changes local data directly. After the form closes, an action
-// goes on only while `context` is still shown.
+// The operations of a contract row's menu, each a `WriteOp` run by `runWrite`:
+// it asks for its data with the form dialog and queues one write in the outbox,
+// so that it works offline as online; none changes local data directly. Each
+// answers true when it queued its write. Run them through `launch`.
 
 /// (value, French label) of the payment methods: especes, virement, cheque, carte.
 QUILLMAR_EXPORT const QList<QPair<QString, QString>>& paymentMethods();
 /// (value, French label) of the fuel levels: plein, 3/4, 1/2, 1/4, vide.
 QUILLMAR_EXPORT const QList<QPair<QString, QString>>& fuelLevels();
 
+/// A choice of payment method, its labels read as payment methods ("Carte" is a card).
+QUILLMAR_EXPORT Field paymentMethodField(const char* key, const char* label, bool required = false,
+                                         std::optional<QString> initial = std::nullopt);
+
 /// `contract_number` + " — " + `customer_name`.
 QUILLMAR_EXPORT QString contractLabel(const QJsonObject& row);
 
 /// Vehicle return: true when it was queued, false when the form was cancelled.
 QUILLMAR_EXPORT QCoro::Task<bool> contractReturn(QWidget* context, QJsonObject row);
-QUILLMAR_EXPORT QCoro::Task<> contractExtend(QWidget* context, QJsonObject row);
-QUILLMAR_EXPORT QCoro::Task<> contractPayment(QWidget* context, QJsonObject row);
-QUILLMAR_EXPORT QCoro::Task<> depositRefund(QWidget* context, QJsonObject row);
-QUILLMAR_EXPORT QCoro::Task<> contractNotes(QWidget* context, QJsonObject row);
+QUILLMAR_EXPORT QCoro::Task<bool> contractExtend(QWidget* context, QJsonObject row);
+QUILLMAR_EXPORT QCoro::Task<bool> contractPayment(QWidget* context, QJsonObject row);
+QUILLMAR_EXPORT QCoro::Task<bool> depositRefund(QWidget* context, QJsonObject row);
+QUILLMAR_EXPORT QCoro::Task<bool> contractNotes(QWidget* context, QJsonObject row);
 /// Car swap: offers the available cars other than the contract's own.
-QUILLMAR_EXPORT QCoro::Task<> swapContractCar(QWidget* context, QJsonObject row);
+QUILLMAR_EXPORT QCoro::Task<bool> swapContractCar(QWidget* context, QJsonObject row);
 
 /// The bodies the actions queue, from the form's answer (exposed for tests).
 QUILLMAR_EXPORT QJsonObject extendBody(const QList<QPair<QString, QString>>& values, const QJsonObject& row);

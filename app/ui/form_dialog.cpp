@@ -465,6 +465,28 @@ void FormDialog::submit()
     accept();
 }
 
+Field formField(const char* key, const char* label, FieldType type, bool required, std::optional<QString> initial,
+                bool wide)
+{
+    Field f;
+    f.key = QLatin1String(key);
+    f.label = QString::fromUtf8(label);
+    f.type = type;
+    f.required = required;
+    f.initial = std::move(initial);
+    f.wide = wide;
+    return f;
+}
+
+Field choiceField(const char* key, const char* label, QList<QPair<QString, QString>> options, bool required,
+                  std::optional<QString> initial, const char* sense)
+{
+    Field f = formField(key, label, FieldType::choice, required, std::move(initial));
+    f.options = std::move(options);
+    f.optionSense = sense;
+    return f;
+}
+
 QString queuedNotice(bool online, const std::optional<QString>& done)
 {
     if (!online)
@@ -472,12 +494,11 @@ QString queuedNotice(bool online, const std::optional<QString>& done)
     return done ? *done : QStringLiteral("Enregistré, envoi en cours.");
 }
 
-bool queueOp(QWidget* context, const QString& kind, const QString& label, const QString& method, const QString& path,
-             const QJsonObject& body, const std::optional<QString>& done)
+bool queueOp(QWidget* context, Operation op, const std::optional<QString>& done)
 {
     Services& services = AppScope::of(context);
     try {
-        services.syncService().enqueue({.kind = kind, .label = label, .method = method, .path = path, .body = body});
+        services.syncService().enqueue(std::move(op));
     } catch (const Failure&) {
         reportFailure(context, std::current_exception());
         return false;

@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 
 #include "core/values.h"
+#include "core/outbox.h"
 #include "quillmar_export.h"
 
 class QLineEdit;
@@ -53,6 +54,15 @@ struct QUILLMAR_EXPORT Field {
     /// Decimals a number field accepts; 0 takes whole numbers only.
     int decimals = 2;
 };
+
+/// A field of `type` under the French `label` (one line of a screen's form table).
+QUILLMAR_EXPORT Field formField(const char* key, const char* label, FieldType type, bool required = false,
+                                std::optional<QString> initial = std::nullopt, bool wide = false);
+
+/// A choice among (value, French label) `options`, read in `sense` when given (`trAs`).
+QUILLMAR_EXPORT Field choiceField(const char* key, const char* label, QList<QPair<QString, QString>> options,
+                                  bool required = false, std::optional<QString> initial = std::nullopt,
+                                  const char* sense = nullptr);
 
 /// A form's answer: each field's key with its trimmed text, in field order.
 using FormValues = QList<QPair<QString, QString>>;
@@ -164,15 +174,12 @@ QCoro::Task<std::optional<std::invoke_result_t<Read&, Dialog*>>> dialogAnswer(Di
     co_return answer;
 }
 
-/// Queues one write in the outbox (`SyncService::enqueue`: a JSON operation
-/// without local reference) and tells the user with `snack`: offline, always
+/// Queues one write in the outbox (`SyncService::enqueue`) and tells the user with `snack`: offline, always
 /// that it is kept on this computer; online, `done` when given, otherwise that
 /// it is being sent. The server's answer comes later, through the sync service.
 /// When the store refuses the item, nothing is queued, the failure is shown in
 /// red and the answer is false. `context` must be inside the application root.
-QUILLMAR_EXPORT bool queueOp(QWidget* context, const QString& kind, const QString& label, const QString& method,
-                             const QString& path, const QJsonObject& body = {},
-                             const std::optional<QString>& done = std::nullopt);
+QUILLMAR_EXPORT bool queueOp(QWidget* context, Operation op, const std::optional<QString>& done = std::nullopt);
 /// The notice `queueOp` shows (French).
 QUILLMAR_EXPORT QString queuedNotice(bool online, const std::optional<QString>& done);
 

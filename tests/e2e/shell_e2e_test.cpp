@@ -146,10 +146,13 @@ TEST_F(ShellE2E, AChangeMadeOfflineWaitsInTheQueueAndReachesTheServerWhenItComes
 
     // A change made now is kept and shown at once.
     const QString name = QStringLiteral("Test HorsLigne");
-    queueOp(list(), QStringLiteral("customer.create"), QStringLiteral("Nouveau client ") + name, QStringLiteral("POST"),
-            QStringLiteral("/agency/customers.php"),
-            {{QStringLiteral("first_name"), QStringLiteral("Test")}, {QStringLiteral("last_name"), QStringLiteral("HorsLigne")},
-             {QStringLiteral("phone"), QStringLiteral("0600000001")}, {QStringLiteral("cin"), QStringLiteral("ZZ999001")}});
+    queueOp(list(), {.kind = QStringLiteral("customer.create"),
+                     .label = QStringLiteral("Nouveau client ") + name,
+                     .path = QStringLiteral("/agency/customers.php"),
+                     .body = {{QStringLiteral("first_name"), QStringLiteral("Test")},
+                              {QStringLiteral("last_name"), QStringLiteral("HorsLigne")},
+                              {QStringLiteral("phone"), QStringLiteral("0600000001")},
+                              {QStringLiteral("cin"), QStringLiteral("ZZ999001")}}});
     EXPECT_EQ(rowsNamed(name), QStringList{QStringLiteral("*")});
     ASSERT_TRUE(waitUntil([&] { return visible("pendingPill") && !services->syncService().busy(); }, 30s));
     EXPECT_EQ(find<Pill>(QStringLiteral("pendingPill"))->fr(), QStringLiteral("1 en attente d'envoi"));

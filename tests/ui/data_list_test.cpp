@@ -295,8 +295,10 @@ TEST_F(ListTest, AQueuedCreationShowsAtOnceAndIsReplacedByTheServersRowAfterTheF
     EXPECT_EQ(mergedWith, 0);
     const int reads = server.count(kApiPath);
 
-    queueOp(list, QStringLiteral("customer.create"), QStringLiteral("Client Nadia Tazi"), QStringLiteral("POST"), kPath,
-            {{QStringLiteral("name"), QStringLiteral("Nadia Tazi")}});
+    queueOp(list, {.kind = QStringLiteral("customer.create"),
+                   .label = QStringLiteral("Client Nadia Tazi"),
+                   .path = kPath,
+                   .body = {{QStringLiteral("name"), QStringLiteral("Nadia Tazi")}}});
     // Shown at once, first, marked as provisional, without reading the server again.
     EXPECT_EQ(shownNames().first(), QStringLiteral("Nadia Tazi*"));
     EXPECT_EQ(mergedWith, 1);

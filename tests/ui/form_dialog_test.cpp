@@ -440,11 +440,14 @@ TEST_F(QueueOpTest, QueuesTheOperationAndTheOfflineNoticeWinsOverDone)
         {false, QStringLiteral("Paiement enregistré."),
          "Enregistré sur cet ordinateur. Envoyé automatiquement au retour de la connexion."},
     };
+    const Operation payment{.kind = QStringLiteral("payment.create"),
+                            .label = QStringLiteral("Paiement 500 DH"),
+                            .path = QStringLiteral("/agency/payments.php"),
+                            .body = {{QStringLiteral("amount"), QStringLiteral("500")}}};
     QSignalSpy changed(&sync(), &SyncService::changed);
     for (const Case& c : cases) {
         session().markOnline(c.online);
-        queueOp(page, QStringLiteral("payment.create"), QStringLiteral("Paiement 500 DH"), QStringLiteral("POST"),
-                QStringLiteral("/agency/payments.php"), {{QStringLiteral("amount"), QStringLiteral("500")}}, c.done);
+        queueOp(page, payment, c.done);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const auto notices = root->findChildren<QLabel*>(QStringLiteral("snack"));
         ASSERT_EQ(notices.size(), 1);
@@ -505,8 +508,10 @@ TEST_F(QueueOpTest, AStoreThatRefusesTheWriteShowsTheErrorAndQueuesNothing)
     QWidget* page = root->home();
     store().exec(QStringLiteral("PRAGMA query_only = ON")); // every write now fails
     QSignalSpy changed(&sync(), &SyncService::changed);
-    EXPECT_FALSE(queueOp(page, QStringLiteral("payment.create"), QStringLiteral("Paiement 500 DH"), QStringLiteral("POST"),
-                         QStringLiteral("/agency/payments.php"), {{QStringLiteral("amount"), QStringLiteral("500")}}));
+    EXPECT_FALSE(queueOp(page, {.kind = QStringLiteral("payment.create"),
+                                .label = QStringLiteral("Paiement 500 DH"),
+                                .path = QStringLiteral("/agency/payments.php"),
+                                .body = {{QStringLiteral("amount"), QStringLiteral("500")}}}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const auto notices = root->findChildren<QLabel*>(QStringLiteral("snack"));
     ASSERT_EQ(notices.size(), 1);

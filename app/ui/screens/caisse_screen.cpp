@@ -13,6 +13,7 @@
 #include "ui/actions.h"
 #include "ui/form_dialog.h"
 #include "ui/launch.h"
+#include "ui/queued_write.h"
 #include "ui/screens/contracts_screen.h"
 #include "ui/screens/data_list.h"
 #include "ui/shell.h"
@@ -20,6 +21,8 @@
 #include "ui/widgets/pill.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/tone.h"
+
+using namespace Qt::StringLiterals;
 
 namespace quillmar {
 
@@ -124,61 +127,40 @@ CaisseTotals CaisseTotals::of(const QJsonObject& summary, const QList<QJsonObjec
     return t;
 }
 
-QCoro::Task<> newCaisseMovement(QWidget* context)
+const WriteOp& cashMovementOp()
 {
-    QPointer<QWidget> guard(context);
-    auto choice = [](const char* key, const char* label, QList<QPair<QString, QString>> options, bool required) {
-        Field f;
-        f.key = QLatin1String(key);
-        f.label = S(label);
-        f.type = FieldType::choice;
-        f.required = required;
-        f.options = std::move(options);
-        return f;
+    static const WriteOp op{
+        .kind = u"caisse.create"_s,
+        .path = [](const QJsonObject&) { return u"/agency/caisse.php"_s; },
+        .title = u"Nouveau mouvement de caisse"_s,
+        .fields =
+            [](const QJsonObject&) {
+                return QList<Field>{
+                    choiceField("type", "Type", {{u"entree"_s, u"Entrée"_s}, {u"sortie"_s, u"Sortie"_s}}, true),
+                    choiceField("categorie", "Catégorie",
+                                {{u"paiement_client"_s, u"Paiement client"_s},
+                                 {u"depense"_s, u"Dépense"_s},
+                                 {u"salaire"_s, u"Salaire"_s},
+                                 {u"autre"_s, u"Autre"_s}},
+                                true),
+                    formField("montant", "Montant (DH)", FieldType::number, true),
+                    paymentMethodField("mode_paiement", "Mode de paiement"),
+                    formField("date_mouvement", "Date", FieldType::date, false, today()),
+                    formField("description", "Description", FieldType::text, false, std::nullopt, true),
+                };
+            },
+        .label =
+            [](const FormValues& values, const QJsonObject&) {
+                const QString sign = answerOf(values, u"type"_s) == QLatin1String("entree") ? u"+"_s : u"−"_s;
+                return u"Caisse "_s + sign + answerOf(values, u"montant"_s) + u" DH"_s;
+            },
     };
-    Field montant;
-    montant.key = S("montant");
-    montant.label = S("Montant (DH)");
-    montant.type = FieldType::number;
-    montant.required = true;
-    Field date;
-    date.key = S("date_mouvement");
-    date.label = S("Date");
-    date.type = FieldType::date;
-    date.initial = today();
-    Field description;
-    description.key = S("description");
-    description.label = S("Description");
-    description.wide = true;
-    Field paymentChoice = choice("mode_paiement", "Mode de paiement", paymentMethods(), false);
-    paymentChoice.optionSense = kPaymentMethodSense; // "Carte" is a card here
-    QList<Field> fields{
-        choice("type", "Type", {{S("entree"), S("Entrée")}, {S("sortie"), S("Sortie")}}, true),
-        choice("categorie", "Catégorie",
-               {{S("paiement_client"), S("Paiement client")},
-                {S("depense"), S("Dépense")},
-                {S("salaire"), S("Salaire")},
-                {S("autre"), S("Autre")}},
-               true),
-        montant,
-        paymentChoice,
-        date,
-        description,
-    };
-    auto form = showFormDialog(context, std::move(fields), S("Nouveau mouvement de caisse"));
-    const auto values = co_await std::move(form);
-    if (!values || !guard)
-        co_return;
-    QString type, amount;
-    for (const auto& [key, value] : *values) {
-        if (key == QLatin1String("type"))
-            type = value;
-        else if (key == QLatin1String("montant"))
-            amount = value;
-    }
-    const QString sign = type == QLatin1String("entree") ? S("+") : S("−");
-    queueOp(guard, S("caisse.create"), S("Caisse ") + sign + amount + S(" DH"), S("POST"), S("/agency/caisse.php"),
-                cleanBody(*values));
+    return op;
+}
+
+QCoro::Task<bool> newCaisseMovement(QWidget* context)
+{
+    return runWrite(context, cashMovementOp());
 }
 
 // ---------------------------------------------------------------- totals

@@ -34,7 +34,7 @@ struct QUILLMAR_EXPORT CaisseTotals {
 };
 
 /// Asks for a manual cash movement and queues it ("caisse.create").
-QUILLMAR_EXPORT QCoro::Task<> newCaisseMovement(QWidget* context);
+QUILLMAR_EXPORT QCoro::Task<bool> newCaisseMovement(QWidget* context);
 
 /// The cash register: the server's movements with the queued ones above them
 /// and already counted in the three totals.

@@ -684,7 +684,7 @@ QList<MenuAction> ContractsScreen::menuActions(const QJsonObject& row)
     const bool returning = row.value(S("_returning")).toBool();
     const bool extending = row.value(S("_extending")).toBool();
     QPointer<ContractsScreen> self(this);
-    auto run = [self, row](QCoro::Task<> (*action)(QWidget*, QJsonObject)) {
+    auto run = [self, row](QCoro::Task<bool> (*action)(QWidget*, QJsonObject)) {
         return [self, row, action] {
             if (self)
                 launch(self, action(self, row));

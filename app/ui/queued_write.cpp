@@ -1,0 +1,51 @@
+#include "ui/queued_write.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include "core/sync.h"
+
+namespace quillmar {
+
+QString answerOf(const FormValues& values, const QString& key)
+{
+    for (const auto& [k, v] : values)
+        if (k == key)
+            return v;
+    return {};
+}
+
+QString fillFr(QString tmpl, const QStringList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        tmpl.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), values[i]);
+    return tmpl;
+}
+
+QCoro::Task<bool> runWrite(QWidget* context, WriteOp op, QJsonObject row)
+{
+    QPointer<QWidget> guard(context);
+    QList<Field> fields = op.fields ? op.fields(row) : QList<Field>{};
+    QString title = op.title;
+    QString submit = op.submitLabel;
+    std::optional<QString> subtitle;
+    if (op.subtitle)
+        subtitle = op.subtitle(row);
+    auto form = showFormDialog(context, std::move(fields), std::move(title), std::move(submit), std::move(subtitle),
+                               op.check);
+    const auto values = co_await std::move(form);
+    if (!values || !guard)
+        co_return false;
+    Operation queued;
+    queued.kind = op.kind;
+    queued.method = op.method;
+    queued.path = op.path ? op.path(row) : QString();
+    queued.body = op.body ? op.body(*values, row) : cleanBody(*values);
+    queued.label = op.label ? op.label(*values, row) : op.title;
+    queued.form = op.form;
+    if (op.createsRecord)
+        queued.localRef = SyncService::newKey();
+    co_return queueOp(guard, std::move(queued), op.done);
+}
+
+} // namespace quillmar

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+
+#include "ui/form_dialog.h"
+#include "quillmar_export.h"
+
+class QWidget;
+
+namespace quillmar {
+
+/// A write the user starts on a record (a contract row, a car…), described as
+/// data: the form it asks for, the request it queues, its label and notices.
+/// `runWrite` carries it out; a screen's actions are a table of these.
+struct QUILLMAR_EXPORT WriteOp {
+    using RowText = std::function<QString(const QJsonObject& row)>;
+    using AnswerText = std::function<QString(const FormValues& values, const QJsonObject& row)>;
+
+    QString kind;                                  ///< entity + "." + verb
+    QString method = QStringLiteral("POST");
+    RowText path;                                  ///< the endpoint for the record
+    QString title;                                 ///< French: the form's title
+    QString submitLabel = QStringLiteral("Enregistrer");
+    RowText subtitle;                              ///< optional line under the title
+    std::function<QList<Field>(const QJsonObject& row)> fields;
+    FormCheck check;                               ///< optional: may keep the form open
+    /// The request body from the answer; `cleanBody` (the non-empty answers) when unset.
+    std::function<QJsonObject(const FormValues& values, const QJsonObject& row)> body;
+    AnswerText label;                              ///< French, as queued (sync screen)
+    std::optional<QString> done;                   ///< notice when online; "envoi en cours" otherwise
+    bool form = false;                             ///< URL-encoded instead of JSON
+    bool createsRecord = false;                    ///< queued with a fresh local reference
+};
+
+/// Shows the operation's form for `row`; when answered and `context` still
+/// exists, queues it (`queueOp`) and tells the user. True when it was queued;
+/// false when cancelled, when the context went away meanwhile, or when the store
+/// refused it (the failure is then shown). Run it through `launch`.
+QUILLMAR_EXPORT QCoro::Task<bool> runWrite(QWidget* context, WriteOp op, QJsonObject row = {});
+
+/// The value of `key` in a form's answer ("" when absent).
+QUILLMAR_EXPORT QString answerOf(const FormValues& values, const QString& key);
+
+/// A French template with "{0}", "{1}"… filled, untranslated (labels of queued
+/// operations are stored in French and translated when shown).
+QUILLMAR_EXPORT QString fillFr(QString tmpl, const QStringList& values);
+
+} // namespace quillmar
