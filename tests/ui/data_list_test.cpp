@@ -12,7 +12,7 @@
 #include <QToolButton>
 
 #include "core/repo.h"
-#include "ui/screens/data_list.h"
+#include "ui/screens/list/data_list.h"
 #include "ui/form_dialog.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/pill.h"

@@ -3,7 +3,7 @@
 #include <QJsonArray>
 
 #include "test_support.h"
-#include "ui/screens/data_list_rows.h"
+#include "ui/screens/list/data_list_rows.h"
 
 using namespace quillmar;
 

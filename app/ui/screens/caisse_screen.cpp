@@ -13,7 +13,7 @@
 #include "ui/form_dialog.h"
 #include "ui/launch.h"
 #include "ui/screens/contracts_screen.h"
-#include "ui/screens/data_list.h"
+#include "ui/screens/list/data_list.h"
 #include "ui/shell.h"
 #include "ui/widgets/kpi.h"
 #include "ui/widgets/pill.h"

@@ -14,7 +14,7 @@
 
 #include "core/outbox.h"
 #include "quillmar_export.h"
-#include "ui/screens/data_list.h"
+#include "ui/screens/list/data_list.h"
 
 class QComboBox;
 

@@ -1,0 +1,263 @@
+#include "ui/screens/list/data_list_delegate.h"
+
+#include <QAbstractItemView>
+#include <QCache>
+#include <QHash>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QStaticText>
+#include <QTextOption>
+#include <QToolTip>
+
+#include "i18n.h"
+#include "theme.h"
+#include "ui/screens/list/data_list_model.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/pill.h"
+
+namespace quillmar {
+
+namespace {
+
+const QColor kPendingBand(0xFF, 0xF3, 0xD6, 153); // light amber, 60 %
+const QColor kHoverBand(0xEE, 0xF2, 0xFF, 128);   // light indigo, 50 %
+const QColor kAmber(0x92, 0x60, 0x0A);
+const QColor kDivider(0xE3, 0xE7, 0xEF);
+constexpr int kCellPadding = 12;
+constexpr int kClock = 16;
+
+QRect clockRect(const QRect& cell, Qt::LayoutDirection dir)
+{
+    const int x = dir == Qt::RightToLeft ? cell.right() - kCellPadding - kClock + 1 : cell.left() + kCellPadding;
+    return QRect(x, cell.center().y() - kClock / 2, kClock, kClock);
+}
+/// Shaped and cut lines of text, by text, font, width and direction: a row
+/// painted again (hover, a rebuild, scrolling back) is not laid out again.
+struct ShapedLine {
+    QStaticText text;
+    qreal width = 0;
+    qreal height = 0;
+};
+
+QCache<QString, ShapedLine>& shapedLines()
+{
+    static QCache<QString, ShapedLine> cache(8000);
+    return cache;
+}
+
+QChar separator()
+{
+    return QChar(0x1F);
+}
+
+/// One line of a cell, as `Cell::paint` draws it: cut with "…", aligned to
+/// the start of `dir`, vertically centred in `rect`.
+void drawLine(QPainter* painter, const CellLine& line, const QRect& rect, Qt::LayoutDirection dir)
+{
+    if (rect.width() <= 0 || line.text.isEmpty())
+        return;
+    const QString key = line.text + separator() + line.font.key() + separator() + QString::number(rect.width())
+                        + (dir == Qt::RightToLeft ? QLatin1Char('r') : QLatin1Char('l'));
+    ShapedLine* shaped = shapedLines().object(key);
+    if (!shaped) {
+        const QFontMetrics fm(line.font);
+        shaped = new ShapedLine;
+        QTextOption option;
+        option.setTextDirection(dir);
+        option.setWrapMode(QTextOption::NoWrap);
+        shaped->text.setTextFormat(Qt::PlainText);
+        shaped->text.setTextOption(option);
+        shaped->text.setText(fm.elidedText(bidiForDisplay(line.text), Qt::ElideRight, rect.width()));
+        shaped->text.setPerformanceHint(QStaticText::AggressiveCaching);
+        shaped->text.prepare(QTransform(), line.font);
+        shaped->width = shaped->text.size().width();
+        shaped->height = fm.height();
+        shapedLines().insert(key, shaped);
+    }
+    painter->setFont(line.font);
+    painter->setPen(line.color);
+    const qreal x = dir == Qt::RightToLeft ? rect.right() + 1 - shaped->width : rect.left();
+    const qreal y = rect.top() + (rect.height() - shaped->height) / 2;
+    painter->drawStaticText(QPointF(x, y), shaped->text);
+}
+
+/// A cell of one or two lines, laid out as `Cell::paint` does.
+void drawCell(QPainter* painter, const Cell& cell, const QRect& rect, Qt::LayoutDirection dir)
+{
+    constexpr int lineGap = 2;
+    const int mainH = QFontMetrics(cell.main.font).height();
+    const int subH = cell.sub ? QFontMetrics(cell.sub->font).height() + lineGap : 0;
+    const int top = rect.top() + qMax(0, (rect.height() - mainH - subH) / 2);
+    drawLine(painter, cell.main, QRect(rect.left(), top, rect.width(), mainH), dir);
+    if (cell.sub)
+        drawLine(painter, *cell.sub, QRect(rect.left(), top + mainH + lineGap, rect.width(), subH - lineGap), dir);
+}
+
+/// A pill at the leading edge of `rect`, drawn once into a pixmap per text,
+/// tone, icon, width, direction and screen density, then copied.
+void drawPill(QPainter* painter, const QRect& rect, const QString& shown, Tone tone, const QString& iconName, bool dot,
+              Qt::LayoutDirection dir)
+{
+    static QHash<QString, int> naturalWidths;
+    const QFont font = Pill::pillFont();
+    const QString base = shown + separator() + font.key() + separator() + iconName + (dot ? QLatin1Char('d') : QLatin1Char('-'));
+    auto natural = naturalWidths.constFind(base);
+    if (natural == naturalWidths.constEnd())
+        natural = naturalWidths.insert(base, Pill::sizeFor(shown, font, hasIcon(iconName), dot).width());
+    const int width = qMin(*natural, rect.width());
+    const int height = qMin(24, rect.height());
+    if (width <= 0 || height <= 0)
+        return;
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("quillmar-pill") + separator() + base + separator() + QString::number(int(tone))
+                        + separator() + QString::number(width) + separator() + QString::number(height) + separator()
+                        + QString::number(dpr) + (dir == Qt::RightToLeft ? QLatin1Char('r') : QLatin1Char('l'));
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap(QSize(width, height) * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        Pill::paint(&p, QRect(0, 0, width, height), shown, tone, iconName, dot, font, dir);
+        p.end();
+        QPixmapCache::insert(key, pixmap);
+    }
+    const int x = dir == Qt::RightToLeft ? rect.right() + 1 - width : rect.left();
+    painter->drawPixmap(QPoint(x, rect.top() + (rect.height() - height) / 2), pixmap);
+}
+
+} // namespace
+
+QRect DataListDelegate::menuButtonRect(const QRect& cell, Qt::LayoutDirection dir)
+{
+    const int size = 32;
+    const int x = dir == Qt::RightToLeft ? cell.right() - kCellPadding - size + 1 : cell.left() + kCellPadding;
+    return QRect(x, cell.center().y() - size / 2, size, size);
+}
+
+void DataListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const DataListModel*>(index.model());
+    if (!model)
+        return;
+    const bool pending = index.data(DataListModel::PendingRole).toBool();
+    const Qt::LayoutDirection dir = option.direction;
+    painter->save();
+    if (pending)
+        painter->fillRect(option.rect, kPendingBand);
+    else if (index.row() == m_hoverRow)
+        painter->fillRect(option.rect, kHoverBand);
+
+    QRect content = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    if (pending && index.column() == 0) {
+        const QRect clock = clockRect(option.rect, dir);
+        painter->drawPixmap(clock, iconPixmap(QStringLiteral("clock"), kAmber, kClock, painter->device()->devicePixelRatioF()));
+        if (dir == Qt::RightToLeft)
+            content.setRight(clock.left() - 6);
+        else
+            content.setLeft(clock.right() + 6);
+    }
+
+    const ListCell cell = model->cellAt(index);
+    switch (cell.kind) {
+    case ListCell::Kind::text:
+        drawCell(painter, cell.text, content, dir);
+        break;
+    case ListCell::Kind::pill:
+        drawPill(painter, content, bidi(quillmar::tr(cell.pillText)), cell.tone, cell.pillIcon, cell.pillDot, dir);
+        break;
+    case ListCell::Kind::menu: {
+        const QRect r = menuButtonRect(option.rect, dir);
+        if (option.state & QStyle::State_MouseOver) {
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor(0xE8, 0xEA, 0xF3));
+            painter->drawRoundedRect(r, 10, 10);
+        }
+        painter->drawPixmap(r.adjusted(7, 7, -7, -7),
+                            iconPixmap(QStringLiteral("ellipsis-vertical"), AppTheme::text, 18,
+                                       painter->device()->devicePixelRatioF()));
+        break;
+    }
+    case ListCell::Kind::custom:
+        if (cell.paint)
+            cell.paint(painter, content, dir);
+        break;
+    }
+    painter->setPen(kDivider);
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    // The keyboard's current cell.
+    if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(AppTheme::primary, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(2, 3, -2, -3), 6, 6);
+    }
+    painter->restore();
+}
+
+QSize DataListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return QSize(80, rowHeight);
+}
+
+QString DataListDelegate::elidedCellText(const ListCell& cell, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index)
+{
+    QRect content = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    if (index.column() == 0 && index.data(DataListModel::PendingRole).toBool()) {
+        const QRect clock = clockRect(option.rect, option.direction);
+        if (option.direction == Qt::RightToLeft)
+            content.setRight(clock.left() - 6);
+        else
+            content.setLeft(clock.right() + 6);
+    }
+    const auto cut = [&](const CellLine& line) {
+        return !line.text.isEmpty()
+               && QFontMetrics(line.font).horizontalAdvance(bidiForDisplay(line.text)) > content.width();
+    };
+    if (cell.kind == ListCell::Kind::text) {
+        if (!cut(cell.text.main) && !(cell.text.sub && cut(*cell.text.sub)))
+            return QString();
+        QString full = bidiForDisplay(cell.text.main.text);
+        if (cell.text.sub && !cell.text.sub->text.isEmpty())
+            full += QLatin1Char('\n') + bidiForDisplay(cell.text.sub->text);
+        return full;
+    }
+    if (cell.kind == ListCell::Kind::pill) {
+        const QString shown = bidi(quillmar::tr(cell.pillText));
+        const int natural = Pill::sizeFor(shown, Pill::pillFont(), hasIcon(cell.pillIcon), cell.pillDot).width();
+        return natural > content.width() ? bidiForDisplay(shown) : QString();
+    }
+    return QString();
+}
+
+bool DataListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index)
+{
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+        if (index.column() == 0 && index.data(DataListModel::PendingRole).toBool()
+            && clockRect(option.rect, option.direction).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), quillmar::tr(QStringLiteral("En attente de synchronisation")), view);
+            return true;
+        }
+        const auto* model = qobject_cast<const DataListModel*>(index.model());
+        if (model && model->cellAt(index).kind == ListCell::Kind::menu
+            && menuButtonRect(option.rect, option.direction).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), quillmar::tr(QStringLiteral("Actions")), view);
+            return true;
+        }
+        // A value cut with "…" shows whole in its tooltip.
+        if (model) {
+            const QString full = elidedCellText(model->cellAt(index), option, index);
+            if (!full.isEmpty()) {
+                QToolTip::showText(event->globalPos(), full, view);
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+} // namespace quillmar
