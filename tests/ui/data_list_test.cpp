@@ -10,8 +10,10 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "core/repo.h"
+#include "theme.h"
 #include "ui/screens/list/data_list.h"
 #include "ui/form_dialog.h"
 #include "ui/widgets/empty_state.h"
@@ -342,6 +344,107 @@ TEST_F(ListTest, RowMenusOpenFromTheMouseAndTheKeyboard)
     menu->actions()[0]->trigger();
     menu->close();
     EXPECT_EQ(menuTaps, (QList<int>{2, 3}));
+}
+
+TEST_F(ListTest, RowButtonsAnswerTheMouseTheKeyboardAndTheirTooltipsWhereTheyAreDrawn)
+{
+    QList<int> opened;
+    config.columns.prepend(Col{QString(), 2, [this, &opened](const QJsonObject& r) {
+        const int id = r.value(QStringLiteral("id")).toInt();
+        return buttonsCell({
+            {QStringLiteral("file-text"), QStringLiteral("Ouvrir la fiche"), AppTheme::primary, [&opened, id] { opened.append(id); }},
+            {QStringLiteral("clock"), QStringLiteral("Bientôt"), QColor(0x94, 0xA3, 0xB8), {}},
+            {QStringLiteral("ellipsis-vertical"), QStringLiteral("Plus"), AppTheme::text, {},
+             {MenuAction{QStringLiteral("Archiver"), QStringLiteral("archive"), [this, id] { menuTaps.append(-id); }}}},
+        });
+    }});
+    server.on(kApiPath, listReply(someCustomers()));
+    // A provisional row first: its first cell starts after the clock.
+    addItem(QStringLiteral("Client Nadia Tazi"), kPath, OutboxStatus::pending, 0, std::nullopt,
+            {{QStringLiteral("name"), QStringLiteral("Nadia Tazi")}}, QStringLiteral("customer.create"));
+    showList();
+    waitForRows();
+    ASSERT_EQ(shownNames().first(), QStringLiteral("Nadia Tazi*"));
+    QTableView* table = list->table();
+    QWidget* viewport = table->viewport();
+    const auto rect = [&](int row, int button) {
+        const QModelIndex index = list->model()->index(row, 0);
+        return DataListDelegate::buttonRect(table->visualRect(index), index, button, table->layoutDirection());
+    };
+    const auto menuEntries = [&] {
+        QStringList entries;
+        if (QMenu* menu = list->findChild<QMenu*>(QStringLiteral("rowMenu"))) {
+            for (QAction* a : menu->actions())
+                entries << a->text();
+            menu->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return entries;
+    };
+
+    // A button is drawn exactly where the delegate says it is: its tinted
+    // background starts on its first column and not one before.
+    const auto checkDrawn = [&](int row) {
+        const QImage image = viewport->grab().toImage();
+        const QRect r = rect(row, 0);
+        const int y = r.center().y();
+        EXPECT_NE(image.pixelColor(r.left(), y), image.pixelColor(r.left() - 1, y)) << row;
+        EXPECT_NE(image.pixelColor(r.right(), y), image.pixelColor(r.right() + 1, y)) << row;
+        EXPECT_EQ(image.pixelColor(r.left() - 1, y), image.pixelColor(r.right() + 1, y)) << row;
+    };
+    checkDrawn(0);
+    checkDrawn(1);
+
+    // Mouse: a button acts, an indicator does nothing, a menu button opens its menu.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, rect(1, 0).center());
+    EXPECT_EQ(opened, QList<int>{1});
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, rect(1, 1).center());
+    EXPECT_EQ(menuEntries(), QStringList());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, rect(2, 2).center());
+    EXPECT_EQ(menuEntries(), QStringList{QStringLiteral("Archiver")});
+    EXPECT_EQ(opened, QList<int>{1});
+
+    // Tooltips: each button's own.
+    for (int b : {0, 1, 2}) {
+        QHelpEvent tip(QEvent::ToolTip, rect(1, b).center(), viewport->mapToGlobal(rect(1, b).center()));
+        QApplication::sendEvent(viewport, &tip);
+        EXPECT_EQ(QToolTip::text(), (QStringList{QStringLiteral("Ouvrir la fiche"), QStringLiteral("Bientôt"),
+                                                 QStringLiteral("Plus")}[b]));
+    }
+    QToolTip::hideText();
+
+    // Keyboard, from any cell of a row: one menu with the buttons that act,
+    // then the buttons' menus, then the row menu.
+    const QStringList rowMenu{QStringLiteral("Ouvrir la fiche"), QStringLiteral("Archiver"), QStringLiteral("Modifier"),
+                              QStringLiteral("Supprimer")};
+    table->setFocus();
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier},
+        {Qt::Key_Menu, Qt::NoModifier},   {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        table->setCurrentIndex(list->model()->index(2, 1));
+        QTest::keyClick(table, key, modifiers);
+        EXPECT_EQ(menuEntries(), rowMenu) << key;
+    }
+    QMenu* menu = list->openRowMenu(3);
+    ASSERT_NE(menu, nullptr);
+    menu->actions()[0]->trigger();
+    menu->actions()[1]->trigger();
+    menu->close();
+    EXPECT_EQ(opened, (QList<int>{1, 3}));
+    EXPECT_EQ(menuTaps, QList<int>{-3});
+
+    // Right to left: the buttons start at the right edge and are still drawn where they are said to be.
+    AppLang::set(QStringLiteral("ar"));
+    ASSERT_TRUE(waitUntil([&] { return list && list->isRightToLeft() && list->hasResult(); }));
+    table = list->table();
+    viewport = table->viewport();
+    QCoreApplication::processEvents();
+    EXPECT_GT(rect(1, 0).left(), rect(1, 1).left());
+    checkDrawn(0);
+    checkDrawn(1);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, rect(0, 0).center());
+    EXPECT_EQ(opened, (QList<int>{1, 3, 0}));
 }
 
 TEST_F(ListTest, ReadsAgainOnEachRevisionAndRebuildsOnQueueChangesWithoutReading)

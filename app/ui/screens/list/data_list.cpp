@@ -281,7 +281,8 @@ DataListScreen::DataListScreen(DataListConfig config, QWidget* parent) : QWidget
     m_table->setAccessibleName(quillmar::tr(m_config.countNoun));
     m_table->viewport()->installEventFilter(this);
     m_table->installEventFilter(this);
-    connect(m_table, &QTableView::clicked, this, &DataListScreen::openMenu);
+    // Clicks on a cell's buttons are the delegate's; a double click on a row
+    // opens its keyboard menu, as the keys do (`eventFilter`).
     connect(m_table, &QTableView::activated, this, [this](const QModelIndex& index) { openRowMenu(index.row()); });
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex index = m_table->indexAt(pos);
@@ -560,11 +561,16 @@ bool DataListScreen::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseMove: {
             const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
             setHoverRow(m_table->rowAt(pos.y()));
+            // A hand over what a click would run or open.
             const QModelIndex index = m_table->indexAt(pos);
-            const bool overMenu = index.isValid() && m_model->cellAt(index).kind == ListCell::Kind::menu
-                                  && DataListDelegate::menuButtonRect(m_table->visualRect(index), layoutDirection())
-                                         .contains(pos);
-            m_table->viewport()->setCursor(overMenu ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            bool acts = false;
+            if (index.isValid()) {
+                const ListCell cell = m_model->cellAt(index);
+                const int hit = DataListDelegate::buttonAt(cell, m_table->visualRect(index), index,
+                                                           m_table->layoutDirection(), pos);
+                acts = hit >= 0 && (cell.kind == ListCell::Kind::menu || cell.buttons[hit].acts());
+            }
+            m_table->viewport()->setCursor(acts ? Qt::PointingHandCursor : Qt::ArrowCursor);
             break;
         }
         case QEvent::Leave:
@@ -575,7 +581,8 @@ bool DataListScreen::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == m_table && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool menuKey = key->key() == Qt::Key_Menu
+        // The keyboard reaches a row's buttons and menus through one menu.
+        const bool menuKey = key->key() == Qt::Key_Menu || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
                              || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)
                              || (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier);
         if (menuKey && m_table->currentIndex().isValid()) {
@@ -624,34 +631,31 @@ void DataListScreen::layoutColumns()
         m_table->setHorizontalScrollBarPolicy(policy);
 }
 
-void DataListScreen::openMenu(const QModelIndex& index)
+QList<MenuAction> DataListScreen::rowActions(int row) const
 {
-    if (m_model->cellAt(index).kind == ListCell::Kind::menu)
-        openMenuAt(index);
+    QList<MenuAction> actions;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        actions += keyboardEntries(m_model->cellAt(m_model->index(row, c)));
+    return actions;
 }
 
 QMenu* DataListScreen::openRowMenu(int row)
 {
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        const QModelIndex index = m_model->index(row, c);
-        if (m_model->cellAt(index).kind == ListCell::Kind::menu)
-            return openMenuAt(index);
-    }
-    return nullptr;
-}
-
-QMenu* DataListScreen::openMenuAt(const QModelIndex& index)
-{
-    const ListCell cell = m_model->cellAt(index);
-    if (cell.kind != ListCell::Kind::menu || cell.actions.isEmpty())
+    const QList<MenuAction> actions = rowActions(row);
+    if (actions.isEmpty())
         return nullptr;
-    auto* menu = new ActionMenu(cell.actions, this);
-    m_table->scrollTo(index);
-    const QRect cellRect = m_table->visualRect(index);
-    const QRect button = DataListDelegate::menuButtonRect(cellRect, layoutDirection());
-    const QPoint anchor = layoutDirection() == Qt::RightToLeft ? button.bottomRight() : button.bottomLeft();
-    menu->popup(m_table->viewport()->mapToGlobal(anchor));
-    return menu;
+    // The menu opens under the first cell that offers something.
+    QModelIndex anchor;
+    ListCell cell;
+    for (int c = 0; c < m_model->columnCount() && !anchor.isValid(); ++c) {
+        cell = m_model->cellAt(m_model->index(row, c));
+        if (!keyboardEntries(cell).isEmpty())
+            anchor = m_model->index(row, c);
+    }
+    m_table->scrollTo(anchor);
+    const QRect rect = m_table->visualRect(anchor);
+    return DataListDelegate::popUpMenu(actions, m_table,
+                                       DataListDelegate::menuAnchor(cell, rect, anchor, m_table->layoutDirection()));
 }
 
 } // namespace quillmar

@@ -65,9 +65,11 @@ public:
     /// Applies the search box's text.
     void applySearch();
 
-    /// Opens the action menu of a shown row (its first menu cell), as a click
-    /// on its "more" button, Enter or the context-menu key does. Null when the
-    /// row has no menu.
+    /// What the keyboard's menu of a shown row offers: each cell's buttons
+    /// and menu entries (`keyboardEntries`), in column order.
+    QList<MenuAction> rowActions(int row) const;
+    /// Opens the keyboard's menu of a shown row, as Enter, Space, the menu key,
+    /// Shift+F10 or a double click on the row do. Null when it offers nothing.
     QMenu* openRowMenu(int row);
 
     // For tests and benchmarks.
@@ -99,8 +101,6 @@ private:
     void rebuildWith(QList<OutboxItem> outbox);
     void layoutColumns();
     void updateToolbar();
-    void openMenu(const QModelIndex& index);
-    QMenu* openMenuAt(const QModelIndex& index);
     void setHoverRow(int row);
     void orderTabs();
 

@@ -4,6 +4,8 @@
 #include <QCache>
 #include <QHash>
 #include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStaticText>
@@ -24,13 +26,24 @@ const QColor kPendingBand(0xFF, 0xF3, 0xD6, 153); // light amber, 60 %
 const QColor kHoverBand(0xEE, 0xF2, 0xFF, 128);   // light indigo, 50 %
 const QColor kAmber(0x92, 0x60, 0x0A);
 const QColor kDivider(0xE3, 0xE7, 0xEF);
+const QColor kMenuButtonFill(0xE8, 0xEA, 0xF3);
 constexpr int kCellPadding = 12;
 constexpr int kClock = 16;
+constexpr int kClockGap = 6;
+constexpr int kMenuButton = 32;
+constexpr int kButton = 30;
+constexpr int kButtonGap = 4;
+constexpr int kButtonIcon = 18;
 
 QRect clockRect(const QRect& cell, Qt::LayoutDirection dir)
 {
     const int x = dir == Qt::RightToLeft ? cell.right() - kCellPadding - kClock + 1 : cell.left() + kCellPadding;
     return QRect(x, cell.center().y() - kClock / 2, kClock, kClock);
+}
+
+bool pendingFirstCell(const QModelIndex& index)
+{
+    return index.column() == 0 && index.data(DataListModel::PendingRole).toBool();
 }
 /// Shaped and cut lines of text, by text, font, width and direction: a row
 /// painted again (hover, a rebuild, scrolling back) is not laid out again.
@@ -129,11 +142,58 @@ void drawPill(QPainter* painter, const QRect& rect, const QString& shown, Tone t
 
 } // namespace
 
+QRect DataListDelegate::contentRect(const QRect& cell, const QModelIndex& index, Qt::LayoutDirection dir)
+{
+    QRect content = cell.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    if (pendingFirstCell(index)) {
+        const QRect clock = clockRect(cell, dir);
+        if (dir == Qt::RightToLeft)
+            content.setRight(clock.left() - kClockGap);
+        else
+            content.setLeft(clock.right() + kClockGap);
+    }
+    return content;
+}
+
 QRect DataListDelegate::menuButtonRect(const QRect& cell, Qt::LayoutDirection dir)
 {
-    const int size = 32;
-    const int x = dir == Qt::RightToLeft ? cell.right() - kCellPadding - size + 1 : cell.left() + kCellPadding;
-    return QRect(x, cell.center().y() - size / 2, size, size);
+    const int x = dir == Qt::RightToLeft ? cell.right() - kCellPadding - kMenuButton + 1 : cell.left() + kCellPadding;
+    return QRect(x, cell.center().y() - kMenuButton / 2, kMenuButton, kMenuButton);
+}
+
+QRect DataListDelegate::buttonRect(const QRect& cell, const QModelIndex& index, int i, Qt::LayoutDirection dir)
+{
+    const QRect content = contentRect(cell, index, dir);
+    const int offset = i * (kButton + kButtonGap);
+    const int x = dir == Qt::RightToLeft ? content.right() + 1 - kButton - offset : content.left() + offset;
+    return QRect(x, content.center().y() - kButton / 2 + 1, kButton, kButton);
+}
+
+int DataListDelegate::buttonAt(const ListCell& cell, const QRect& rect, const QModelIndex& index,
+                               Qt::LayoutDirection dir, const QPoint& pos)
+{
+    if (cell.kind == ListCell::Kind::menu)
+        return menuButtonRect(rect, dir).contains(pos) ? 0 : -1;
+    if (cell.kind != ListCell::Kind::buttons)
+        return -1;
+    for (int i = 0; i < cell.buttons.size(); ++i)
+        if (buttonRect(rect, index, i, dir).contains(pos))
+            return i;
+    return -1;
+}
+
+QRect DataListDelegate::menuAnchor(const ListCell& cell, const QRect& rect, const QModelIndex& index,
+                                   Qt::LayoutDirection dir)
+{
+    return cell.kind == ListCell::Kind::buttons ? buttonRect(rect, index, 0, dir) : menuButtonRect(rect, dir);
+}
+
+QMenu* DataListDelegate::popUpMenu(const QList<MenuAction>& actions, QAbstractItemView* view, const QRect& anchor)
+{
+    auto* menu = new ActionMenu(actions, view);
+    const QPoint corner = view->layoutDirection() == Qt::RightToLeft ? anchor.bottomRight() : anchor.bottomLeft();
+    menu->popup(view->viewport()->mapToGlobal(corner));
+    return menu;
 }
 
 void DataListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -143,22 +203,16 @@ void DataListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         return;
     const bool pending = index.data(DataListModel::PendingRole).toBool();
     const Qt::LayoutDirection dir = option.direction;
+    const qreal dpr = painter->device()->devicePixelRatioF();
     painter->save();
     if (pending)
         painter->fillRect(option.rect, kPendingBand);
     else if (index.row() == m_hoverRow)
         painter->fillRect(option.rect, kHoverBand);
+    if (pending && index.column() == 0)
+        painter->drawPixmap(clockRect(option.rect, dir), iconPixmap(QStringLiteral("clock"), kAmber, kClock, dpr));
 
-    QRect content = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
-    if (pending && index.column() == 0) {
-        const QRect clock = clockRect(option.rect, dir);
-        painter->drawPixmap(clock, iconPixmap(QStringLiteral("clock"), kAmber, kClock, painter->device()->devicePixelRatioF()));
-        if (dir == Qt::RightToLeft)
-            content.setRight(clock.left() - 6);
-        else
-            content.setLeft(clock.right() + 6);
-    }
-
+    const QRect content = contentRect(option.rect, index, dir);
     const ListCell cell = model->cellAt(index);
     switch (cell.kind) {
     case ListCell::Kind::text:
@@ -172,17 +226,33 @@ void DataListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         if (option.state & QStyle::State_MouseOver) {
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setPen(Qt::NoPen);
-            painter->setBrush(QColor(0xE8, 0xEA, 0xF3));
+            painter->setBrush(kMenuButtonFill);
             painter->drawRoundedRect(r, 10, 10);
         }
         painter->drawPixmap(r.adjusted(7, 7, -7, -7),
-                            iconPixmap(QStringLiteral("ellipsis-vertical"), AppTheme::text, 18,
-                                       painter->device()->devicePixelRatioF()));
+                            iconPixmap(QStringLiteral("ellipsis-vertical"), AppTheme::text, 18, dpr));
         break;
     }
-    case ListCell::Kind::custom:
-        if (cell.paint)
-            cell.paint(painter, content, dir);
+    case ListCell::Kind::buttons:
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < cell.buttons.size(); ++i) {
+            const RowButton& b = cell.buttons[i];
+            const QRect r = buttonRect(option.rect, index, i, dir);
+            // A button that opens a menu sits on grey, one that acts on its own
+            // colour, lightly; an indicator on nothing.
+            if (b.acts()) {
+                QColor fill = b.menu.isEmpty() ? b.color : kMenuButtonFill;
+                if (b.menu.isEmpty())
+                    fill.setAlpha(30);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(fill);
+                painter->drawRoundedRect(r, 8, 8);
+            }
+            const int inset = (kButton - kButtonIcon) / 2;
+            painter->drawPixmap(r.adjusted(inset, inset, -inset, -inset), iconPixmap(b.icon, b.color, kButtonIcon, dpr));
+        }
+        painter->restore();
         break;
     }
     painter->setPen(kDivider);
@@ -202,17 +272,41 @@ QSize DataListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
     return QSize(80, rowHeight);
 }
 
+bool DataListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    const bool twice = event->type() == QEvent::MouseButtonDblClick;
+    const auto* list = qobject_cast<const DataListModel*>(model);
+    auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget));
+    if ((!release && !twice) || !list || !view || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const ListCell cell = list->cellAt(index);
+    const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+    if (cell.kind == ListCell::Kind::menu) {
+        if (cell.actions.isEmpty())
+            return false;
+        if (release)
+            popUpMenu(cell.actions, view, menuButtonRect(option.rect, option.direction));
+        return true;
+    }
+    const int hit = buttonAt(cell, option.rect, index, option.direction, pos);
+    if (hit < 0 || !cell.buttons[hit].acts())
+        return false;
+    if (release) {
+        const RowButton& button = cell.buttons[hit];
+        if (!button.menu.isEmpty())
+            popUpMenu(button.menu, view, buttonRect(option.rect, index, hit, option.direction));
+        else
+            button.onTap();
+    }
+    return true;
+}
+
 QString DataListDelegate::elidedCellText(const ListCell& cell, const QStyleOptionViewItem& option,
                                          const QModelIndex& index)
 {
-    QRect content = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
-    if (index.column() == 0 && index.data(DataListModel::PendingRole).toBool()) {
-        const QRect clock = clockRect(option.rect, option.direction);
-        if (option.direction == Qt::RightToLeft)
-            content.setRight(clock.left() - 6);
-        else
-            content.setLeft(clock.right() + 6);
-    }
+    const QRect content = contentRect(option.rect, index, option.direction);
     const auto cut = [&](const CellLine& line) {
         return !line.text.isEmpty()
                && QFontMetrics(line.font).horizontalAdvance(bidiForDisplay(line.text)) > content.width();
@@ -237,20 +331,21 @@ bool DataListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
                                  const QModelIndex& index)
 {
     if (event->type() == QEvent::ToolTip && index.isValid()) {
-        if (index.column() == 0 && index.data(DataListModel::PendingRole).toBool()
-            && clockRect(option.rect, option.direction).contains(event->pos())) {
+        if (pendingFirstCell(index) && clockRect(option.rect, option.direction).contains(event->pos())) {
             QToolTip::showText(event->globalPos(), quillmar::tr(QStringLiteral("En attente de synchronisation")), view);
             return true;
         }
         const auto* model = qobject_cast<const DataListModel*>(index.model());
-        if (model && model->cellAt(index).kind == ListCell::Kind::menu
-            && menuButtonRect(option.rect, option.direction).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), quillmar::tr(QStringLiteral("Actions")), view);
-            return true;
-        }
-        // A value cut with "…" shows whole in its tooltip.
         if (model) {
-            const QString full = elidedCellText(model->cellAt(index), option, index);
+            const ListCell cell = model->cellAt(index);
+            const int hit = buttonAt(cell, option.rect, index, option.direction, event->pos());
+            if (hit >= 0) {
+                const QString tip = cell.kind == ListCell::Kind::menu ? QStringLiteral("Actions") : cell.buttons[hit].tooltip;
+                QToolTip::showText(event->globalPos(), quillmar::tr(tip), view);
+                return true;
+            }
+            // A value cut with "…" shows whole in its tooltip.
+            const QString full = elidedCellText(cell, option, index);
             if (!full.isEmpty()) {
                 QToolTip::showText(event->globalPos(), full, view);
                 return true;

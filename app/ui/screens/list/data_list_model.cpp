@@ -1,5 +1,7 @@
 #include "ui/screens/list/data_list_model.h"
 
+#include <QStringList>
+
 #include "i18n.h"
 
 namespace quillmar {
@@ -47,8 +49,12 @@ QVariant DataListModel::data(const QModelIndex& index, int role) const
             return bidi(quillmar::tr(cell.pillText));
         case ListCell::Kind::menu:
             return quillmar::tr(QStringLiteral("Actions"));
-        case ListCell::Kind::custom:
-            return QVariant();
+        case ListCell::Kind::buttons: {
+            QStringList tips;
+            for (const RowButton& b : cell.buttons)
+                tips << quillmar::tr(b.tooltip);
+            return tips.join(QStringLiteral(", "));
+        }
         }
         return {};
     }

@@ -25,6 +25,8 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
+    /// Display and accessible text: a text cell's lines, a pill's label, "Actions"
+    /// for a menu, a buttons cell's tooltips; `RowRole`, `PendingRole`.
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 

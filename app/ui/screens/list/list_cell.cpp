@@ -51,4 +51,27 @@ ListCell rowMenu(QList<MenuAction> actions)
     return cell;
 }
 
+ListCell buttonsCell(QList<RowButton> buttons)
+{
+    ListCell cell;
+    cell.kind = ListCell::Kind::buttons;
+    cell.buttons = std::move(buttons);
+    return cell;
+}
+
+QList<MenuAction> keyboardEntries(const ListCell& cell)
+{
+    if (cell.kind == ListCell::Kind::menu)
+        return cell.actions;
+    QList<MenuAction> entries;
+    if (cell.kind != ListCell::Kind::buttons)
+        return entries;
+    for (const RowButton& b : cell.buttons)
+        if (b.onTap)
+            entries.append({b.tooltip, b.icon, b.onTap});
+    for (const RowButton& b : cell.buttons)
+        entries += b.menu;
+    return entries;
+}
+
 } // namespace quillmar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -10,22 +11,34 @@
 #include "ui/widgets/menu.h"
 #include "ui/widgets/tone.h"
 
-class QPainter;
-
 namespace quillmar {
 
+/// A button of a row-buttons cell. The list's delegate draws it, answers its
+/// click and shows its tooltip; the row's keyboard menu offers it too.
+struct QUILLMAR_EXPORT RowButton {
+    QString icon;
+    QString tooltip; ///< French; also its entry in the row's keyboard menu
+    QColor color;    ///< of the icon; a button that acts is tinted with it
+    std::function<void()> onTap;
+    QList<MenuAction> menu; ///< not empty: a click opens these entries as a menu
+
+    /// False for an indicator: no action and no menu (drawn without a background).
+    bool acts() const { return bool(onTap) || !menu.isEmpty(); }
+};
+
 /// What one table cell shows: a text cell (`plain`, `strong`), a status pill,
-/// a row menu, or a custom painting. Made on demand for the visible cells only.
+/// a row menu ("more" button), or a row of buttons. Made on demand for the
+/// visible cells only.
 struct QUILLMAR_EXPORT ListCell {
-    enum class Kind { text, pill, menu, custom };
+    enum class Kind { text, pill, menu, buttons };
     Kind kind = Kind::text;
     Cell text;
     QString pillText; ///< French; shown as bidi(tr(text))
     Tone tone = Tone::neutral;
     QString pillIcon;
     bool pillDot = false;
-    QList<MenuAction> actions;
-    std::function<void(QPainter*, const QRect&, Qt::LayoutDirection)> paint;
+    QList<MenuAction> actions; ///< of a menu cell
+    QList<RowButton> buttons;  ///< of a buttons cell, from the leading edge
 
     ListCell() = default;
     ListCell(Cell cell) : text(std::move(cell)) {} // NOLINT: a text cell converts implicitly
@@ -37,7 +50,14 @@ QUILLMAR_EXPORT ListCell statusPill(const QString& code);
 QUILLMAR_EXPORT std::pair<QString, Tone> statusLabel(const QString& code);
 /// A "more" button that opens the actions as a menu.
 QUILLMAR_EXPORT ListCell rowMenu(QList<MenuAction> actions);
+/// Buttons side by side from the leading edge of the cell.
+QUILLMAR_EXPORT ListCell buttonsCell(QList<RowButton> buttons);
 /// A pill cell with any text and tone.
 QUILLMAR_EXPORT ListCell pillCell(const QString& text, Tone tone, const QString& icon = QString(), bool dot = false);
+
+/// What a cell offers the keyboard's row menu: a menu cell its entries; a
+/// buttons cell its buttons that have an action (labelled with their
+/// tooltip), then the entries of its buttons' menus; other cells nothing.
+QUILLMAR_EXPORT QList<MenuAction> keyboardEntries(const ListCell& cell);
 
 } // namespace quillmar
