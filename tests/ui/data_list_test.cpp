@@ -132,6 +132,51 @@ TEST(StatusPill, CodesTakeTheirLabelAndTone)
     }
 }
 
+TEST(ListColumns, HelpersReadKeysAndFunctionsAndFormatTheirValue)
+{
+    const QJsonObject row{{QStringLiteral("name"), QStringLiteral("Salma Berrada")},
+                          {QStringLiteral("phone"), QStringLiteral("06 70 11 22 33")},
+                          {QStringLiteral("days"), 5},
+                          {QStringLiteral("total"), QStringLiteral("1250,5")},
+                          {QStringLiteral("start"), QStringLiteral("2025-03-07T10:00:00")},
+                          {QStringLiteral("status"), QStringLiteral("annulee")},
+                          {QStringLiteral("empty"), QString()}};
+    const auto red = [](Cell& cell, const QJsonObject&) { cell.main.color = AppTheme::error; };
+    struct Case {
+        const char* what;
+        Col col;
+        QString main;
+        QString sub; ///< empty: no second line
+        bool bold;
+    } cases[] = {
+        {"text", textCol(QStringLiteral("Durée"), 2, "days"), QStringLiteral("5"), {}, false},
+        {"missing text", textCol(QStringLiteral("Heure"), 2, "hour"), QString(), {}, false},
+        {"two lines", strongCol(QStringLiteral("Client"), 4, "name", "phone"), QStringLiteral("Salma Berrada"),
+         QStringLiteral("06 70 11 22 33"), true},
+        {"empty main and sub", strongCol(QStringLiteral("Client"), 4, "empty", "missing"), QStringLiteral("—"), {}, true},
+        {"a function", strongCol(QStringLiteral("Client"), 4, [](const QJsonObject& r) {
+             return r.value(QStringLiteral("name")).toString().toUpper(); }),
+         QStringLiteral("SALMA BERRADA"), {}, true},
+        {"money from text", moneyCol(QStringLiteral("Total"), 3, "total"), dh(1250.5), {}, false},
+        {"strong money", moneyCol(QStringLiteral("Total"), 3, "days", Emphasis::strong), dh(5), {}, true},
+        {"missing money", moneyCol(QStringLiteral("Reste"), 3, "rest"), dh(0), {}, false},
+        {"date", dateCol(QStringLiteral("Départ"), 3, "start"), QStringLiteral("07/03/2025"), {}, false},
+        {"missing date", dateCol(QStringLiteral("Retour"), 3, "end"), QStringLiteral("—"), {}, false},
+    };
+    for (const Case& c : cases) {
+        const ListCell cell = c.col.cell(row);
+        EXPECT_EQ(cell.kind, ListCell::Kind::text) << c.what;
+        EXPECT_EQ(cell.text.main.text, c.main) << c.what;
+        EXPECT_EQ(cell.text.sub ? cell.text.sub->text : QString(), c.sub) << c.what;
+        EXPECT_EQ(cell.text.main.font.weight() == QFont::Bold, c.bold) << c.what;
+    }
+    EXPECT_EQ(moneyCol(QStringLiteral("Reste"), 3, "total", Emphasis::strong, red).cell(row).text.main.color, AppTheme::error);
+    const ListCell status = statusCol(QStringLiteral("Statut"), 2, "status").cell(row);
+    EXPECT_EQ(status.kind, ListCell::Kind::pill);
+    EXPECT_EQ(status.pillText, QStringLiteral("Annulée"));
+    EXPECT_EQ(status.tone, Tone::danger);
+}
+
 TEST(ListTooltips, ACutValueShowsWholeInItsTooltip)
 {
     QStandardItemModel model(1, 1);

@@ -12,7 +12,6 @@
 #include "ui/actions.h"
 #include "ui/form_dialog.h"
 #include "ui/launch.h"
-#include "ui/screens/contracts_screen.h"
 #include "ui/screens/list/data_list.h"
 #include "ui/shell.h"
 #include "ui/widgets/kpi.h"
@@ -273,21 +272,25 @@ CaisseScreen::CaisseScreen(QWidget* parent) : QWidget(parent)
             return nullptr;
         return new CaisseTotalsBlock(*summary, parent);
     };
+    // The category's label, or the code of a category this page does not name.
+    const auto category = [](const QJsonObject& row) {
+        const QString code = textOf(row, "categorie");
+        const QString label = categoryLabel(code);
+        return label.isEmpty() ? code : label;
+    };
     c.columns = {
-        {S("Date"), 2, [](const QJsonObject& row) { return ListCell(plain(frDate(textOf(row, "date_mouvement")))); }},
-        {S("Description"), 5,
-         [](const QJsonObject& row) {
-             const QString code = textOf(row, "categorie");
-             const QString label = categoryLabel(code);
-             const QString description = textOf(row, "description");
-             const QString main = !description.isEmpty() ? description : (!label.isEmpty() ? label : S("—"));
-             return ListCell(strong(main, label.isEmpty() ? code : label));
-         }},
-        {S("Mode"), 2,
-         [](const QJsonObject& row) {
-             const QString mode = enumLabel(textOf(row, "mode_paiement"));
-             return ListCell(plain(mode.isEmpty() ? S("—") : mode));
-         }},
+        dateCol(S("Date"), 2, "date_mouvement"),
+        strongCol(S("Description"), 5,
+                  [](const QJsonObject& row) {
+                      const QString description = textOf(row, "description");
+                      return description.isEmpty() ? categoryLabel(textOf(row, "categorie")) : description;
+                  },
+                  category),
+        textCol(S("Mode"), 2,
+                [](const QJsonObject& row) {
+                    const QString mode = enumLabel(textOf(row, "mode_paiement"));
+                    return mode.isEmpty() ? S("—") : mode;
+                }),
         {S("Montant"), 2,
          [](const QJsonObject& row) {
              const bool in = row.value(S("type")).toString() == QLatin1String("entree");

@@ -131,17 +131,6 @@ ContractsScreen::NewContractDialog& newContractDialog()
 
 // ---------------------------------------------------------------- rows
 
-double numberOf(const QJsonValue& value)
-{
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isNull() || value.isUndefined())
-        return 0;
-    bool ok = false;
-    const double d = recordText(value).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok ? d : 0;
-}
-
 int rentalDays(const QDate& start, const QDate& end)
 {
     if (!start.isValid() || !end.isValid())
@@ -489,44 +478,29 @@ DataListConfig ContractsScreen::config()
     c.mergePending = [](const QList<QJsonObject>& rows, const QList<OutboxItem>& items) { return applyQueued(rows, items); };
     c.footer = [this](QWidget* parent, const QList<QJsonObject>& rows) { return summaryBar(parent, rows); };
 
-    const auto moneyCell = [](const QJsonValue& v) { return ListCell(plain(dh(numberOf(v)))); };
+    const auto demiBold = [](Cell& cell, const QJsonObject&) { cell.main.font.setWeight(QFont::DemiBold); };
+    const auto redWhenOverdue = [](Cell& cell, const QJsonObject& row) {
+        if (row.value(QLatin1String("overdue")).toBool()) {
+            cell.main.color = AppTheme::error;
+            cell.main.font.setWeight(QFont::Bold);
+        }
+    };
+    const auto redWhileOwed = [](Cell& cell, const QJsonObject& row) {
+        cell.main.color = numberOf(row.value(QLatin1String("rest"))) > 0 ? AppTheme::error : kMuted;
+    };
+    // Under the paper book's number, the program's own.
+    const auto numberUnderBook = [](const QJsonObject& row) {
+        return textOf(row, "book_contract_number").isEmpty() ? QString() : textOf(row, "contract_number");
+    };
     c.columns = {
         {S("Actions"), 4, [this](const QJsonObject& row) { return buttonsCell(rowButtons(row)); }},
-        {S("N° contrat"), 4,
-         [](const QJsonObject& row) {
-             const QString book = textOf(row, "book_contract_number");
-             return ListCell(book.isEmpty() ? strong(textOf(row, "contract_number"))
-                                            : strong(book, textOf(row, "contract_number")));
-         }},
-        {S("Locataire"), 4,
-         [](const QJsonObject& row) {
-             const QString name = textOf(row, "customer_name");
-             return ListCell(strong(name.isEmpty() ? S("—") : name, textOf(row, "customer_phone")));
-         }},
-        {S("Voiture"), 3,
-         [](const QJsonObject& row) {
-             Cell cell = strong(textOf(row, "car"), textOf(row, "registration_number"));
-             cell.main.font.setWeight(QFont::DemiBold);
-             return ListCell(cell);
-         }},
-        {S("Départ"), 3, [](const QJsonObject& row) { return ListCell(plain(frDate(textOf(row, "start_date")))); }},
-        {S("Retour"), 3,
-         [](const QJsonObject& row) {
-             Cell cell = plain(frDate(shownEnd(row)));
-             if (row.value(S("overdue")).toBool()) {
-                 cell.main.color = AppTheme::error;
-                 cell.main.font.setWeight(QFont::Bold);
-             }
-             return ListCell(cell);
-         }},
-        {S("Total"), 3, [](const QJsonObject& row) { return ListCell(strong(dh(numberOf(totalValue(row))))); }},
-        {S("Reste"), 3,
-         [](const QJsonObject& row) {
-             const double rest = numberOf(row.value(S("rest")));
-             Cell cell = strong(dh(rest));
-             cell.main.color = rest > 0 ? AppTheme::error : kMuted;
-             return ListCell(cell);
-         }},
+        strongCol(S("N° contrat"), 4, shownNumber, numberUnderBook),
+        strongCol(S("Locataire"), 4, "customer_name", "customer_phone"),
+        strongCol(S("Voiture"), 3, "car", "registration_number", demiBold),
+        dateCol(S("Départ"), 3, "start_date"),
+        dateCol(S("Retour"), 3, shownEnd, redWhenOverdue),
+        moneyCol(S("Total"), 3, totalValue, Emphasis::strong),
+        moneyCol(S("Reste"), 3, "rest", Emphasis::strong, redWhileOwed),
         {S("Statut"), 3,
          [](const QJsonObject& row) {
              if (isPending(row))
@@ -538,11 +512,11 @@ DataListConfig ContractsScreen::config()
                  return pillCell(S("En retard"), Tone::danger);
              return statusPill(row.value(S("status")).toString());
          }},
-        {S("Observation"), 3, [](const QJsonObject& row) { return ListCell(plain(textOf(row, "agent_name"))); }},
-        {S("Durée"), 2, [](const QJsonObject& row) { return ListCell(plain(textOf(row, "days"))); }},
-        {S("Prix/jour"), 3, [moneyCell](const QJsonObject& row) { return moneyCell(row.value(S("price_per_day"))); }},
-        {S("Avance"), 3, [moneyCell](const QJsonObject& row) { return moneyCell(row.value(S("paid"))); }},
-        {S("Heure"), 2, [](const QJsonObject& row) { return ListCell(plain(textOf(row, "hour"))); }},
+        textCol(S("Observation"), 3, "agent_name"),
+        textCol(S("Durée"), 2, "days"),
+        moneyCol(S("Prix/jour"), 3, "price_per_day"),
+        moneyCol(S("Avance"), 3, "paid"),
+        textCol(S("Heure"), 2, "hour"),
     };
     return c;
 }

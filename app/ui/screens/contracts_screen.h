@@ -23,11 +23,6 @@ class SqlStore;
 
 // ---------------------------------------------------------------- rows
 
-/// A row value read as a number: a number as it is, any other value read as
-/// text and parsed as a decimal number ("," taken as the decimal point); an
-/// empty or unreadable value is 0.
-QUILLMAR_EXPORT double numberOf(const QJsonValue& value);
-
 /// Calendar days from `start` to `end`, times of day ignored; at least 1
 /// (also when a date is invalid).
 QUILLMAR_EXPORT int rentalDays(const QDate& start, const QDate& end);
