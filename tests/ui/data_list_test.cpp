@@ -511,18 +511,31 @@ TEST_F(ListTest, ReadsAgainOnEachRevisionAndRebuildsOnQueueChangesWithoutReading
 
 TEST_F(ListTest, HeaderFooterFiltersActionsAndTheirTabOrder)
 {
-    server.on(kApiPath, ScriptedReply::json({{QStringLiteral("data"), someCustomers()},
-                                             {QStringLiteral("summary"), QJsonObject{{QStringLiteral("blacklisted"), 4}}}}));
+    int blacklisted = 4;
+    server.on(kApiPath, [&](const ReceivedRequest&) {
+        return ScriptedReply::json({{QStringLiteral("data"), someCustomers()},
+                                    {QStringLiteral("summary"), QJsonObject{{QStringLiteral("blacklisted"), blacklisted}}}});
+    });
+    const auto headerText = [](const std::optional<QJsonObject>& summary) {
+        return QStringLiteral("Liste noire : %1").arg(summary ? summary->value(QStringLiteral("blacklisted")).toInt() : -1);
+    };
     QList<int> footerSizes;
-    config.header = [](QWidget* parent, const std::optional<QJsonObject>& summary) -> QWidget* {
-        auto* b = new QPushButton(QStringLiteral("Liste noire : %1").arg(summary ? summary->value(QStringLiteral("blacklisted")).toInt() : -1), parent);
+    int headersMade = 0, footersMade = 0;
+    config.header = [&](QWidget* parent, const std::optional<QJsonObject>& summary) -> QWidget* {
+        ++headersMade;
+        auto* b = new QPushButton(headerText(summary), parent);
         b->setObjectName(QStringLiteral("headerButton"));
         return b;
     };
+    config.updateHeader = [&](QWidget* header, const std::optional<QJsonObject>& summary) {
+        static_cast<QPushButton*>(header)->setText(headerText(summary));
+    };
     config.footer = [&](QWidget* parent, const QList<QJsonObject>& rows) -> QWidget* {
+        ++footersMade;
         footerSizes.append(int(rows.size()));
         return new QWidget(parent);
     };
+    config.updateFooter = [&](QWidget*, const QList<QJsonObject>& rows) { footerSizes.append(int(rows.size())); };
     config.filters = [](QWidget* parent) -> QWidget* {
         auto* c = new QComboBox(parent);
         c->setObjectName(QStringLiteral("filter"));
@@ -539,9 +552,21 @@ TEST_F(ListTest, HeaderFooterFiltersActionsAndTheirTabOrder)
     EXPECT_EQ(list->findChild<QPushButton*>(QStringLiteral("headerButton"))->text(), QStringLiteral("Liste noire : 4"));
     EXPECT_EQ(count(), QStringLiteral("2 clients"));
     EXPECT_EQ(footerSizes.last(), 2);
-    list->searchBox()->setText(QStringLiteral("salma"));
+    // Typing updates the footer; the search box keeps the keyboard.
+    list->searchBox()->setFocus();
+    QTest::keyClicks(list->searchBox(), QStringLiteral("salma"));
     EXPECT_EQ(footerSizes.last(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), list->searchBox());
     list->searchBox()->clear();
+
+    // A new read gives the header its new summary; nothing is made again.
+    blacklisted = 5;
+    services->bumpRevision();
+    ASSERT_TRUE(waitUntil([&] {
+        return list->findChild<QPushButton*>(QStringLiteral("headerButton"))->text() == QStringLiteral("Liste noire : 5");
+    }));
+    EXPECT_EQ(headersMade, 1);
+    EXPECT_EQ(footersMade, 1);
 
     // Reading order: header, search, filter, refresh, actions, table.
     QList<QWidget*> order{list->findChild<QPushButton*>(QStringLiteral("headerButton")), list->searchBox(),

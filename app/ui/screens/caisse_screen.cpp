@@ -213,6 +213,12 @@ CaisseTotalsBlock::CaisseTotalsBlock(QJsonObject summary, QWidget* parent) : QWi
     refresh();
 }
 
+void CaisseTotalsBlock::setSummary(QJsonObject summary)
+{
+    m_summary = std::move(summary);
+    refresh();
+}
+
 void CaisseTotalsBlock::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -267,10 +273,15 @@ CaisseScreen::CaisseScreen(QWidget* parent) : QWidget(parent)
         connect(add, &QPushButton::clicked, this, [this] { launch(this, newCaisseMovement(this)); });
         return add;
     };
+    // The totals come with the server's summary: none until a result has one.
     c.header = [](QWidget* parent, const std::optional<QJsonObject>& summary) -> QWidget* {
-        if (!summary)
-            return nullptr;
-        return new CaisseTotalsBlock(*summary, parent);
+        return summary ? new CaisseTotalsBlock(*summary, parent) : nullptr;
+    };
+    c.updateHeader = [](QWidget* header, const std::optional<QJsonObject>& summary) {
+        auto* block = qobject_cast<CaisseTotalsBlock*>(header);
+        if (summary)
+            block->setSummary(*summary);
+        block->setVisible(summary.has_value());
     };
     // The category's label, or the code of a category this page does not name.
     const auto category = [](const QJsonObject& row) {

@@ -476,7 +476,12 @@ DataListConfig ContractsScreen::config()
         return pendingContractRows(items, services ? &services->store() : nullptr);
     };
     c.mergePending = [](const QList<QJsonObject>& rows, const QList<OutboxItem>& items) { return applyQueued(rows, items); };
-    c.footer = [this](QWidget* parent, const QList<QJsonObject>& rows) { return summaryBar(parent, rows); };
+    c.footer = [this](QWidget* parent, const QList<QJsonObject>& rows) {
+        QWidget* bar = summaryBar(parent);
+        showTotals(rows);
+        return bar;
+    };
+    c.updateFooter = [this](QWidget*, const QList<QJsonObject>& rows) { showTotals(rows); };
 
     const auto demiBold = [](Cell& cell, const QJsonObject&) { cell.main.font.setWeight(QFont::DemiBold); };
     const auto redWhenOverdue = [](Cell& cell, const QJsonObject& row) {
@@ -580,15 +585,14 @@ void ContractsScreen::setPeriod(std::optional<int> year, std::optional<int> mont
     m_list->rebuild();
 }
 
-QWidget* ContractsScreen::summaryBar(QWidget* parent, const QList<QJsonObject>& rows)
+QWidget* ContractsScreen::summaryBar(QWidget* parent)
 {
-    const ContractTotals totals = ContractTotals::of(rows);
     auto* card = new Card(parent);
     card->setObjectName(S("contractsSummary"));
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(20, 12, 20, 12);
     line->setSpacing(24);
-    auto figure = [&](const char* name, const QString& label, double value, const QColor& color) {
+    auto figure = [&](const char* name, const QString& label) {
         auto* cell = new QWidget(card);
         auto* column = new QVBoxLayout(cell);
         column->setContentsMargins(0, 0, 0, 0);
@@ -599,16 +603,26 @@ QWidget* ContractsScreen::summaryBar(QWidget* parent, const QList<QJsonObject>& 
         column->addWidget(caption);
         auto* amount = new Text(QString(), cell);
         amount->setObjectName(QLatin1String(name));
-        amount->setVerbatim(dh(value));
         amount->setPixelSize(18, QFont::Bold);
-        amount->setColor(color);
         column->addWidget(amount);
         line->addWidget(cell, 1);
+        return amount;
     };
-    figure("summaryTotal", S("Total de la période"), totals.total, AppTheme::text);
-    figure("summaryPaid", S("Encaissé (avances)"), totals.paid, toneColors(Tone::success).foreground);
-    figure("summaryRest", S("Reste à encaisser"), totals.rest, totals.rest > 0 ? AppTheme::error : kMuted);
+    m_summaryTotal = figure("summaryTotal", S("Total de la période"));
+    m_summaryTotal->setColor(AppTheme::text);
+    m_summaryPaid = figure("summaryPaid", S("Encaissé (avances)"));
+    m_summaryPaid->setColor(toneColors(Tone::success).foreground);
+    m_summaryRest = figure("summaryRest", S("Reste à encaisser"));
     return card;
+}
+
+void ContractsScreen::showTotals(const QList<QJsonObject>& rows)
+{
+    const ContractTotals totals = ContractTotals::of(rows);
+    m_summaryTotal->setVerbatim(dh(totals.total));
+    m_summaryPaid->setVerbatim(dh(totals.paid));
+    m_summaryRest->setVerbatim(dh(totals.rest));
+    m_summaryRest->setColor(totals.rest > 0 ? AppTheme::error : kMuted);
 }
 
 QList<ContractButton> ContractsScreen::rowButtons(const QJsonObject& row)

@@ -20,6 +20,7 @@ class QComboBox;
 namespace quillmar {
 
 class SqlStore;
+class Text;
 
 // ---------------------------------------------------------------- rows
 
@@ -131,12 +132,16 @@ public:
 private:
     DataListConfig config();
     QWidget* filters(QWidget* parent);
-    QWidget* summaryBar(QWidget* parent, const QList<QJsonObject>& rows);
+    QWidget* summaryBar(QWidget* parent);
+    void showTotals(const QList<QJsonObject>& rows);
     void openPdf(const QJsonObject& row);
     void openProvisional(const QJsonObject& row);
     void runReturn(const QJsonObject& row);
 
     DataListScreen* m_list = nullptr;
+    Text* m_summaryTotal = nullptr;
+    Text* m_summaryPaid = nullptr;
+    Text* m_summaryRest = nullptr;
     ContractPeriod m_period;
     QComboBox* m_year = nullptr;
     QComboBox* m_month = nullptr;

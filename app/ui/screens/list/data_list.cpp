@@ -417,11 +417,15 @@ void DataListScreen::showResult(QList<QJsonObject> rows, bool fromCache, QDateTi
     m_total = total;
     m_summary = std::move(summary);
     m_haveResult = true;
-    if (m_config.header) {
-        clearLayout(m_headerSlot->layout());
-        if (QWidget* h = m_config.header(m_headerSlot, m_summary))
-            m_headerSlot->layout()->addWidget(h);
-        m_headerSlot->show();
+    if (m_header) {
+        if (m_config.updateHeader)
+            m_config.updateHeader(m_header, m_summary);
+    } else if (m_config.header) {
+        m_header = m_config.header(m_headerSlot, m_summary);
+        if (m_header) {
+            m_headerSlot->layout()->addWidget(m_header);
+            m_headerSlot->show();
+        }
     }
     m_states->setCurrentWidget(m_page);
     // The page was given the keyboard while it was still loading: the search box takes it.
@@ -495,21 +499,27 @@ void DataListScreen::showRows(QList<QJsonObject> shown, bool keepScroll)
     if (count > 0) {
         m_tableStates->setCurrentWidget(m_table);
     } else {
-        clearLayout(m_noRows->layout());
-        auto* empty = searching ? new EmptyState(m_config.emptyIcon, QStringLiteral("Aucun résultat"),
-                                                 QStringLiteral("Essayez un autre mot."), m_noRows)
-                                : new EmptyState(m_config.emptyIcon, m_config.emptyText, QString(), m_noRows);
-        empty->setObjectName(QStringLiteral("noRows"));
-        m_noRows->layout()->addWidget(empty);
+        // Made again only when it changes between "nothing matches" and "no rows".
+        if (m_noRowsSearching != searching) {
+            clearLayout(m_noRows->layout());
+            auto* empty = searching ? new EmptyState(m_config.emptyIcon, QStringLiteral("Aucun résultat"),
+                                                     QStringLiteral("Essayez un autre mot."), m_noRows)
+                                    : new EmptyState(m_config.emptyIcon, m_config.emptyText, QString(), m_noRows);
+            empty->setObjectName(QStringLiteral("noRows"));
+            m_noRows->layout()->addWidget(empty);
+            m_noRowsSearching = searching;
+        }
         m_tableStates->setCurrentWidget(m_noRows);
     }
-    if (m_config.footer) {
-        clearLayout(m_footerSlot->layout());
-        if (count > 0)
-            if (QWidget* f = m_config.footer(m_footerSlot, m_model->rows()))
-                m_footerSlot->layout()->addWidget(f);
-        m_footerSlot->setVisible(count > 0);
+    if (count > 0 && m_footer) {
+        if (m_config.updateFooter)
+            m_config.updateFooter(m_footer, m_model->rows());
+    } else if (count > 0 && m_config.footer) {
+        m_footer = m_config.footer(m_footerSlot, m_model->rows());
+        if (m_footer)
+            m_footerSlot->layout()->addWidget(m_footer);
     }
+    m_footerSlot->setVisible(count > 0 && m_footer);
 }
 
 void DataListScreen::updateToolbar()

@@ -42,10 +42,21 @@ struct QUILLMAR_EXPORT DataListConfig {
     std::function<QList<QJsonObject>(const QList<OutboxItem>&)> pendingRows;
     std::function<QList<QJsonObject>(const QList<QJsonObject>&, const QList<OutboxItem>&)> mergePending;
     std::function<bool(const QJsonObject&)> rowFilter;
+    /// Made once, beside the search box.
     std::function<QWidget*(QWidget* parent)> filters;
+    /// Made once, at the end of the toolbar.
     std::function<QWidget*(QWidget* parent)> actions;
+    /// Makes the header above the toolbar for a result's summary; null when
+    /// there is nothing to show yet (asked again with the next result). Made
+    /// once: later results go to `updateHeader`.
     std::function<QWidget*(QWidget* parent, const std::optional<QJsonObject>& summary)> header;
+    /// Shows a later result's summary in the header `header` made.
+    std::function<void(QWidget* header, const std::optional<QJsonObject>& summary)> updateHeader;
+    /// Makes the footer under the table for the first rows shown. Made once:
+    /// later rows go to `updateFooter`; hidden while no row is shown.
     std::function<QWidget*(QWidget* parent, const QList<QJsonObject>& rows)> footer;
+    /// Shows the rows now shown in the footer `footer` made.
+    std::function<void(QWidget* footer, const QList<QJsonObject>& rows)> updateFooter;
     int minWidth = 0;
 };
 
@@ -135,7 +146,10 @@ private:
     QStackedLayout* m_tableStates = nullptr;
     QTableView* m_table = nullptr;
     QWidget* m_noRows = nullptr;
+    std::optional<bool> m_noRowsSearching; ///< which no-rows state is shown (none yet)
     QWidget* m_footerSlot = nullptr;
+    QPointer<QWidget> m_header; ///< made once by `DataListConfig::header`
+    QPointer<QWidget> m_footer; ///< made once by `DataListConfig::footer`
     DataListModel* m_model = nullptr;
     DataListDelegate* m_delegate = nullptr;
 };
