@@ -399,8 +399,9 @@ TEST_F(ListTest, RowButtonsAnswerTheMouseTheKeyboardAndTheirTooltipsWhereTheyAre
         return buttonsCell({
             {QStringLiteral("file-text"), QStringLiteral("Ouvrir la fiche"), AppTheme::primary, [&opened, id] { opened.append(id); }},
             {QStringLiteral("clock"), QStringLiteral("Bientôt"), QColor(0x94, 0xA3, 0xB8), {}},
-            {QStringLiteral("ellipsis-vertical"), QStringLiteral("Plus"), AppTheme::text, {},
-             {MenuAction{QStringLiteral("Archiver"), QStringLiteral("archive"), [this, id] { menuTaps.append(-id); }}}},
+            {QStringLiteral("ellipsis-vertical"), QStringLiteral("Plus"), AppTheme::text, {}, [this, id] {
+                 return QList<MenuAction>{{QStringLiteral("Archiver"), QStringLiteral("archive"), [this, id] { menuTaps.append(-id); }}};
+             }},
         });
     }});
     server.on(kApiPath, listReply(someCustomers()));

@@ -640,7 +640,7 @@ QList<ContractButton> ContractsScreen::rowButtons(const QJsonObject& row)
                             if (photosDialog())
                                 photosDialog()(this, row, S("depart"));
                         }});
-    buttons.append({S("ellipsis-vertical"), S("Actions"), AppTheme::text, {}, menuActions(row)});
+    buttons.append({S("ellipsis-vertical"), S("Actions"), AppTheme::text, {}, [this, row] { return menuActions(row); }});
     return buttons;
 }
 

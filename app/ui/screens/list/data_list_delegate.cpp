@@ -45,6 +45,26 @@ bool pendingFirstCell(const QModelIndex& index)
 {
     return index.column() == 0 && index.data(DataListModel::PendingRole).toBool();
 }
+
+QRect contentIn(const QRect& cell, bool pendingFirst, Qt::LayoutDirection dir)
+{
+    QRect content = cell.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    if (pendingFirst) {
+        const QRect clock = clockRect(cell, dir);
+        if (dir == Qt::RightToLeft)
+            content.setRight(clock.left() - kClockGap);
+        else
+            content.setLeft(clock.right() + kClockGap);
+    }
+    return content;
+}
+
+QRect buttonIn(const QRect& content, int i, Qt::LayoutDirection dir)
+{
+    const int offset = i * (kButton + kButtonGap);
+    const int x = dir == Qt::RightToLeft ? content.right() + 1 - kButton - offset : content.left() + offset;
+    return QRect(x, content.center().y() - kButton / 2 + 1, kButton, kButton);
+}
 /// Shaped and cut lines of text, by text, font, width and direction: a row
 /// painted again (hover, a rebuild, scrolling back) is not laid out again.
 struct ShapedLine {
@@ -144,15 +164,7 @@ void drawPill(QPainter* painter, const QRect& rect, const QString& shown, Tone t
 
 QRect DataListDelegate::contentRect(const QRect& cell, const QModelIndex& index, Qt::LayoutDirection dir)
 {
-    QRect content = cell.adjusted(kCellPadding, 0, -kCellPadding, 0);
-    if (pendingFirstCell(index)) {
-        const QRect clock = clockRect(cell, dir);
-        if (dir == Qt::RightToLeft)
-            content.setRight(clock.left() - kClockGap);
-        else
-            content.setLeft(clock.right() + kClockGap);
-    }
-    return content;
+    return contentIn(cell, pendingFirstCell(index), dir);
 }
 
 QRect DataListDelegate::menuButtonRect(const QRect& cell, Qt::LayoutDirection dir)
@@ -163,10 +175,7 @@ QRect DataListDelegate::menuButtonRect(const QRect& cell, Qt::LayoutDirection di
 
 QRect DataListDelegate::buttonRect(const QRect& cell, const QModelIndex& index, int i, Qt::LayoutDirection dir)
 {
-    const QRect content = contentRect(cell, index, dir);
-    const int offset = i * (kButton + kButtonGap);
-    const int x = dir == Qt::RightToLeft ? content.right() + 1 - kButton - offset : content.left() + offset;
-    return QRect(x, content.center().y() - kButton / 2 + 1, kButton, kButton);
+    return buttonIn(contentRect(cell, index, dir), i, dir);
 }
 
 int DataListDelegate::buttonAt(const ListCell& cell, const QRect& rect, const QModelIndex& index,
@@ -176,8 +185,9 @@ int DataListDelegate::buttonAt(const ListCell& cell, const QRect& rect, const QM
         return menuButtonRect(rect, dir).contains(pos) ? 0 : -1;
     if (cell.kind != ListCell::Kind::buttons)
         return -1;
+    const QRect content = contentRect(rect, index, dir);
     for (int i = 0; i < cell.buttons.size(); ++i)
-        if (buttonRect(rect, index, i, dir).contains(pos))
+        if (buttonIn(content, i, dir).contains(pos))
             return i;
     return -1;
 }
@@ -212,7 +222,7 @@ void DataListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (pending && index.column() == 0)
         painter->drawPixmap(clockRect(option.rect, dir), iconPixmap(QStringLiteral("clock"), kAmber, kClock, dpr));
 
-    const QRect content = contentRect(option.rect, index, dir);
+    const QRect content = contentIn(option.rect, pending && index.column() == 0, dir);
     const ListCell cell = model->cellAt(index);
     switch (cell.kind) {
     case ListCell::Kind::text:
@@ -238,12 +248,12 @@ void DataListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->setRenderHint(QPainter::Antialiasing);
         for (int i = 0; i < cell.buttons.size(); ++i) {
             const RowButton& b = cell.buttons[i];
-            const QRect r = buttonRect(option.rect, index, i, dir);
+            const QRect r = buttonIn(content, i, dir);
             // A button that opens a menu sits on grey, one that acts on its own
             // colour, lightly; an indicator on nothing.
             if (b.acts()) {
-                QColor fill = b.menu.isEmpty() ? b.color : kMenuButtonFill;
-                if (b.menu.isEmpty())
+                QColor fill = b.menu ? kMenuButtonFill : b.color;
+                if (!b.menu)
                     fill.setAlpha(30);
                 painter->setPen(Qt::NoPen);
                 painter->setBrush(fill);
@@ -295,10 +305,10 @@ bool DataListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, con
         return false;
     if (release) {
         const RowButton& button = cell.buttons[hit];
-        if (!button.menu.isEmpty())
-            popUpMenu(button.menu, view, buttonRect(option.rect, index, hit, option.direction));
-        else
+        if (!button.menu)
             button.onTap();
+        else if (const QList<MenuAction> entries = button.menu(); !entries.isEmpty())
+            popUpMenu(entries, view, buttonRect(option.rect, index, hit, option.direction));
     }
     return true;
 }

@@ -70,7 +70,8 @@ QList<MenuAction> keyboardEntries(const ListCell& cell)
         if (b.onTap)
             entries.append({b.tooltip, b.icon, b.onTap});
     for (const RowButton& b : cell.buttons)
-        entries += b.menu;
+        if (b.menu)
+            entries += b.menu();
     return entries;
 }
 

@@ -20,10 +20,12 @@ struct QUILLMAR_EXPORT RowButton {
     QString tooltip; ///< French; also its entry in the row's keyboard menu
     QColor color;    ///< of the icon; a button that acts is tinted with it
     std::function<void()> onTap;
-    QList<MenuAction> menu; ///< not empty: a click opens these entries as a menu
+    /// Set: a click opens the entries it gives as a menu (made when the menu
+    /// opens, not for each painting of the row).
+    std::function<QList<MenuAction>()> menu;
 
     /// False for an indicator: no action and no menu (drawn without a background).
-    bool acts() const { return bool(onTap) || !menu.isEmpty(); }
+    bool acts() const { return onTap || menu; }
 };
 
 /// What one table cell shows: a text cell (`plain`, `strong`), a status pill,
