@@ -27,8 +27,8 @@
 #include "services.h"
 #include "theme.h"
 #include "ui/root.h"
-#include "ui/screens/data_list.h"
-#include "ui/screens/data_list_rows.h"
+#include "ui/screens/list/data_list.h"
+#include "ui/screens/list/data_list_rows.h"
 
 using namespace quillmar;
 

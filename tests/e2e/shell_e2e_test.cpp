@@ -18,7 +18,7 @@
 #include "ui/form_dialog.h"
 #include "ui/login_screen.h"
 #include "ui/root.h"
-#include "ui/screens/data_list.h"
+#include "ui/screens/list/data_list.h"
 #include "ui/shell.h"
 #include "ui/widgets/pill.h"
 

@@ -12,7 +12,7 @@
 #include "services.h"
 #include "ui/screens/caisse_screen.h"
 #include "ui/screens/contracts_screen.h"
-#include "ui/screens/data_list.h"
+#include "ui/screens/list/data_list.h"
 
 using namespace quillmar;
 

@@ -15,7 +15,7 @@
 #include "screenshots.h"
 #include "services.h"
 #include "ui/form_dialog.h"
-#include "ui/screens/data_list.h"
+#include "ui/screens/list/data_list.h"
 #include "ui/shell.h"
 #include "ui/widgets/text.h"
 

@@ -610,3 +610,32 @@ TEST_F(ScreenTest, ACachedCashListWithoutSummaryShowsNoTotals)
     ASSERT_TRUE(waitUntil([&] { return screen->list()->model()->rowCount() == 1; }));
     EXPECT_EQ(root->findChild<CaisseTotalsBlock*>(S("caisseTotals")), nullptr);
 }
+
+TEST_F(ScreenTest, TheCashTotalsFollowEachReadInTheSameBlock)
+{
+    double in = 1000;
+    bool summarised = true;
+    const QJsonObject movement{{S("id"), 1}, {S("type"), S("entree")}, {S("montant"), 10}};
+    server.on(S("/api/v1/agency/caisse.php"), [&](const ReceivedRequest&) {
+        return ScriptedReply::json(
+            page({movement}, summarised ? QJsonObject{{S("total_entree"), in}, {S("total_sortie"), 200}} : QJsonObject{}));
+    });
+    show<CaisseScreen>();
+    CaisseTotalsBlock* totals = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (totals = root->findChild<CaisseTotalsBlock*>(S("caisseTotals"))) != nullptr; }));
+    EXPECT_EQ(totals->balanceFigure()->valueText()->text(), dh(800));
+
+    in = 1500;
+    services->bumpRevision();
+    ASSERT_TRUE(waitUntil([&] { return totals->balanceFigure()->valueText()->text() == dh(1300); }));
+    EXPECT_EQ(root->findChildren<CaisseTotalsBlock*>().size(), 1);
+    EXPECT_TRUE(totals->isVisible());
+
+    // A read without summary hides the totals instead of showing old ones.
+    summarised = false;
+    const int reads = server.count(S("/api/v1/agency/caisse.php"));
+    services->bumpRevision();
+    ASSERT_TRUE(waitUntil([&] { return server.count(S("/api/v1/agency/caisse.php")) > reads; }));
+    ASSERT_TRUE(waitUntil([&] { return !totals->isVisible(); }));
+    EXPECT_EQ(root->findChild<CaisseTotalsBlock*>(S("caisseTotals")), totals);
+}

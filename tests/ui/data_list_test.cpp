@@ -10,9 +10,11 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "core/repo.h"
-#include "ui/screens/data_list.h"
+#include "theme.h"
+#include "ui/screens/list/data_list.h"
 #include "ui/form_dialog.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/pill.h"
@@ -128,6 +130,51 @@ TEST(StatusPill, CodesTakeTheirLabelAndTone)
         EXPECT_EQ(cell.pillText, QString::fromUtf8(c.label)) << c.code;
         EXPECT_EQ(cell.tone, c.tone) << c.code;
     }
+}
+
+TEST(ListColumns, HelpersReadKeysAndFunctionsAndFormatTheirValue)
+{
+    const QJsonObject row{{QStringLiteral("name"), QStringLiteral("Salma Berrada")},
+                          {QStringLiteral("phone"), QStringLiteral("06 70 11 22 33")},
+                          {QStringLiteral("days"), 5},
+                          {QStringLiteral("total"), QStringLiteral("1250,5")},
+                          {QStringLiteral("start"), QStringLiteral("2025-03-07T10:00:00")},
+                          {QStringLiteral("status"), QStringLiteral("annulee")},
+                          {QStringLiteral("empty"), QString()}};
+    const auto red = [](Cell& cell, const QJsonObject&) { cell.main.color = AppTheme::error; };
+    struct Case {
+        const char* what;
+        Col col;
+        QString main;
+        QString sub; ///< empty: no second line
+        bool bold;
+    } cases[] = {
+        {"text", textCol(QStringLiteral("Durée"), 2, "days"), QStringLiteral("5"), {}, false},
+        {"missing text", textCol(QStringLiteral("Heure"), 2, "hour"), QString(), {}, false},
+        {"two lines", strongCol(QStringLiteral("Client"), 4, "name", "phone"), QStringLiteral("Salma Berrada"),
+         QStringLiteral("06 70 11 22 33"), true},
+        {"empty main and sub", strongCol(QStringLiteral("Client"), 4, "empty", "missing"), QStringLiteral("—"), {}, true},
+        {"a function", strongCol(QStringLiteral("Client"), 4, [](const QJsonObject& r) {
+             return r.value(QStringLiteral("name")).toString().toUpper(); }),
+         QStringLiteral("SALMA BERRADA"), {}, true},
+        {"money from text", moneyCol(QStringLiteral("Total"), 3, "total"), dh(1250.5), {}, false},
+        {"strong money", moneyCol(QStringLiteral("Total"), 3, "days", Emphasis::strong), dh(5), {}, true},
+        {"missing money", moneyCol(QStringLiteral("Reste"), 3, "rest"), dh(0), {}, false},
+        {"date", dateCol(QStringLiteral("Départ"), 3, "start"), QStringLiteral("07/03/2025"), {}, false},
+        {"missing date", dateCol(QStringLiteral("Retour"), 3, "end"), QStringLiteral("—"), {}, false},
+    };
+    for (const Case& c : cases) {
+        const ListCell cell = c.col.cell(row);
+        EXPECT_EQ(cell.kind, ListCell::Kind::text) << c.what;
+        EXPECT_EQ(cell.text.main.text, c.main) << c.what;
+        EXPECT_EQ(cell.text.sub ? cell.text.sub->text : QString(), c.sub) << c.what;
+        EXPECT_EQ(cell.text.main.font.weight() == QFont::Bold, c.bold) << c.what;
+    }
+    EXPECT_EQ(moneyCol(QStringLiteral("Reste"), 3, "total", Emphasis::strong, red).cell(row).text.main.color, AppTheme::error);
+    const ListCell status = statusCol(QStringLiteral("Statut"), 2, "status").cell(row);
+    EXPECT_EQ(status.kind, ListCell::Kind::pill);
+    EXPECT_EQ(status.pillText, QStringLiteral("Annulée"));
+    EXPECT_EQ(status.tone, Tone::danger);
 }
 
 TEST(ListTooltips, ACutValueShowsWholeInItsTooltip)
@@ -346,6 +393,108 @@ TEST_F(ListTest, RowMenusOpenFromTheMouseAndTheKeyboard)
     EXPECT_EQ(menuTaps, (QList<int>{2, 3}));
 }
 
+TEST_F(ListTest, RowButtonsAnswerTheMouseTheKeyboardAndTheirTooltipsWhereTheyAreDrawn)
+{
+    QList<int> opened;
+    config.columns.prepend(Col{QString(), 2, [this, &opened](const QJsonObject& r) {
+        const int id = r.value(QStringLiteral("id")).toInt();
+        return buttonsCell({
+            {QStringLiteral("file-text"), QStringLiteral("Ouvrir la fiche"), AppTheme::primary, [&opened, id] { opened.append(id); }},
+            {QStringLiteral("clock"), QStringLiteral("Bientôt"), QColor(0x94, 0xA3, 0xB8), {}},
+            {QStringLiteral("ellipsis-vertical"), QStringLiteral("Plus"), AppTheme::text, {}, [this, id] {
+                 return QList<MenuAction>{{QStringLiteral("Archiver"), QStringLiteral("archive"), [this, id] { menuTaps.append(-id); }}};
+             }},
+        });
+    }});
+    server.on(kApiPath, listReply(someCustomers()));
+    // A provisional row first: its first cell starts after the clock.
+    addItem(QStringLiteral("Client Nadia Tazi"), kPath, OutboxStatus::pending, 0, std::nullopt,
+            {{QStringLiteral("name"), QStringLiteral("Nadia Tazi")}}, QStringLiteral("customer.create"));
+    showList();
+    waitForRows();
+    ASSERT_EQ(shownNames().first(), QStringLiteral("Nadia Tazi*"));
+    QTableView* table = list->table();
+    QWidget* viewport = table->viewport();
+    const auto rect = [&](int row, int button) {
+        const QModelIndex index = list->model()->index(row, 0);
+        return DataListDelegate::buttonRect(table->visualRect(index), index, button, table->layoutDirection());
+    };
+    const auto menuEntries = [&] {
+        QStringList entries;
+        if (QMenu* menu = list->findChild<QMenu*>(QStringLiteral("rowMenu"))) {
+            for (QAction* a : menu->actions())
+                entries << a->text();
+            menu->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return entries;
+    };
+
+    // A button is drawn exactly where the delegate says it is: its tinted
+    // background starts on its first column and not one before.
+    const auto checkDrawn = [&](int row) {
+        const QImage image = viewport->grab().toImage();
+        const QRect r = rect(row, 0);
+        const int y = r.center().y();
+        EXPECT_NE(image.pixelColor(r.left(), y), image.pixelColor(r.left() - 1, y)) << row;
+        EXPECT_NE(image.pixelColor(r.right(), y), image.pixelColor(r.right() + 1, y)) << row;
+        EXPECT_EQ(image.pixelColor(r.left() - 1, y), image.pixelColor(r.right() + 1, y)) << row;
+    };
+    checkDrawn(0);
+    checkDrawn(1);
+
+    // Mouse: a button acts, an indicator does nothing, a menu button opens its menu.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, rect(1, 0).center());
+    EXPECT_EQ(opened, QList<int>{1});
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, rect(1, 1).center());
+    EXPECT_EQ(menuEntries(), QStringList());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, rect(2, 2).center());
+    EXPECT_EQ(menuEntries(), QStringList{QStringLiteral("Archiver")});
+    EXPECT_EQ(opened, QList<int>{1});
+
+    // Tooltips: each button's own.
+    for (int b : {0, 1, 2}) {
+        QHelpEvent tip(QEvent::ToolTip, rect(1, b).center(), viewport->mapToGlobal(rect(1, b).center()));
+        QApplication::sendEvent(viewport, &tip);
+        EXPECT_EQ(QToolTip::text(), (QStringList{QStringLiteral("Ouvrir la fiche"), QStringLiteral("Bientôt"),
+                                                 QStringLiteral("Plus")}[b]));
+    }
+    QToolTip::hideText();
+
+    // Keyboard, from any cell of a row: one menu with the buttons that act,
+    // then the buttons' menus, then the row menu.
+    const QStringList rowMenu{QStringLiteral("Ouvrir la fiche"), QStringLiteral("Archiver"), QStringLiteral("Modifier"),
+                              QStringLiteral("Supprimer")};
+    table->setFocus();
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier},
+        {Qt::Key_Menu, Qt::NoModifier},   {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        table->setCurrentIndex(list->model()->index(2, 1));
+        QTest::keyClick(table, key, modifiers);
+        EXPECT_EQ(menuEntries(), rowMenu) << key;
+    }
+    QMenu* menu = list->openRowMenu(3);
+    ASSERT_NE(menu, nullptr);
+    menu->actions()[0]->trigger();
+    menu->actions()[1]->trigger();
+    menu->close();
+    EXPECT_EQ(opened, (QList<int>{1, 3}));
+    EXPECT_EQ(menuTaps, QList<int>{-3});
+
+    // Right to left: the buttons start at the right edge and are still drawn where they are said to be.
+    AppLang::set(QStringLiteral("ar"));
+    ASSERT_TRUE(waitUntil([&] { return list && list->isRightToLeft() && list->hasResult(); }));
+    table = list->table();
+    viewport = table->viewport();
+    QCoreApplication::processEvents();
+    EXPECT_GT(rect(1, 0).left(), rect(1, 1).left());
+    checkDrawn(0);
+    checkDrawn(1);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, rect(0, 0).center());
+    EXPECT_EQ(opened, (QList<int>{1, 3, 0}));
+}
+
 TEST_F(ListTest, ReadsAgainOnEachRevisionAndRebuildsOnQueueChangesWithoutReading)
 {
     server.on(kApiPath, listReply(someCustomers()));
@@ -365,18 +514,31 @@ TEST_F(ListTest, ReadsAgainOnEachRevisionAndRebuildsOnQueueChangesWithoutReading
 
 TEST_F(ListTest, HeaderFooterFiltersActionsAndTheirTabOrder)
 {
-    server.on(kApiPath, ScriptedReply::json({{QStringLiteral("data"), someCustomers()},
-                                             {QStringLiteral("summary"), QJsonObject{{QStringLiteral("blacklisted"), 4}}}}));
+    int blacklisted = 4;
+    server.on(kApiPath, [&](const ReceivedRequest&) {
+        return ScriptedReply::json({{QStringLiteral("data"), someCustomers()},
+                                    {QStringLiteral("summary"), QJsonObject{{QStringLiteral("blacklisted"), blacklisted}}}});
+    });
+    const auto headerText = [](const std::optional<QJsonObject>& summary) {
+        return QStringLiteral("Liste noire : %1").arg(summary ? summary->value(QStringLiteral("blacklisted")).toInt() : -1);
+    };
     QList<int> footerSizes;
-    config.header = [](QWidget* parent, const std::optional<QJsonObject>& summary) -> QWidget* {
-        auto* b = new QPushButton(QStringLiteral("Liste noire : %1").arg(summary ? summary->value(QStringLiteral("blacklisted")).toInt() : -1), parent);
+    int headersMade = 0, footersMade = 0;
+    config.header = [&](QWidget* parent, const std::optional<QJsonObject>& summary) -> QWidget* {
+        ++headersMade;
+        auto* b = new QPushButton(headerText(summary), parent);
         b->setObjectName(QStringLiteral("headerButton"));
         return b;
     };
+    config.updateHeader = [&](QWidget* header, const std::optional<QJsonObject>& summary) {
+        static_cast<QPushButton*>(header)->setText(headerText(summary));
+    };
     config.footer = [&](QWidget* parent, const QList<QJsonObject>& rows) -> QWidget* {
+        ++footersMade;
         footerSizes.append(int(rows.size()));
         return new QWidget(parent);
     };
+    config.updateFooter = [&](QWidget*, const QList<QJsonObject>& rows) { footerSizes.append(int(rows.size())); };
     config.filters = [](QWidget* parent) -> QWidget* {
         auto* c = new QComboBox(parent);
         c->setObjectName(QStringLiteral("filter"));
@@ -393,9 +555,21 @@ TEST_F(ListTest, HeaderFooterFiltersActionsAndTheirTabOrder)
     EXPECT_EQ(list->findChild<QPushButton*>(QStringLiteral("headerButton"))->text(), QStringLiteral("Liste noire : 4"));
     EXPECT_EQ(count(), QStringLiteral("2 clients"));
     EXPECT_EQ(footerSizes.last(), 2);
-    list->searchBox()->setText(QStringLiteral("salma"));
+    // Typing updates the footer; the search box keeps the keyboard.
+    list->searchBox()->setFocus();
+    QTest::keyClicks(list->searchBox(), QStringLiteral("salma"));
     EXPECT_EQ(footerSizes.last(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), list->searchBox());
     list->searchBox()->clear();
+
+    // A new read gives the header its new summary; nothing is made again.
+    blacklisted = 5;
+    services->bumpRevision();
+    ASSERT_TRUE(waitUntil([&] {
+        return list->findChild<QPushButton*>(QStringLiteral("headerButton"))->text() == QStringLiteral("Liste noire : 5");
+    }));
+    EXPECT_EQ(headersMade, 1);
+    EXPECT_EQ(footersMade, 1);
 
     // Reading order: header, search, filter, refresh, actions, table.
     QList<QWidget*> order{list->findChild<QPushButton*>(QStringLiteral("headerButton")), list->searchBox(),

@@ -12,7 +12,7 @@
 #include <QToolButton>
 
 #include "core/pdf_service.h"
-#include "ui/screens/data_list.h"
+#include "ui/screens/list/data_list.h"
 #include "ui/screens/sync_screen.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/text.h"

@@ -4,7 +4,7 @@
 
 #include "outbox_item.h"
 #include "test_support.h"
-#include "ui/screens/data_list_rows.h"
+#include "ui/screens/list/data_list_rows.h"
 
 using namespace quillmar;
 

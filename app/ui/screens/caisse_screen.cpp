@@ -14,8 +14,7 @@
 #include "ui/form_dialog.h"
 #include "ui/launch.h"
 #include "ui/queued_write.h"
-#include "ui/screens/contracts_screen.h"
-#include "ui/screens/data_list.h"
+#include "ui/screens/list/data_list.h"
 #include "ui/shell.h"
 #include "ui/widgets/kpi.h"
 #include "ui/widgets/pill.h"
@@ -192,6 +191,12 @@ CaisseTotalsBlock::CaisseTotalsBlock(QJsonObject summary, QWidget* parent) : QWi
     refresh();
 }
 
+void CaisseTotalsBlock::setSummary(QJsonObject summary)
+{
+    m_summary = std::move(summary);
+    refresh();
+}
+
 void CaisseTotalsBlock::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -246,26 +251,35 @@ CaisseScreen::CaisseScreen(QWidget* parent) : QWidget(parent)
         connect(add, &QPushButton::clicked, this, [this] { launch(this, newCaisseMovement(this)); });
         return add;
     };
+    // The totals come with the server's summary: none until a result has one.
     c.header = [](QWidget* parent, const std::optional<QJsonObject>& summary) -> QWidget* {
-        if (!summary)
-            return nullptr;
-        return new CaisseTotalsBlock(*summary, parent);
+        return summary ? new CaisseTotalsBlock(*summary, parent) : nullptr;
+    };
+    c.updateHeader = [](QWidget* header, const std::optional<QJsonObject>& summary) {
+        auto* block = qobject_cast<CaisseTotalsBlock*>(header);
+        if (summary)
+            block->setSummary(*summary);
+        block->setVisible(summary.has_value());
+    };
+    // The category's label, or the code of a category this page does not name.
+    const auto category = [](const QJsonObject& row) {
+        const QString code = textOf(row, "categorie");
+        const QString label = categoryLabel(code);
+        return label.isEmpty() ? code : label;
     };
     c.columns = {
-        {S("Date"), 2, [](const QJsonObject& row) { return ListCell(plain(frDate(textOf(row, "date_mouvement")))); }},
-        {S("Description"), 5,
-         [](const QJsonObject& row) {
-             const QString code = textOf(row, "categorie");
-             const QString label = categoryLabel(code);
-             const QString description = textOf(row, "description");
-             const QString main = !description.isEmpty() ? description : (!label.isEmpty() ? label : S("—"));
-             return ListCell(strong(main, label.isEmpty() ? code : label));
-         }},
-        {S("Mode"), 2,
-         [](const QJsonObject& row) {
-             const QString mode = enumLabel(textOf(row, "mode_paiement"));
-             return ListCell(plain(mode.isEmpty() ? S("—") : mode));
-         }},
+        dateCol(S("Date"), 2, "date_mouvement"),
+        strongCol(S("Description"), 5,
+                  [](const QJsonObject& row) {
+                      const QString description = textOf(row, "description");
+                      return description.isEmpty() ? categoryLabel(textOf(row, "categorie")) : description;
+                  },
+                  category),
+        textCol(S("Mode"), 2,
+                [](const QJsonObject& row) {
+                    const QString mode = enumLabel(textOf(row, "mode_paiement"));
+                    return mode.isEmpty() ? S("—") : mode;
+                }),
         {S("Montant"), 2,
          [](const QJsonObject& row) {
              const bool in = row.value(S("type")).toString() == QLatin1String("entree");

@@ -48,13 +48,16 @@ private:
     DataListScreen* m_list = nullptr;
 };
 
-/// The totals block above the cash movements: three figures and, when
+/// The totals block above the cash movements (the list's header, made with the
+/// first summary and given the later ones): three figures and, when
 /// operations are queued, the pill that says they are already counted.
 /// Follows the outbox by itself.
 class QUILLMAR_EXPORT CaisseTotalsBlock : public QWidget {
     Q_OBJECT
 public:
     CaisseTotalsBlock(QJsonObject summary, QWidget* parent = nullptr);
+    /// Shows the totals of a new summary of the server.
+    void setSummary(QJsonObject summary);
     /// Reads the outbox again and shows the totals.
     void refresh();
     Kpi* inFigure() const { return m_in; }

@@ -4,18 +4,11 @@
 #include <cmath>
 #include <QDir>
 #include <QHBoxLayout>
-#include <QHelpEvent>
-#include <QKeyEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTableView>
-#include <QToolTip>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
@@ -36,7 +29,6 @@
 #include "ui/launch.h"
 #include "ui/shell.h"
 #include "ui/widgets/card.h"
-#include "ui/widgets/icons.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/tone.h"
 
@@ -118,32 +110,6 @@ QString firstText(std::initializer_list<QJsonValue> values)
 const QColor kMuted(0x94, 0xA3, 0xB8);
 const QColor kAmberIcon(0xD9, 0x77, 0x06);
 const QColor kPhotoIcon(0x0F, 0x76, 0x6E);
-
-// Geometry of the actions cell; the padding and the pending clock are those
-// the list's delegate leaves before a cell's content.
-constexpr int kCellPadding = 12;
-constexpr int kPendingClock = 16 + 6;
-constexpr int kButton = 30;
-constexpr int kButtonGap = 4;
-
-QRect contentRect(const QRect& cell, bool pending, Qt::LayoutDirection dir)
-{
-    QRect content = cell.adjusted(kCellPadding, 0, -kCellPadding, 0);
-    if (pending) {
-        if (dir == Qt::RightToLeft)
-            content.setRight(content.right() - kPendingClock);
-        else
-            content.setLeft(content.left() + kPendingClock);
-    }
-    return content;
-}
-
-QRect buttonRect(const QRect& content, int i, Qt::LayoutDirection dir)
-{
-    const int offset = i * (kButton + kButtonGap);
-    const int x = dir == Qt::RightToLeft ? content.right() + 1 - kButton - offset : content.left() + offset;
-    return QRect(x, content.center().y() - kButton / 2 + 1, kButton, kButton);
-}
 
 ContractsScreen::PhotosDialog& photosDialog()
 {
@@ -454,8 +420,6 @@ ContractsScreen::ContractsScreen(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_list = new DataListScreen(config(), this);
     layout->addWidget(m_list);
-    m_list->table()->viewport()->installEventFilter(this);
-    m_list->table()->installEventFilter(this);
 }
 
 DataListConfig ContractsScreen::config()
@@ -508,46 +472,36 @@ DataListConfig ContractsScreen::config()
         return pendingContractRows(items, services ? &services->store() : nullptr);
     };
     c.mergePending = [](const QList<QJsonObject>& rows, const QList<OutboxItem>& items) { return applyQueued(rows, items); };
-    c.footer = [this](QWidget* parent, const QList<QJsonObject>& rows) { return summaryBar(parent, rows); };
+    c.footer = [this](QWidget* parent, const QList<QJsonObject>& rows) {
+        QWidget* bar = summaryBar(parent);
+        showTotals(rows);
+        return bar;
+    };
+    c.updateFooter = [this](QWidget*, const QList<QJsonObject>& rows) { showTotals(rows); };
 
-    const auto moneyCell = [](const QJsonValue& v) { return ListCell(plain(dh(numberOf(v)))); };
+    const auto demiBold = [](Cell& cell, const QJsonObject&) { cell.main.font.setWeight(QFont::DemiBold); };
+    const auto redWhenOverdue = [](Cell& cell, const QJsonObject& row) {
+        if (row.value(QLatin1String("overdue")).toBool()) {
+            cell.main.color = AppTheme::error;
+            cell.main.font.setWeight(QFont::Bold);
+        }
+    };
+    const auto redWhileOwed = [](Cell& cell, const QJsonObject& row) {
+        cell.main.color = numberOf(row.value(QLatin1String("rest"))) > 0 ? AppTheme::error : kMuted;
+    };
+    // Under the paper book's number, the program's own.
+    const auto numberUnderBook = [](const QJsonObject& row) {
+        return textOf(row, "book_contract_number").isEmpty() ? QString() : textOf(row, "contract_number");
+    };
     c.columns = {
-        {S("Actions"), 4, [this](const QJsonObject& row) { return actionsCell(row); }},
-        {S("N° contrat"), 4,
-         [](const QJsonObject& row) {
-             const QString book = textOf(row, "book_contract_number");
-             return ListCell(book.isEmpty() ? strong(textOf(row, "contract_number"))
-                                            : strong(book, textOf(row, "contract_number")));
-         }},
-        {S("Locataire"), 4,
-         [](const QJsonObject& row) {
-             const QString name = textOf(row, "customer_name");
-             return ListCell(strong(name.isEmpty() ? S("—") : name, textOf(row, "customer_phone")));
-         }},
-        {S("Voiture"), 3,
-         [](const QJsonObject& row) {
-             Cell cell = strong(textOf(row, "car"), textOf(row, "registration_number"));
-             cell.main.font.setWeight(QFont::DemiBold);
-             return ListCell(cell);
-         }},
-        {S("Départ"), 3, [](const QJsonObject& row) { return ListCell(plain(frDate(textOf(row, "start_date")))); }},
-        {S("Retour"), 3,
-         [](const QJsonObject& row) {
-             Cell cell = plain(frDate(shownEnd(row)));
-             if (row.value(S("overdue")).toBool()) {
-                 cell.main.color = AppTheme::error;
-                 cell.main.font.setWeight(QFont::Bold);
-             }
-             return ListCell(cell);
-         }},
-        {S("Total"), 3, [](const QJsonObject& row) { return ListCell(strong(dh(numberOf(totalValue(row))))); }},
-        {S("Reste"), 3,
-         [](const QJsonObject& row) {
-             const double rest = numberOf(row.value(S("rest")));
-             Cell cell = strong(dh(rest));
-             cell.main.color = rest > 0 ? AppTheme::error : kMuted;
-             return ListCell(cell);
-         }},
+        {S("Actions"), 4, [this](const QJsonObject& row) { return buttonsCell(rowButtons(row)); }},
+        strongCol(S("N° contrat"), 4, shownNumber, numberUnderBook),
+        strongCol(S("Locataire"), 4, "customer_name", "customer_phone"),
+        strongCol(S("Voiture"), 3, "car", "registration_number", demiBold),
+        dateCol(S("Départ"), 3, "start_date"),
+        dateCol(S("Retour"), 3, shownEnd, redWhenOverdue),
+        moneyCol(S("Total"), 3, totalValue, Emphasis::strong),
+        moneyCol(S("Reste"), 3, "rest", Emphasis::strong, redWhileOwed),
         {S("Statut"), 3,
          [](const QJsonObject& row) {
              if (isPending(row))
@@ -559,11 +513,11 @@ DataListConfig ContractsScreen::config()
                  return pillCell(S("En retard"), Tone::danger);
              return statusPill(row.value(S("status")).toString());
          }},
-        {S("Observation"), 3, [](const QJsonObject& row) { return ListCell(plain(textOf(row, "agent_name"))); }},
-        {S("Durée"), 2, [](const QJsonObject& row) { return ListCell(plain(textOf(row, "days"))); }},
-        {S("Prix/jour"), 3, [moneyCell](const QJsonObject& row) { return moneyCell(row.value(S("price_per_day"))); }},
-        {S("Avance"), 3, [moneyCell](const QJsonObject& row) { return moneyCell(row.value(S("paid"))); }},
-        {S("Heure"), 2, [](const QJsonObject& row) { return ListCell(plain(textOf(row, "hour"))); }},
+        textCol(S("Observation"), 3, "agent_name"),
+        textCol(S("Durée"), 2, "days"),
+        moneyCol(S("Prix/jour"), 3, "price_per_day"),
+        moneyCol(S("Avance"), 3, "paid"),
+        textCol(S("Heure"), 2, "hour"),
     };
     return c;
 }
@@ -627,15 +581,14 @@ void ContractsScreen::setPeriod(std::optional<int> year, std::optional<int> mont
     m_list->rebuild();
 }
 
-QWidget* ContractsScreen::summaryBar(QWidget* parent, const QList<QJsonObject>& rows)
+QWidget* ContractsScreen::summaryBar(QWidget* parent)
 {
-    const ContractTotals totals = ContractTotals::of(rows);
     auto* card = new Card(parent);
     card->setObjectName(S("contractsSummary"));
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(20, 12, 20, 12);
     line->setSpacing(24);
-    auto figure = [&](const char* name, const QString& label, double value, const QColor& color) {
+    auto figure = [&](const char* name, const QString& label) {
         auto* cell = new QWidget(card);
         auto* column = new QVBoxLayout(cell);
         column->setContentsMargins(0, 0, 0, 0);
@@ -646,16 +599,26 @@ QWidget* ContractsScreen::summaryBar(QWidget* parent, const QList<QJsonObject>& 
         column->addWidget(caption);
         auto* amount = new Text(QString(), cell);
         amount->setObjectName(QLatin1String(name));
-        amount->setVerbatim(dh(value));
         amount->setPixelSize(18, QFont::Bold);
-        amount->setColor(color);
         column->addWidget(amount);
         line->addWidget(cell, 1);
+        return amount;
     };
-    figure("summaryTotal", S("Total de la période"), totals.total, AppTheme::text);
-    figure("summaryPaid", S("Encaissé (avances)"), totals.paid, toneColors(Tone::success).foreground);
-    figure("summaryRest", S("Reste à encaisser"), totals.rest, totals.rest > 0 ? AppTheme::error : kMuted);
+    m_summaryTotal = figure("summaryTotal", S("Total de la période"));
+    m_summaryTotal->setColor(AppTheme::text);
+    m_summaryPaid = figure("summaryPaid", S("Encaissé (avances)"));
+    m_summaryPaid->setColor(toneColors(Tone::success).foreground);
+    m_summaryRest = figure("summaryRest", S("Reste à encaisser"));
     return card;
+}
+
+void ContractsScreen::showTotals(const QList<QJsonObject>& rows)
+{
+    const ContractTotals totals = ContractTotals::of(rows);
+    m_summaryTotal->setVerbatim(dh(totals.total));
+    m_summaryPaid->setVerbatim(dh(totals.paid));
+    m_summaryRest->setVerbatim(dh(totals.rest));
+    m_summaryRest->setColor(totals.rest > 0 ? AppTheme::error : kMuted);
 }
 
 QList<ContractButton> ContractsScreen::rowButtons(const QJsonObject& row)
@@ -673,8 +636,7 @@ QList<ContractButton> ContractsScreen::rowButtons(const QJsonObject& row)
                             if (photosDialog())
                                 photosDialog()(this, row, S("depart"));
                         }});
-    ContractButton menu{S("ellipsis-vertical"), S("Actions"), AppTheme::text, {}, true};
-    buttons.append(menu);
+    buttons.append({S("ellipsis-vertical"), S("Actions"), AppTheme::text, {}, [this, row] { return menuActions(row); }});
     return buttons;
 }
 
@@ -700,21 +662,6 @@ QList<MenuAction> ContractsScreen::menuActions(const QJsonObject& row)
     actions.append({S("Notes du contrat"), S("sticky-note"), run(&contractNotes)});
     if (open && !returning)
         actions.append({S("Changer de voiture"), S("repeat"), run(&swapContractCar)});
-    return actions;
-}
-
-QList<MenuAction> ContractsScreen::keyboardActions(const QJsonObject& row)
-{
-    QList<MenuAction> actions;
-    bool hasMenu = false;
-    for (const ContractButton& b : rowButtons(row)) {
-        if (b.menu)
-            hasMenu = true;
-        else if (b.onTap)
-            actions.append({b.tooltip, b.icon, b.onTap});
-    }
-    if (hasMenu)
-        actions += menuActions(row);
     return actions;
 }
 
@@ -758,106 +705,6 @@ void ContractsScreen::openProvisional(const QJsonObject& row)
     Services& services = AppScope::of(this);
     auto file = services.pdfService().provisional(row, services.session().agencyName());
     launch(this, openWhenReady(QPointer<ContractsScreen>(this), std::move(file)));
-}
-
-ListCell ContractsScreen::actionsCell(const QJsonObject& row)
-{
-    ListCell cell;
-    cell.kind = ListCell::Kind::custom;
-    const QList<ContractButton> buttons = rowButtons(row);
-    cell.paint = [buttons](QPainter* p, const QRect& content, Qt::LayoutDirection dir) {
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        const qreal dpr = p->device()->devicePixelRatioF();
-        for (int i = 0; i < buttons.size(); ++i) {
-            const ContractButton& b = buttons[i];
-            const QRect r = buttonRect(content, i, dir);
-            if (b.onTap || b.menu) {
-                QColor fill = b.menu ? QColor(0xE8, 0xEA, 0xF3) : b.color;
-                fill.setAlpha(b.menu ? 255 : 30);
-                p->setPen(Qt::NoPen);
-                p->setBrush(fill);
-                p->drawRoundedRect(r, 8, 8);
-            }
-            p->drawPixmap(r.adjusted(6, 6, -6, -6), iconPixmap(b.icon, b.color, 18, dpr));
-        }
-        p->restore();
-    };
-    return cell;
-}
-
-int ContractsScreen::buttonAt(const QJsonObject& row, const QRect& rect, const QPoint& pos)
-{
-    const Qt::LayoutDirection dir = m_list->table()->layoutDirection();
-    const QRect content = contentRect(rect, isPending(row), dir);
-    const int count = int(rowButtons(row).size());
-    for (int i = 0; i < count; ++i)
-        if (buttonRect(content, i, dir).contains(pos))
-            return i;
-    return -1;
-}
-
-bool ContractsScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    QTableView* table = m_list->table();
-    if (watched == table && event->type() == QEvent::KeyPress) {
-        // The keyboard reaches a row's buttons and menu through one menu.
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool menuKey = key->key() == Qt::Key_Menu || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
-                             || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)
-                             || (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier);
-        const QModelIndex current = table->currentIndex();
-        if (!menuKey || !current.isValid())
-            return false;
-        const QJsonObject row = current.data(DataListModel::RowRole).toJsonObject();
-        const QRect rect = table->visualRect(table->model()->index(current.row(), 0));
-        const bool rtl = table->layoutDirection() == Qt::RightToLeft;
-        openMenuAt(keyboardActions(row), table->viewport()->mapToGlobal(rtl ? rect.bottomRight() : rect.bottomLeft()));
-        return true;
-    }
-    if (watched != table->viewport())
-        return QWidget::eventFilter(watched, event);
-    const bool release = event->type() == QEvent::MouseButtonRelease;
-    const bool tip = event->type() == QEvent::ToolTip;
-    if (!release && !tip)
-        return false;
-    const QPoint pos = release ? static_cast<QMouseEvent*>(event)->position().toPoint()
-                               : static_cast<QHelpEvent*>(event)->pos();
-    if (release && static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-        return false;
-    const QModelIndex index = table->indexAt(pos);
-    if (!index.isValid() || index.column() != 0)
-        return false;
-    const QJsonObject row = index.data(DataListModel::RowRole).toJsonObject();
-    const QRect rect = table->visualRect(index);
-    const int hit = buttonAt(row, rect, pos);
-    if (hit < 0)
-        return false;
-    const QList<ContractButton> buttons = rowButtons(row);
-    const ContractButton& button = buttons[hit];
-    if (tip) {
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), quillmar::tr(button.tooltip), table);
-        return true;
-    }
-    if (button.menu) {
-        const QRect r = buttonRect(contentRect(rect, isPending(row), table->layoutDirection()), hit,
-                                   table->layoutDirection());
-        openMenuAt(menuActions(row),
-                   table->viewport()->mapToGlobal(table->layoutDirection() == Qt::RightToLeft ? r.bottomRight()
-                                                                                               : r.bottomLeft()));
-        return true;
-    }
-    if (button.onTap) {
-        button.onTap();
-        return true;
-    }
-    return false;
-}
-
-void ContractsScreen::openMenuAt(const QList<MenuAction>& actions, const QPoint& globalPos)
-{
-    auto* menu = new ActionMenu(actions, this);
-    menu->popup(globalPos);
 }
 
 QList<QJsonObject> ContractsScreen::shownContracts() const

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -15,13 +14,14 @@
 #include "core/outbox.h"
 #include "core/values.h"
 #include "quillmar_export.h"
-#include "ui/screens/data_list.h"
+#include "ui/screens/list/data_list.h"
 
 class QComboBox;
 
 namespace quillmar {
 
 class SqlStore;
+class Text;
 
 // ---------------------------------------------------------------- rows
 
@@ -86,14 +86,8 @@ QUILLMAR_EXPORT QString contractsExportName(const QDateTime& local);
 
 // ---------------------------------------------------------------- screen
 
-/// A button drawn in a contract row's actions cell.
-struct QUILLMAR_EXPORT ContractButton {
-    QString icon;
-    QString tooltip; ///< French
-    QColor color;
-    std::function<void()> onTap; ///< none: an indicator only
-    bool menu = false;           ///< the row menu ("Actions")
-};
+/// A button of a contract row's actions cell.
+using ContractButton = RowButton;
 
 /// The list of rental contracts: fourteen columns, year and month filters, a
 /// summary bar, the CSV export, pending rows for queued new contracts and
@@ -119,12 +113,12 @@ public:
     /// Chooses the period (as the two choosers do) and redraws at once.
     void setPeriod(std::optional<int> year, std::optional<int> month);
 
-    /// The buttons of a row's actions cell, in order.
+    /// The buttons of a row's actions cell, in order: PDF, photos, and the
+    /// menu ("Actions", with `menuActions`); for a draft the provisional PDF
+    /// and a clock that does nothing.
     QList<ContractButton> rowButtons(const QJsonObject& row);
     /// The entries of a server row's menu, under their conditions.
     QList<MenuAction> menuActions(const QJsonObject& row);
-    /// What the keyboard's menu of a row offers: the row's buttons, then its menu.
-    QList<MenuAction> keyboardActions(const QJsonObject& row);
 
     /// The rows shown without the pending ones: what the summary and the export use.
     QList<QJsonObject> shownContracts() const;
@@ -136,22 +130,19 @@ public:
     /// The year chooser's years: the current year + 1 down to the current year − 4.
     static QList<int> yearChoices(int currentYear);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     DataListConfig config();
     QWidget* filters(QWidget* parent);
-    QWidget* summaryBar(QWidget* parent, const QList<QJsonObject>& rows);
-    ListCell actionsCell(const QJsonObject& row);
+    QWidget* summaryBar(QWidget* parent);
+    void showTotals(const QList<QJsonObject>& rows);
     void openPdf(const QJsonObject& row);
     void openProvisional(const QJsonObject& row);
-    void openMenuAt(const QList<MenuAction>& actions, const QPoint& globalPos);
     void runReturn(const QJsonObject& row);
-    /// Index of the button of `row` under `pos` (viewport coordinates) in the cell `rect`; -1 when none.
-    int buttonAt(const QJsonObject& row, const QRect& rect, const QPoint& pos);
 
     DataListScreen* m_list = nullptr;
+    Text* m_summaryTotal = nullptr;
+    Text* m_summaryPaid = nullptr;
+    Text* m_summaryRest = nullptr;
     ContractPeriod m_period;
     QComboBox* m_year = nullptr;
     QComboBox* m_month = nullptr;

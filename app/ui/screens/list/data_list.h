@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QMap>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -12,10 +11,10 @@
 #include <QCoro/QCoroTask>
 
 #include "quillmar_export.h"
-#include "ui/screens/data_list_rows.h"
-#include "ui/widgets/cell.h"
-#include "ui/widgets/tone.h"
-#include "ui/widgets/menu.h"
+#include "ui/screens/list/columns.h"
+#include "ui/screens/list/data_list_delegate.h"
+#include "ui/screens/list/data_list_model.h"
+#include "ui/screens/list/data_list_rows.h"
 
 class QLineEdit;
 class QMenu;
@@ -30,39 +29,6 @@ class Services;
 class Pill;
 class Text;
 
-/// What one table cell shows: a text cell (`plain`, `strong`), a status pill,
-/// a row menu, or a custom painting. Made on demand for the visible cells only.
-struct QUILLMAR_EXPORT ListCell {
-    enum class Kind { text, pill, menu, custom };
-    Kind kind = Kind::text;
-    Cell text;
-    QString pillText; ///< French; shown as bidi(tr(text))
-    Tone tone = Tone::neutral;
-    QString pillIcon;
-    bool pillDot = false;
-    QList<MenuAction> actions;
-    std::function<void(QPainter*, const QRect&, Qt::LayoutDirection)> paint;
-
-    ListCell() = default;
-    ListCell(Cell cell) : text(std::move(cell)) {} // NOLINT: a text cell converts implicitly
-};
-
-/// A status code as a pill (lower-cased; known codes get their label and tone).
-QUILLMAR_EXPORT ListCell statusPill(const QString& code);
-/// The label and tone `statusPill` uses for a code.
-QUILLMAR_EXPORT std::pair<QString, Tone> statusLabel(const QString& code);
-/// A "more" button that opens the actions as a menu.
-QUILLMAR_EXPORT ListCell rowMenu(QList<MenuAction> actions);
-/// A pill cell with any text and tone.
-QUILLMAR_EXPORT ListCell pillCell(const QString& text, Tone tone, const QString& icon = QString(), bool dot = false);
-
-/// One column: a French title, a share of the width and its cells.
-struct QUILLMAR_EXPORT Col {
-    QString label;
-    int flex = 1;
-    std::function<ListCell(const QJsonObject&)> cell;
-};
-
 /// How a list page is configured by its caller.
 struct QUILLMAR_EXPORT DataListConfig {
     QString id; ///< identity of the page ("staff", "contracts", …)
@@ -76,60 +42,22 @@ struct QUILLMAR_EXPORT DataListConfig {
     std::function<QList<QJsonObject>(const QList<OutboxItem>&)> pendingRows;
     std::function<QList<QJsonObject>(const QList<QJsonObject>&, const QList<OutboxItem>&)> mergePending;
     std::function<bool(const QJsonObject&)> rowFilter;
+    /// Made once, beside the search box.
     std::function<QWidget*(QWidget* parent)> filters;
+    /// Made once, at the end of the toolbar.
     std::function<QWidget*(QWidget* parent)> actions;
+    /// Makes the header above the toolbar for a result's summary; null when
+    /// there is nothing to show yet (asked again with the next result). Made
+    /// once: later results go to `updateHeader`.
     std::function<QWidget*(QWidget* parent, const std::optional<QJsonObject>& summary)> header;
+    /// Shows a later result's summary in the header `header` made.
+    std::function<void(QWidget* header, const std::optional<QJsonObject>& summary)> updateHeader;
+    /// Makes the footer under the table for the first rows shown. Made once:
+    /// later rows go to `updateFooter`; hidden while no row is shown.
     std::function<QWidget*(QWidget* parent, const QList<QJsonObject>& rows)> footer;
+    /// Shows the rows now shown in the footer `footer` made.
+    std::function<void(QWidget* footer, const QList<QJsonObject>& rows)> updateFooter;
     int minWidth = 0;
-};
-
-/// The table model of a list: rows by index, cells made by the columns.
-class QUILLMAR_EXPORT DataListModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    static constexpr int RowRole = Qt::UserRole + 1;
-    static constexpr int PendingRole = Qt::UserRole + 2;
-
-    explicit DataListModel(QList<Col> columns, QObject* parent = nullptr);
-    /// Shows `rows` (a model reset).
-    void setRows(QList<QJsonObject> rows);
-    const QList<QJsonObject>& rows() const { return m_rows; }
-    const QList<Col>& columns() const { return m_columns; }
-    ListCell cellAt(const QModelIndex& index) const;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    QList<Col> m_columns;
-    QList<QJsonObject> m_rows;
-};
-
-/// Paints a list's cells: provisional rows on amber with a clock, hovered rows
-/// on light indigo, pills and the row menu button.
-class QUILLMAR_EXPORT DataListDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
-    static constexpr int rowHeight = 56;
-
-    /// The row under the pointer (-1: none); its whole band is drawn hovered.
-    void setHoverRow(int row) { m_hoverRow = row; }
-    int hoverRow() const { return m_hoverRow; }
-    /// Where the "more" button of a menu cell is drawn.
-    static QRect menuButtonRect(const QRect& cell, Qt::LayoutDirection direction);
-    /// The whole text of a cell whose text or pill is cut with "…" in the
-    /// space `option` gives it; empty when everything is shown.
-    static QString elidedCellText(const ListCell& cell, const QStyleOptionViewItem& option, const QModelIndex& index);
-
-private:
-    int m_hoverRow = -1;
 };
 
 /// The generic list page: reads the endpoint through the cached reader, shows
@@ -148,9 +76,11 @@ public:
     /// Applies the search box's text.
     void applySearch();
 
-    /// Opens the action menu of a shown row (its first menu cell), as a click
-    /// on its "more" button, Enter or the context-menu key does. Null when the
-    /// row has no menu.
+    /// What the keyboard's menu of a shown row offers: each cell's buttons
+    /// and menu entries (`keyboardEntries`), in column order.
+    QList<MenuAction> rowActions(int row) const;
+    /// Opens the keyboard's menu of a shown row, as Enter, Space, the menu key,
+    /// Shift+F10 or a double click on the row do. Null when it offers nothing.
     QMenu* openRowMenu(int row);
 
     // For tests and benchmarks.
@@ -182,8 +112,6 @@ private:
     void rebuildWith(QList<OutboxItem> outbox);
     void layoutColumns();
     void updateToolbar();
-    void openMenu(const QModelIndex& index);
-    QMenu* openMenuAt(const QModelIndex& index);
     void setHoverRow(int row);
     void orderTabs();
 
@@ -218,7 +146,10 @@ private:
     QStackedLayout* m_tableStates = nullptr;
     QTableView* m_table = nullptr;
     QWidget* m_noRows = nullptr;
+    std::optional<bool> m_noRowsSearching; ///< which no-rows state is shown (none yet)
     QWidget* m_footerSlot = nullptr;
+    QPointer<QWidget> m_header; ///< made once by `DataListConfig::header`
+    QPointer<QWidget> m_footer; ///< made once by `DataListConfig::footer`
     DataListModel* m_model = nullptr;
     DataListDelegate* m_delegate = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "ui/screens/data_list_rows.h"
+#include "ui/screens/list/data_list_rows.h"
 
 namespace quillmar {
 

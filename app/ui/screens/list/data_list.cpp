@@ -1,26 +1,17 @@
-#include "ui/screens/data_list.h"
+#include "ui/screens/list/data_list.h"
 
 #include <QApplication>
-#include <QCache>
-#include <QPixmapCache>
-#include <QStaticText>
-#include <QTextOption>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHelpEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QTableView>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "app_scope.h"
@@ -39,140 +30,7 @@
 
 namespace quillmar {
 
-// ---------------------------------------------------------------- cells
-
-std::pair<QString, Tone> statusLabel(const QString& code)
-{
-    const QString c = code.toLower();
-    if (c == QLatin1String("validee") || c == QLatin1String("confirmee"))
-        return {QStringLiteral("Confirmée"), Tone::success};
-    if (c == QLatin1String("active"))
-        return {QStringLiteral("En cours"), Tone::success};
-    if (c == QLatin1String("available"))
-        return {QStringLiteral("Disponible"), Tone::success};
-    if (c == QLatin1String("en_attente") || c == QLatin1String("pending"))
-        return {QStringLiteral("En attente"), Tone::warning};
-    if (c == QLatin1String("annulee") || c == QLatin1String("cancelled"))
-        return {QStringLiteral("Annulée"), Tone::danger};
-    if (c == QLatin1String("terminee") || c == QLatin1String("completed") || c == QLatin1String("closed"))
-        return {QStringLiteral("Terminée"), Tone::neutral};
-    if (c == QLatin1String("rented"))
-        return {QStringLiteral("Louée"), Tone::info};
-    if (c == QLatin1String("maintenance"))
-        return {QStringLiteral("Maintenance"), Tone::warning};
-    if (c.isEmpty())
-        return {QStringLiteral("—"), Tone::neutral};
-    return {c, Tone::neutral};
-}
-
-ListCell pillCell(const QString& text, Tone tone, const QString& icon, bool dot)
-{
-    ListCell cell;
-    cell.kind = ListCell::Kind::pill;
-    cell.pillText = text;
-    cell.tone = tone;
-    cell.pillIcon = icon;
-    cell.pillDot = dot;
-    return cell;
-}
-
-ListCell statusPill(const QString& code)
-{
-    const auto [label, tone] = statusLabel(code);
-    return pillCell(label, tone);
-}
-
-ListCell rowMenu(QList<MenuAction> actions)
-{
-    ListCell cell;
-    cell.kind = ListCell::Kind::menu;
-    cell.actions = std::move(actions);
-    return cell;
-}
-
-// ---------------------------------------------------------------- model
-
-DataListModel::DataListModel(QList<Col> columns, QObject* parent) : QAbstractTableModel(parent), m_columns(std::move(columns)) {}
-
-void DataListModel::setRows(QList<QJsonObject> rows)
-{
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-}
-
-ListCell DataListModel::cellAt(const QModelIndex& index) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
-        return {};
-    const Col& col = m_columns[index.column()];
-    return col.cell ? col.cell(m_rows[index.row()]) : ListCell();
-}
-
-int DataListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int DataListModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_columns.size());
-}
-
-QVariant DataListModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const QJsonObject& row = m_rows[index.row()];
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: {
-        const ListCell cell = cellAt(index);
-        switch (cell.kind) {
-        case ListCell::Kind::text:
-            return cell.text.sub ? cell.text.main.text + QLatin1Char('\n') + cell.text.sub->text : cell.text.main.text;
-        case ListCell::Kind::pill:
-            return bidi(quillmar::tr(cell.pillText));
-        case ListCell::Kind::menu:
-            return quillmar::tr(QStringLiteral("Actions"));
-        case ListCell::Kind::custom:
-            return QVariant();
-        }
-        return {};
-    }
-    case RowRole:
-        return row;
-    case PendingRole:
-        return row.value(QStringLiteral("_pending")).toBool();
-    default:
-        return {};
-    }
-}
-
-QVariant DataListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
-        return {};
-    if (role == Qt::DisplayRole)
-        return quillmar::tr(m_columns[section].label).toUpper();
-    return {};
-}
-
-// ---------------------------------------------------------------- delegate
-
 namespace {
-const QColor kPendingBand(0xFF, 0xF3, 0xD6, 153); // light amber, 60 %
-const QColor kHoverBand(0xEE, 0xF2, 0xFF, 128);   // light indigo, 50 %
-const QColor kAmber(0x92, 0x60, 0x0A);
-const QColor kDivider(0xE3, 0xE7, 0xEF);
-constexpr int kCellPadding = 12;
-constexpr int kClock = 16;
-
-QRect clockRect(const QRect& cell, Qt::LayoutDirection dir)
-{
-    const int x = dir == Qt::RightToLeft ? cell.right() - kCellPadding - kClock + 1 : cell.left() + kCellPadding;
-    return QRect(x, cell.center().y() - kClock / 2, kClock, kClock);
-}
 
 void clearLayout(QLayout* layout)
 {
@@ -278,233 +136,7 @@ private:
     QList<QLayoutItem*> m_items;
 };
 
-/// Shaped and cut lines of text, by text, font, width and direction: a row
-/// painted again (hover, a rebuild, scrolling back) is not laid out again.
-struct ShapedLine {
-    QStaticText text;
-    qreal width = 0;
-    qreal height = 0;
-};
-
-QCache<QString, ShapedLine>& shapedLines()
-{
-    static QCache<QString, ShapedLine> cache(8000);
-    return cache;
-}
-
-QChar separator()
-{
-    return QChar(0x1F);
-}
-
-/// One line of a cell, as `Cell::paint` draws it: cut with "…", aligned to
-/// the start of `dir`, vertically centred in `rect`.
-void drawLine(QPainter* painter, const CellLine& line, const QRect& rect, Qt::LayoutDirection dir)
-{
-    if (rect.width() <= 0 || line.text.isEmpty())
-        return;
-    const QString key = line.text + separator() + line.font.key() + separator() + QString::number(rect.width())
-                        + (dir == Qt::RightToLeft ? QLatin1Char('r') : QLatin1Char('l'));
-    ShapedLine* shaped = shapedLines().object(key);
-    if (!shaped) {
-        const QFontMetrics fm(line.font);
-        shaped = new ShapedLine;
-        QTextOption option;
-        option.setTextDirection(dir);
-        option.setWrapMode(QTextOption::NoWrap);
-        shaped->text.setTextFormat(Qt::PlainText);
-        shaped->text.setTextOption(option);
-        shaped->text.setText(fm.elidedText(bidiForDisplay(line.text), Qt::ElideRight, rect.width()));
-        shaped->text.setPerformanceHint(QStaticText::AggressiveCaching);
-        shaped->text.prepare(QTransform(), line.font);
-        shaped->width = shaped->text.size().width();
-        shaped->height = fm.height();
-        shapedLines().insert(key, shaped);
-    }
-    painter->setFont(line.font);
-    painter->setPen(line.color);
-    const qreal x = dir == Qt::RightToLeft ? rect.right() + 1 - shaped->width : rect.left();
-    const qreal y = rect.top() + (rect.height() - shaped->height) / 2;
-    painter->drawStaticText(QPointF(x, y), shaped->text);
-}
-
-/// A cell of one or two lines, laid out as `Cell::paint` does.
-void drawCell(QPainter* painter, const Cell& cell, const QRect& rect, Qt::LayoutDirection dir)
-{
-    constexpr int lineGap = 2;
-    const int mainH = QFontMetrics(cell.main.font).height();
-    const int subH = cell.sub ? QFontMetrics(cell.sub->font).height() + lineGap : 0;
-    const int top = rect.top() + qMax(0, (rect.height() - mainH - subH) / 2);
-    drawLine(painter, cell.main, QRect(rect.left(), top, rect.width(), mainH), dir);
-    if (cell.sub)
-        drawLine(painter, *cell.sub, QRect(rect.left(), top + mainH + lineGap, rect.width(), subH - lineGap), dir);
-}
-
-/// A pill at the leading edge of `rect`, drawn once into a pixmap per text,
-/// tone, icon, width, direction and screen density, then copied.
-void drawPill(QPainter* painter, const QRect& rect, const QString& shown, Tone tone, const QString& iconName, bool dot,
-              Qt::LayoutDirection dir)
-{
-    static QHash<QString, int> naturalWidths;
-    const QFont font = Pill::pillFont();
-    const QString base = shown + separator() + font.key() + separator() + iconName + (dot ? QLatin1Char('d') : QLatin1Char('-'));
-    auto natural = naturalWidths.constFind(base);
-    if (natural == naturalWidths.constEnd())
-        natural = naturalWidths.insert(base, Pill::sizeFor(shown, font, hasIcon(iconName), dot).width());
-    const int width = qMin(*natural, rect.width());
-    const int height = qMin(24, rect.height());
-    if (width <= 0 || height <= 0)
-        return;
-    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QString key = QStringLiteral("quillmar-pill") + separator() + base + separator() + QString::number(int(tone))
-                        + separator() + QString::number(width) + separator() + QString::number(height) + separator()
-                        + QString::number(dpr) + (dir == Qt::RightToLeft ? QLatin1Char('r') : QLatin1Char('l'));
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = QPixmap(QSize(width, height) * dpr);
-        pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        Pill::paint(&p, QRect(0, 0, width, height), shown, tone, iconName, dot, font, dir);
-        p.end();
-        QPixmapCache::insert(key, pixmap);
-    }
-    const int x = dir == Qt::RightToLeft ? rect.right() + 1 - width : rect.left();
-    painter->drawPixmap(QPoint(x, rect.top() + (rect.height() - height) / 2), pixmap);
-}
-
 } // namespace
-
-QRect DataListDelegate::menuButtonRect(const QRect& cell, Qt::LayoutDirection dir)
-{
-    const int size = 32;
-    const int x = dir == Qt::RightToLeft ? cell.right() - kCellPadding - size + 1 : cell.left() + kCellPadding;
-    return QRect(x, cell.center().y() - size / 2, size, size);
-}
-
-void DataListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    const auto* model = qobject_cast<const DataListModel*>(index.model());
-    if (!model)
-        return;
-    const bool pending = index.data(DataListModel::PendingRole).toBool();
-    const Qt::LayoutDirection dir = option.direction;
-    painter->save();
-    if (pending)
-        painter->fillRect(option.rect, kPendingBand);
-    else if (index.row() == m_hoverRow)
-        painter->fillRect(option.rect, kHoverBand);
-
-    QRect content = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
-    if (pending && index.column() == 0) {
-        const QRect clock = clockRect(option.rect, dir);
-        painter->drawPixmap(clock, iconPixmap(QStringLiteral("clock"), kAmber, kClock, painter->device()->devicePixelRatioF()));
-        if (dir == Qt::RightToLeft)
-            content.setRight(clock.left() - 6);
-        else
-            content.setLeft(clock.right() + 6);
-    }
-
-    const ListCell cell = model->cellAt(index);
-    switch (cell.kind) {
-    case ListCell::Kind::text:
-        drawCell(painter, cell.text, content, dir);
-        break;
-    case ListCell::Kind::pill:
-        drawPill(painter, content, bidi(quillmar::tr(cell.pillText)), cell.tone, cell.pillIcon, cell.pillDot, dir);
-        break;
-    case ListCell::Kind::menu: {
-        const QRect r = menuButtonRect(option.rect, dir);
-        if (option.state & QStyle::State_MouseOver) {
-            painter->setRenderHint(QPainter::Antialiasing);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(QColor(0xE8, 0xEA, 0xF3));
-            painter->drawRoundedRect(r, 10, 10);
-        }
-        painter->drawPixmap(r.adjusted(7, 7, -7, -7),
-                            iconPixmap(QStringLiteral("ellipsis-vertical"), AppTheme::text, 18,
-                                       painter->device()->devicePixelRatioF()));
-        break;
-    }
-    case ListCell::Kind::custom:
-        if (cell.paint)
-            cell.paint(painter, content, dir);
-        break;
-    }
-    painter->setPen(kDivider);
-    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-    // The keyboard's current cell.
-    if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(AppTheme::primary, 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(option.rect).adjusted(2, 3, -2, -3), 6, 6);
-    }
-    painter->restore();
-}
-
-QSize DataListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
-{
-    return QSize(80, rowHeight);
-}
-
-QString DataListDelegate::elidedCellText(const ListCell& cell, const QStyleOptionViewItem& option,
-                                         const QModelIndex& index)
-{
-    QRect content = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
-    if (index.column() == 0 && index.data(DataListModel::PendingRole).toBool()) {
-        const QRect clock = clockRect(option.rect, option.direction);
-        if (option.direction == Qt::RightToLeft)
-            content.setRight(clock.left() - 6);
-        else
-            content.setLeft(clock.right() + 6);
-    }
-    const auto cut = [&](const CellLine& line) {
-        return !line.text.isEmpty()
-               && QFontMetrics(line.font).horizontalAdvance(bidiForDisplay(line.text)) > content.width();
-    };
-    if (cell.kind == ListCell::Kind::text) {
-        if (!cut(cell.text.main) && !(cell.text.sub && cut(*cell.text.sub)))
-            return QString();
-        QString full = bidiForDisplay(cell.text.main.text);
-        if (cell.text.sub && !cell.text.sub->text.isEmpty())
-            full += QLatin1Char('\n') + bidiForDisplay(cell.text.sub->text);
-        return full;
-    }
-    if (cell.kind == ListCell::Kind::pill) {
-        const QString shown = bidi(quillmar::tr(cell.pillText));
-        const int natural = Pill::sizeFor(shown, Pill::pillFont(), hasIcon(cell.pillIcon), cell.pillDot).width();
-        return natural > content.width() ? bidiForDisplay(shown) : QString();
-    }
-    return QString();
-}
-
-bool DataListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index)
-{
-    if (event->type() == QEvent::ToolTip && index.isValid()) {
-        if (index.column() == 0 && index.data(DataListModel::PendingRole).toBool()
-            && clockRect(option.rect, option.direction).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), quillmar::tr(QStringLiteral("En attente de synchronisation")), view);
-            return true;
-        }
-        const auto* model = qobject_cast<const DataListModel*>(index.model());
-        if (model && model->cellAt(index).kind == ListCell::Kind::menu
-            && menuButtonRect(option.rect, option.direction).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), quillmar::tr(QStringLiteral("Actions")), view);
-            return true;
-        }
-        // A value cut with "…" shows whole in its tooltip.
-        if (model) {
-            const QString full = elidedCellText(model->cellAt(index), option, index);
-            if (!full.isEmpty()) {
-                QToolTip::showText(event->globalPos(), full, view);
-                return true;
-            }
-        }
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
-}
 
 // ---------------------------------------------------------------- screen
 
@@ -649,7 +281,8 @@ DataListScreen::DataListScreen(DataListConfig config, QWidget* parent) : QWidget
     m_table->setAccessibleName(quillmar::tr(m_config.countNoun));
     m_table->viewport()->installEventFilter(this);
     m_table->installEventFilter(this);
-    connect(m_table, &QTableView::clicked, this, &DataListScreen::openMenu);
+    // Clicks on a cell's buttons are the delegate's; a double click on a row
+    // opens its keyboard menu, as the keys do (`eventFilter`).
     connect(m_table, &QTableView::activated, this, [this](const QModelIndex& index) { openRowMenu(index.row()); });
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex index = m_table->indexAt(pos);
@@ -784,11 +417,15 @@ void DataListScreen::showResult(QList<QJsonObject> rows, bool fromCache, QDateTi
     m_total = total;
     m_summary = std::move(summary);
     m_haveResult = true;
-    if (m_config.header) {
-        clearLayout(m_headerSlot->layout());
-        if (QWidget* h = m_config.header(m_headerSlot, m_summary))
-            m_headerSlot->layout()->addWidget(h);
-        m_headerSlot->show();
+    if (m_header) {
+        if (m_config.updateHeader)
+            m_config.updateHeader(m_header, m_summary);
+    } else if (m_config.header) {
+        m_header = m_config.header(m_headerSlot, m_summary);
+        if (m_header) {
+            m_headerSlot->layout()->addWidget(m_header);
+            m_headerSlot->show();
+        }
     }
     m_states->setCurrentWidget(m_page);
     // The page was given the keyboard while it was still loading: the search box takes it.
@@ -862,21 +499,27 @@ void DataListScreen::showRows(QList<QJsonObject> shown, bool keepScroll)
     if (count > 0) {
         m_tableStates->setCurrentWidget(m_table);
     } else {
-        clearLayout(m_noRows->layout());
-        auto* empty = searching ? new EmptyState(m_config.emptyIcon, QStringLiteral("Aucun résultat"),
-                                                 QStringLiteral("Essayez un autre mot."), m_noRows)
-                                : new EmptyState(m_config.emptyIcon, m_config.emptyText, QString(), m_noRows);
-        empty->setObjectName(QStringLiteral("noRows"));
-        m_noRows->layout()->addWidget(empty);
+        // Made again only when it changes between "nothing matches" and "no rows".
+        if (m_noRowsSearching != searching) {
+            clearLayout(m_noRows->layout());
+            auto* empty = searching ? new EmptyState(m_config.emptyIcon, QStringLiteral("Aucun résultat"),
+                                                     QStringLiteral("Essayez un autre mot."), m_noRows)
+                                    : new EmptyState(m_config.emptyIcon, m_config.emptyText, QString(), m_noRows);
+            empty->setObjectName(QStringLiteral("noRows"));
+            m_noRows->layout()->addWidget(empty);
+            m_noRowsSearching = searching;
+        }
         m_tableStates->setCurrentWidget(m_noRows);
     }
-    if (m_config.footer) {
-        clearLayout(m_footerSlot->layout());
-        if (count > 0)
-            if (QWidget* f = m_config.footer(m_footerSlot, m_model->rows()))
-                m_footerSlot->layout()->addWidget(f);
-        m_footerSlot->setVisible(count > 0);
+    if (count > 0 && m_footer) {
+        if (m_config.updateFooter)
+            m_config.updateFooter(m_footer, m_model->rows());
+    } else if (count > 0 && m_config.footer) {
+        m_footer = m_config.footer(m_footerSlot, m_model->rows());
+        if (m_footer)
+            m_footerSlot->layout()->addWidget(m_footer);
     }
+    m_footerSlot->setVisible(count > 0 && m_footer);
 }
 
 void DataListScreen::updateToolbar()
@@ -928,11 +571,16 @@ bool DataListScreen::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseMove: {
             const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
             setHoverRow(m_table->rowAt(pos.y()));
+            // A hand over what a click would run or open.
             const QModelIndex index = m_table->indexAt(pos);
-            const bool overMenu = index.isValid() && m_model->cellAt(index).kind == ListCell::Kind::menu
-                                  && DataListDelegate::menuButtonRect(m_table->visualRect(index), layoutDirection())
-                                         .contains(pos);
-            m_table->viewport()->setCursor(overMenu ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            bool acts = false;
+            if (index.isValid()) {
+                const ListCell cell = m_model->cellAt(index);
+                const int hit = DataListDelegate::buttonAt(cell, m_table->visualRect(index), index,
+                                                           m_table->layoutDirection(), pos);
+                acts = hit >= 0 && (cell.kind == ListCell::Kind::menu || cell.buttons[hit].acts());
+            }
+            m_table->viewport()->setCursor(acts ? Qt::PointingHandCursor : Qt::ArrowCursor);
             break;
         }
         case QEvent::Leave:
@@ -943,7 +591,8 @@ bool DataListScreen::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == m_table && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool menuKey = key->key() == Qt::Key_Menu
+        // The keyboard reaches a row's buttons and menus through one menu.
+        const bool menuKey = key->key() == Qt::Key_Menu || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
                              || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)
                              || (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier);
         if (menuKey && m_table->currentIndex().isValid()) {
@@ -992,34 +641,31 @@ void DataListScreen::layoutColumns()
         m_table->setHorizontalScrollBarPolicy(policy);
 }
 
-void DataListScreen::openMenu(const QModelIndex& index)
+QList<MenuAction> DataListScreen::rowActions(int row) const
 {
-    if (m_model->cellAt(index).kind == ListCell::Kind::menu)
-        openMenuAt(index);
+    QList<MenuAction> actions;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        actions += keyboardEntries(m_model->cellAt(m_model->index(row, c)));
+    return actions;
 }
 
 QMenu* DataListScreen::openRowMenu(int row)
 {
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        const QModelIndex index = m_model->index(row, c);
-        if (m_model->cellAt(index).kind == ListCell::Kind::menu)
-            return openMenuAt(index);
-    }
-    return nullptr;
-}
-
-QMenu* DataListScreen::openMenuAt(const QModelIndex& index)
-{
-    const ListCell cell = m_model->cellAt(index);
-    if (cell.kind != ListCell::Kind::menu || cell.actions.isEmpty())
+    const QList<MenuAction> actions = rowActions(row);
+    if (actions.isEmpty())
         return nullptr;
-    auto* menu = new ActionMenu(cell.actions, this);
-    m_table->scrollTo(index);
-    const QRect cellRect = m_table->visualRect(index);
-    const QRect button = DataListDelegate::menuButtonRect(cellRect, layoutDirection());
-    const QPoint anchor = layoutDirection() == Qt::RightToLeft ? button.bottomRight() : button.bottomLeft();
-    menu->popup(m_table->viewport()->mapToGlobal(anchor));
-    return menu;
+    // The menu opens under the first cell that offers something.
+    QModelIndex anchor;
+    ListCell cell;
+    for (int c = 0; c < m_model->columnCount() && !anchor.isValid(); ++c) {
+        cell = m_model->cellAt(m_model->index(row, c));
+        if (!keyboardEntries(cell).isEmpty())
+            anchor = m_model->index(row, c);
+    }
+    m_table->scrollTo(anchor);
+    const QRect rect = m_table->visualRect(anchor);
+    return DataListDelegate::popUpMenu(actions, m_table,
+                                       DataListDelegate::menuAnchor(cell, rect, anchor, m_table->layoutDirection()));
 }
 
 } // namespace quillmar
