@@ -36,6 +36,15 @@ void collectLocalTexts(const QJsonValue& value, QSet<QString>& out)
     }
 }
 
+qsizetype indexOfId(const QList<OutboxItem>& items, qint64 id)
+{
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
 void deleteQuietly(const Api::Files& files)
 {
     for (const auto& entry : files)
@@ -63,6 +72,9 @@ SyncService::SyncService(SqlStore& store, Api& api, Session& session, QObject* p
 {
     m_timer.setInterval(kPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { flushDetached(); });
+    m_snapshot = m_store.outboxAll();
+    m_seenEpoch = m_session.epoch();
+    connect(&m_session, &Session::changed, this, &SyncService::onSessionChanged);
 }
 
 SyncService::~SyncService() = default;
@@ -71,6 +83,43 @@ void SyncService::notify()
 {
     if (!m_disposed)
         emit changed();
+}
+
+void SyncService::reload()
+{
+    QList<OutboxItem> fresh = m_store.outboxAll();
+    if (fresh == m_snapshot)
+        return;
+    m_snapshot = std::move(fresh);
+    notify();
+}
+
+void SyncService::onSessionChanged()
+{
+    if (m_session.isCurrent(m_seenEpoch))
+        return;
+    m_seenEpoch = m_session.epoch();
+    try {
+        reload();
+    } catch (const StoreFailure&) {
+        // The next pass reads the queue again.
+    }
+}
+
+void SyncService::update(const OutboxItem& item)
+{
+    m_store.outboxUpdate(item);
+    const qsizetype at = indexOfId(m_snapshot, item.id);
+    if (at >= 0)
+        m_snapshot[at] = item;
+}
+
+void SyncService::forget(qint64 id)
+{
+    // A pass sends from the front: found at once, and removed there without moving the rest.
+    const qsizetype at = indexOfId(m_snapshot, id);
+    if (at >= 0)
+        m_snapshot.removeAt(at);
 }
 
 QString SyncService::newKey()
@@ -98,6 +147,7 @@ OutboxItem SyncService::enqueue(Operation op)
     item.createdAt = QDateTime::currentDateTimeUtc();
     item.localRef = std::move(op.localRef);
     item = m_store.outboxAdd(std::move(item));
+    m_snapshot.append(item); // the newest id: last in queue order
     notify();
     scheduleFlush();
     return item;
@@ -111,7 +161,7 @@ QList<OutboxItem> SyncService::items() const
 int SyncService::blocked() const
 {
     int count = 0;
-    for (const OutboxItem& item : m_store.outboxAll()) {
+    for (const OutboxItem& item : m_snapshot) {
         if (item.status == OutboxStatus::needsResolution)
             ++count;
     }
@@ -209,7 +259,7 @@ void SyncService::retry(const OutboxItem& item)
         target.status = OutboxStatus::pending;
         target.error.reset();
         target.attempts = 0;
-        m_store.outboxUpdate(target);
+        update(target);
     }
     notify();
     scheduleFlush();
@@ -220,6 +270,7 @@ bool SyncService::discard(const OutboxItem& item)
     if (item.id == m_sendingId)
         return false; // on its way: the server may already have applied it
     m_store.outboxDelete(item.id);
+    forget(item.id);
     deleteQuietly(filesOf(item.body));
     notify();
     return true;
@@ -282,14 +333,17 @@ QCoro::Task<> SyncService::pass(int& sent)
     int transientInRow = 0;
     const quint64 epoch = m_session.epoch();
     const QList<OutboxItem> queue = m_store.outboxAll();
+    m_snapshot = queue; // writes made elsewhere since the last read show from here on
     const QString durableLevel = RelaxedCommit::currentLevel(m_store);
 
     for (const OutboxItem& listed : queue) {
         // Read again: the user may have discarded or changed it while the
         // items before it were on their way.
         std::optional<OutboxItem> fresh = m_store.outboxGet(listed.id);
-        if (!fresh)
+        if (!fresh) {
+            forget(listed.id);
             continue;
+        }
         OutboxItem item = std::move(*fresh);
         if (item.status == OutboxStatus::needsResolution)
             continue;
@@ -319,7 +373,7 @@ QCoro::Task<> SyncService::pass(int& sent)
             } else {
                 item.status = OutboxStatus::needsResolution;
                 item.error = kDependsMessage;
-                m_store.outboxUpdate(item);
+                update(item);
             }
             continue;
         }
@@ -384,6 +438,7 @@ QCoro::Task<> SyncService::pass(int& sent)
                 m_store.outboxDelete(item.id);
                 accepted.commit();
             }
+            forget(item.id);
             if (withFiles)
                 deleteQuietly(files);
             ++sent;
@@ -395,15 +450,15 @@ QCoro::Task<> SyncService::pass(int& sent)
         switch (classifyFailure(*refused)) {
         case FailureClass::stopsEverything:
             item.attempts += 1;
-            m_store.outboxUpdate(item);
+            update(item);
             co_return;
         case FailureClass::notTransient:
             item.status = OutboxStatus::needsResolution;
-            m_store.outboxUpdate(item);
+            update(item);
             break;
         case FailureClass::transient:
             item.attempts += 1;
-            m_store.outboxUpdate(item);
+            update(item);
             blockedSubjects.unite(subjects);
             if (++transientInRow >= 3)
                 co_return;

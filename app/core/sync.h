@@ -50,13 +50,16 @@ QUILLMAR_EXPORT FailureClass classifyFailure(const ApiFailure& failure);
 /// queue order, keeping operations on one subject in order, replacing local
 /// references by server ids, retrying what may pass later and setting aside
 /// what needs the user's decision. The queue is the `outbox` table itself;
-/// nothing of it is kept in memory between calls.
+/// `snapshot()` is the copy the screens read, kept equal to the table by every
+/// write made here, so that its listeners never query the table themselves.
 ///
 /// `changed()` fires after every change of the queue made here and at the
 /// start and end of each pass (`busy`, `generation`). `sendingChanged()` fires
 /// each time a pass starts sending an item (`sendingId`); the end of the pass
 /// is told by `changed()`. It is a signal of its own so that the lists, which
-/// follow `changed()`, are not rebuilt for every item sent.
+/// follow `changed()`, are not rebuilt for every item sent. During a pass the
+/// snapshot follows each item's outcome at once; listeners hear of it with the
+/// next `sendingChanged()` or the pass's last `changed()`.
 class QUILLMAR_EXPORT SyncService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -87,10 +90,17 @@ public:
     /// has been cleared.
     QCoro::Task<> flush();
 
-    /// Every queued item, read fresh, in queue order.
+    /// Every queued item, read fresh from the table, in queue order.
     QList<OutboxItem> items() const;
-    /// Number of items set aside (`needsResolution`).
+    /// The queue as the screens show it, in queue order: the table as last read
+    /// (at construction, at the start of each pass, by `reload`, when the
+    /// session starts a new epoch) with every write made here since. No query.
+    const QList<OutboxItem>& snapshot() const { return m_snapshot; }
+    /// Number of items of the snapshot set aside (`needsResolution`).
     int blocked() const;
+    /// Reads the table again into the snapshot, for a write made elsewhere;
+    /// notifies when it differs. Raises `StoreFailure`, the snapshot unchanged.
+    void reload();
     /// Puts the item back to pending, with the set-aside items that wait on
     /// the record it creates; set-aside items get a new idempotency key.
     /// Notifies and schedules a pass.
@@ -130,6 +140,13 @@ private:
     QCoro::Task<> flushDetached();
     QCoro::Task<> pass(int& sent);
     void notify();
+    /// The session moved to a new epoch (sign-in, sign-out: the store may have
+    /// been wiped): the snapshot is read again.
+    void onSessionChanged();
+    /// Writes the item's new state to the table, then to the snapshot.
+    void update(const OutboxItem& item);
+    /// The snapshot without the item of this id.
+    void forget(qint64 id);
 
     SqlStore& m_store;
     Api& m_api;
@@ -139,6 +156,8 @@ private:
     bool m_disposed = false;
     int m_generation = 0;
     qint64 m_sendingId = 0;
+    QList<OutboxItem> m_snapshot;
+    quint64 m_seenEpoch = 0;
 };
 
 } // namespace quillmar

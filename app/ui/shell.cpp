@@ -679,11 +679,9 @@ void Shell::refreshFrame()
     if (!m_services)
         return;
     Session& session = m_services->session();
-    const QList<OutboxItem> items = m_services->store().outboxAll();
-    const int queued = int(items.size());
-    int blocked = 0;
-    for (const OutboxItem& it : items)
-        blocked += it.status == OutboxStatus::needsResolution;
+    const SyncService& syncService = m_services->syncService();
+    const int queued = int(syncService.snapshot().size());
+    const int blocked = syncService.blocked();
 
     const QString agency = session.agencyName();
     m_agency->setVerbatim(agency.isEmpty() ? quillmar::tr(QStringLiteral("Mon agence")) : bidi(agency));
@@ -694,9 +692,8 @@ void Shell::refreshFrame()
         m_tiles.last()->setBadge(queued);
 
     if (queued > 0) {
-        m_pending->setFr(m_services->syncService().busy()
-                             ? QStringLiteral("Synchronisation…")
-                             : trf(QStringLiteral("{0} en attente d'envoi"), {queued}));
+        m_pending->setFr(syncService.busy() ? QStringLiteral("Synchronisation…")
+                                            : trf(QStringLiteral("{0} en attente d'envoi"), {queued}));
         m_pending->setTone(blocked > 0 ? Tone::danger : Tone::warning);
         m_pending->show();
     } else {
@@ -712,7 +709,7 @@ void Shell::refreshFrame()
 QCoro::Task<> Shell::confirmSignOut(QWidget* context, Services& services)
 {
     QPointer<QWidget> guard(context);
-    const int queued = int(services.store().outboxAll().size());
+    const int queued = int(services.syncService().snapshot().size());
     const bool yes = co_await confirm(context, QStringLiteral("Se déconnecter ?"), signOutText(queued),
                                       QStringLiteral("Se déconnecter"));
     if (!yes || !guard || !guard->isVisible())

@@ -7,6 +7,7 @@
 #include "core/repo.h"
 #include "core/session.h"
 #include "core/store.h"
+#include "core/sync.h"
 #include "outbox_item.h"
 #include "screenshots.h"
 #include "services.h"
@@ -105,6 +106,7 @@ void seedOutbox(Services& services)
     store.outboxAdd(queued("contract.extend", S("/agency/contract_extend.php?id=57"),
                            {{S("days_to_add"), S("2")}, {S("payment_amount"), S("600")}, {S("payment_method"), S("especes")}},
                            S("Prolongation — CT-2025-00057 — Salma Berrada")));
+    services.syncService().reload();
 }
 
 /// Keeps `rows` as the last copy of a list, read on 12 June 2025 at 08:30.

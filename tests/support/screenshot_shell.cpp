@@ -91,6 +91,7 @@ void seed(Services& s)
     store.exec(QStringLiteral("UPDATE cache SET fetched_at = ? WHERE k = ?"),
                {isoUtc(QDateTime(QDate(2025, 3, 5), QTime(9, 7)).toUTC()), key});
     store.kvSet(QStringLiteral("total.") + key, QStringLiteral("8"));
+    s.syncService().reload();
     s.session().markOnline(false);
     s.session().notify();
 }

@@ -85,14 +85,21 @@ struct UiEnv : ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
     }
 
-    /// A queued operation stored directly (no pass scheduled).
+    /// A queued operation stored directly (no pass scheduled); the sync
+    /// service reads the queue again, and notifies.
     OutboxItem addItem(const QString& label, const QString& path = QStringLiteral("/agency/expenses.php"),
                        OutboxStatus status = OutboxStatus::pending, int attempts = 0,
                        std::optional<QString> error = std::nullopt, const QJsonObject& body = {},
                        const QString& kind = QStringLiteral("expense.create"))
     {
-        return store().outboxAdd(
-            outboxItem(kind, path, body).label(label).status(status).attempts(attempts).error(std::move(error)).stored());
+        const OutboxItem item = store().outboxAdd(outboxItem(kind, path, body)
+                                                      .label(label)
+                                                      .status(status)
+                                                      .attempts(attempts)
+                                                      .error(std::move(error))
+                                                      .stored());
+        sync().reload();
+        return item;
     }
 
     Session& session() { return services->session(); }

@@ -158,3 +158,61 @@ TEST_F(SyncScreenTest, TheOperationOnItsWayCannotBeDeleted)
     EXPECT_NE(button(thrice, "discardButton"), nullptr);
     EXPECT_EQ(detail(thrice), QStringLiteral("Nouvelle tentative bientôt (4 essai(s)) · Serveur occupé"));
 }
+
+TEST_F(SyncScreenTest, LinesAreUpdatedInPlaceAndTheKeyboardStaysWhereItWas)
+{
+    const QString payments = QStringLiteral("/api/v1/agency/payments.php");
+    const QString expenses = QStringLiteral("/api/v1/agency/expenses.php");
+    server.on(payments,
+              ScriptedReply::json(503, {{QStringLiteral("message"), QStringLiteral("Serveur occupé")}}).after(300ms));
+    server.on(expenses, ScriptedReply::json(201, {{QStringLiteral("id"), 3}}).after(300ms));
+    const OutboxItem thrice = addItem(QStringLiteral("Paiement 500 DH"), QStringLiteral("/agency/payments.php"),
+                                      OutboxStatus::pending, 3, QStringLiteral("Erreur du serveur"));
+    const OutboxItem fresh = addItem(QStringLiteral("Dépense 250 DH"));
+    const OutboxItem blocked = addItem(QStringLiteral("Client Amine"), QStringLiteral("/agency/customers.php"),
+                                       OutboxStatus::needsResolution, 1, QStringLiteral("Ce CIN existe déjà."));
+    showScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root));
+    const QPointer<QWidget> blockedLine = row(blocked);
+    const QPointer<QPushButton> retry = button(blocked, "retryButton");
+    ASSERT_TRUE(retry);
+    retry->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(retry->hasFocus());
+
+    // A pass: the payment's "Supprimer" goes while it is sent and comes back,
+    // the expense leaves; the blocked line and its focused button stay.
+    screen->flushNow();
+    ASSERT_TRUE(waitUntil([&] { return sync().sendingId() == thrice.id; }));
+    EXPECT_EQ(button(thrice, "discardButton"), nullptr);
+    EXPECT_TRUE(retry && retry->hasFocus());
+    ASSERT_TRUE(waitUntil([&] { return flush()->isEnabled(); }));
+    EXPECT_EQ(row(fresh), nullptr);
+    EXPECT_EQ(detail(thrice), QStringLiteral("Nouvelle tentative bientôt (4 essai(s)) · Serveur occupé"));
+    EXPECT_EQ(row(blocked), blockedLine.data());
+    EXPECT_EQ(button(blocked, "retryButton"), retry.data());
+    EXPECT_TRUE(retry->hasFocus());
+
+    // The queue changes: a new line below, the focus where it was.
+    const OutboxItem added = addItem(QStringLiteral("Client Salma"), QStringLiteral("/agency/customers.php"),
+                                     OutboxStatus::needsResolution, 0, QStringLiteral("Refusé"));
+    ASSERT_NE(row(added), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return row(blocked)->y() < row(added)->y(); }));
+    EXPECT_TRUE(retry->hasFocus());
+
+    // Tab follows the lines in reading order, the payment's button made again included.
+    flush()->setFocus(Qt::TabFocusReason);
+    const QList<QPushButton*> order{button(thrice, "discardButton"), retry.data(), button(blocked, "discardButton"),
+                                    button(added, "retryButton"), button(added, "discardButton")};
+    for (QPushButton* expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected) << expected->accessibleDescription().toStdString();
+    }
+
+    // Space on "Réessayer" puts the operation back in the queue.
+    server.close();
+    retry->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(retry, Qt::Key_Space);
+    EXPECT_EQ(detail(blocked), QStringLiteral("Enregistré sur ce PC, en attente d'envoi"));
+    EXPECT_EQ(row(blocked), blockedLine.data());
+    ASSERT_TRUE(waitUntil([&] { return !sync().busy(); }));
+}

@@ -617,3 +617,63 @@ TEST_F(SyncTest, StartSchedulesAPassAndDisposeStopsNotifying)
     ASSERT_TRUE(waitUntil([&] { return sync.items().isEmpty() && !sync.busy(); }));
     EXPECT_EQ(changed.count(), 0);
 }
+
+TEST_F(SyncTest, TheSnapshotIsTheQueueWheneverTheServiceTellsOfIt)
+{
+    server.on(kPrefix + L("/agency/expenses.php"), created(5));
+    server.on(kPrefix + kCustomers, refused(422, "validation", "Téléphone invalide"));
+    server.on(kPrefix + L("/agency/payments.php"), refused(503));
+    // Listeners read the snapshot when told: at every notification, and as
+    // each item of a pass leaves, it must be what the table holds.
+    int checks = 0;
+    const auto check = [&](const char* when) {
+        ++checks;
+        EXPECT_EQ(sync.snapshot(), store->outboxAll()) << when;
+    };
+    QObject::connect(&sync, &SyncService::changed, &sync, [&] { check("changed"); });
+    QObject::connect(&sync, &SyncService::sendingChanged, &sync, [&] { check("sendingChanged"); });
+
+    const OutboxItem expense = queue(L("/agency/expenses.php"));
+    const OutboxItem customer = queue(kCustomers, {}, L("r1"), L("POST"), L("customer.create"));
+    const OutboxItem contract = queue(kQuick, {{L("customer_id"), L("local:r1")}});
+    const OutboxItem payment = queue(L("/agency/payments.php"), {{L("contract_id"), 12}});
+    flush(); // sent, set aside, waiting on it, tried again later
+
+    ASSERT_EQ(sync.snapshot().size(), 3);
+    EXPECT_EQ(sync.snapshot()[0].id, customer.id);
+    EXPECT_EQ(sync.snapshot()[1].error, kDepends);
+    EXPECT_EQ(sync.snapshot()[2].attempts, 1);
+    EXPECT_EQ(sync.blocked(), 2);
+
+    sync.retry(customer);
+    EXPECT_EQ(sync.blocked(), 0);
+    sync.discard(payment);
+    EXPECT_EQ(sync.snapshot().size(), 2);
+    EXPECT_GE(checks, 4 + 2 + 3 + 2) << "enqueues, the pass's start and end, three items on their way, retry, discard";
+    (void)expense;
+    (void)contract;
+}
+
+TEST_F(SyncTest, WritesMadeElsewhereShowOnReloadAndASignOutEmptiesTheSnapshot)
+{
+    queue(L("/agency/expenses.php"));
+    store->outboxAdd(queuedPayment());
+    EXPECT_EQ(sync.snapshot().size(), 1) << "read only when told";
+
+    QSignalSpy changed(&sync, &SyncService::changed);
+    sync.reload();
+    EXPECT_EQ(sync.snapshot(), store->outboxAll());
+    EXPECT_EQ(sync.snapshot().size(), 2);
+    EXPECT_EQ(changed.count(), 1);
+    sync.reload();
+    EXPECT_EQ(changed.count(), 1) << "nothing new, nothing told";
+
+    // The session's own listeners (the shell's frame) already see the wiped queue.
+    qsizetype seenBySessionListener = -1;
+    QObject::connect(&session, &Session::changed, &sync, [&] { seenBySessionListener = sync.snapshot().size(); });
+    session.signOut();
+    EXPECT_EQ(seenBySessionListener, 0);
+    EXPECT_TRUE(sync.snapshot().isEmpty());
+    EXPECT_EQ(sync.blocked(), 0);
+    EXPECT_EQ(changed.count(), 2);
+}
