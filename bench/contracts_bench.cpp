@@ -145,7 +145,7 @@ int main(int argc, char** argv)
     settings.dataDir = dir.path();
     Services services(std::move(store), std::move(session), settings);
 
-    QuillmarApp::setHomeFactory([](bool, QWidget* parent) -> QWidget* { return new ContractsScreen(parent); });
+    QuillmarApp::setHomeFactory([&services](bool, QWidget* parent) -> QWidget* { return new ContractsScreen(services, parent); });
     QuillmarApp root(services);
     root.resize(1600, 900);
     root.show();

@@ -202,9 +202,10 @@ Figures measure(Services& services, int rows, bool breakdown)
     store.cachePut(key, QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact)));
     store.kvSet(QStringLiteral("total.") + key, QString::number(rows));
     queue(store, rows);
+    services.syncService().reload(); // written straight to the table
 
     DataListScreen* list = nullptr;
-    QuillmarApp::setHomeFactory([&](bool, QWidget* parent) -> QWidget* { return list = new DataListScreen(contractsConfig(), parent); });
+    QuillmarApp::setHomeFactory([&](bool, QWidget* parent) -> QWidget* { return list = new DataListScreen(contractsConfig(), &services, parent); });
     QuillmarApp root(services);
     root.resize(1366, 820);
     root.show();

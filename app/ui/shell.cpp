@@ -43,9 +43,9 @@ const QColor kSidebar(0x0F, 0x17, 0x2A);
 const QColor kSidebarHover(0x1E, 0x29, 0x3B);
 const QColor kSidebarText(0xA5, 0xB4, 0xCC);
 
-QMap<int, Shell::PageFactory>& pageFactories()
+QMap<int, PageFactory>& pageOverrides()
 {
-    static QMap<int, Shell::PageFactory> factories;
+    static QMap<int, PageFactory> factories;
     return factories;
 }
 
@@ -72,39 +72,16 @@ QPixmap logoPixmap(QSize size)
 
 } // namespace
 
-const QList<Nav>& navEntries()
-{
-    static const QList<Nav> entries = {
-        {QStringLiteral("Tableau de bord"), QStringLiteral("layout-dashboard")},
-        {QStringLiteral("Réservations"), QStringLiteral("calendar-check")},
-        {QStringLiteral("Demandes en ligne"), QStringLiteral("mail-warning")},
-        {QStringLiteral("Contrats"), QStringLiteral("file-text")},
-        {QStringLiteral("Voitures"), QStringLiteral("car")},
-        {QStringLiteral("Clients"), QStringLiteral("users")},
-        {QStringLiteral("Caisse"), QStringLiteral("wallet")},
-        {QStringLiteral("Dépenses"), QStringLiteral("receipt")},
-        {QStringLiteral("Factures"), QStringLiteral("receipt-text")},
-        {QStringLiteral("Devis"), QStringLiteral("file-badge")},
-        {QStringLiteral("Calendrier"), QStringLiteral("calendar-days")},
-        {QStringLiteral("Rapports"), QStringLiteral("chart-column")},
-        {QStringLiteral("GPS"), QStringLiteral("satellite")},
-        {QStringLiteral("Gestion"), QStringLiteral("sliders-horizontal")},
-        {QStringLiteral("Administration"), QStringLiteral("shield-check")},
-        {QStringLiteral("Synchronisation"), QStringLiteral("cloud-upload")},
-    };
-    return entries;
-}
-
 // ---------------------------------------------------------------- NavTile
 
-NavTile::NavTile(int index, const Nav& nav, QWidget* parent) : QAbstractButton(parent), m_nav(nav)
+NavTile::NavTile(int index, const PageEntry& page, QWidget* parent) : QAbstractButton(parent), m_nav(page)
 {
     // A page tab to assistive technology, selected with its page; its press action opens it.
     registerPageTab("quillmar::NavTile");
     setObjectName(QStringLiteral("nav_%1").arg(index));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(quillmar::tr(nav.label));
+    setAccessibleName(quillmar::tr(page.label));
     setCheckable(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     setAttribute(Qt::WA_Hover);
@@ -335,9 +312,12 @@ Banner::Banner(Tone tone, const QString& iconName, const QString& text, const QS
 
 // ---------------------------------------------------------------- Shell
 
-void Shell::registerPage(int index, PageFactory factory)
+void Shell::overridePage(int index, PageFactory factory)
 {
-    pageFactories()[index] = std::move(factory);
+    if (factory)
+        pageOverrides()[index] = std::move(factory);
+    else
+        pageOverrides().remove(index);
 }
 
 int Shell::processPage()
@@ -347,7 +327,7 @@ int Shell::processPage()
 
 void Shell::setProcessPage(int index)
 {
-    processPageValue() = qBound(0, index, int(navEntries().size()) - 1);
+    processPageValue() = qBound(0, index, int(pages().size()) - 1);
 }
 
 QString Shell::signOutText(int queued)
@@ -403,12 +383,12 @@ Shell::Shell(QWidget* parent) : QWidget(parent)
     m_tilesLayout = new QVBoxLayout;
     m_tilesLayout->setSpacing(4);
     m_navLayout->addLayout(m_tilesLayout);
-    const auto& entries = navEntries();
+    const auto& entries = pages();
     for (int i = 0; i < entries.size(); ++i) {
         auto* tile = new NavTile(i, entries[i], m_sidebar);
         connect(tile, &QAbstractButton::clicked, this, [this, i] { selectPage(i); });
         m_tiles.append(tile);
-        if (i == 15) {
+        if (entries[i].section == NavSection::footer) {
             // "Synchronisation" sits at the bottom, apart from the business entries.
             m_navLayout->addStretch(1);
             m_navLayout->addWidget(tile);
@@ -475,7 +455,7 @@ Shell::Shell(QWidget* parent) : QWidget(parent)
     bar->addWidget(m_title, 1);
     m_pending = new ClickablePill(QString(), Tone::warning, QStringLiteral("cloud-upload"), topBar);
     m_pending->setObjectName(QStringLiteral("pendingPill"));
-    connect(m_pending, &ClickablePill::clicked, this, [this] { selectPage(15); });
+    connect(m_pending, &ClickablePill::clicked, this, [this] { selectPage(pageIndex(PageId::sync)); });
     bar->addWidget(m_pending);
     m_connection = new Pill(QStringLiteral("En ligne"), Tone::success, QString(), true, topBar);
     m_connection->setObjectName(QStringLiteral("connectionPill"));
@@ -622,12 +602,12 @@ void Shell::applyCompact()
 
 void Shell::selectPage(int index)
 {
-    index = qBound(0, index, int(navEntries().size()) - 1);
+    index = qBound(0, index, int(pages().size()) - 1);
     m_page = index;
     setProcessPage(index);
     for (int i = 0; i < m_tiles.size(); ++i)
         m_tiles[i]->setSelected(i == index);
-    m_title->setFr(navEntries()[index].label);
+    m_title->setFr(pages()[index].label);
     // The keyboard stays where it was, unless it was on the page going away.
     QWidget* focus = QApplication::focusWidget();
     const bool focusOnPage = !focus || (m_current && m_current->isAncestorOf(focus));
@@ -637,10 +617,10 @@ void Shell::selectPage(int index)
         m_current->deleteLater();
     }
     QWidget* host = m_column->parentWidget();
-    const auto factory = pageFactories().value(index);
-    QWidget* page = factory ? factory(host) : nullptr;
+    const PageFactory factory = pageOverrides().value(index, pages()[index].make);
+    QWidget* page = factory && m_services ? factory(*m_services, host) : nullptr;
     if (!page) {
-        auto* empty = new EmptyState(navEntries()[index].icon, navEntries()[index].label, QString(), host);
+        auto* empty = new EmptyState(pages()[index].icon, pages()[index].label, QString(), host);
         empty->setObjectName(QStringLiteral("pageNotBuilt"));
         page = empty;
     }
@@ -689,7 +669,7 @@ void Shell::refreshFrame()
     m_user->setVerbatim(bidi(user));
     m_avatar->setText(user.isEmpty() ? QStringLiteral("?") : user.left(1).toUpper());
     if (!m_tiles.isEmpty())
-        m_tiles.last()->setBadge(queued);
+        m_tiles[pageIndex(PageId::sync)]->setBadge(queued);
 
     if (queued > 0) {
         m_pending->setFr(syncService.busy() ? QStringLiteral("Synchronisation…")

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include "quillmar_export.h"
+#include "ui/pages.h"
 #include "ui/widgets/pill.h"
 #include "ui/widgets/tone.h"
 
@@ -25,20 +26,11 @@ class Services;
 class Text;
 class IconButton;
 
-/// One entry of the navigation: a French label and an icon.
-struct Nav {
-    QString label;
-    QString icon;
-};
-
-/// The sixteen navigation entries; an entry's index is its page index.
-QUILLMAR_EXPORT const QList<Nav>& navEntries();
-
 /// A navigation tile of the sidebar.
 class QUILLMAR_EXPORT NavTile : public QAbstractButton {
     Q_OBJECT
 public:
-    NavTile(int index, const Nav& nav, QWidget* parent = nullptr);
+    NavTile(int index, const PageEntry& page, QWidget* parent = nullptr);
     void setSelected(bool selected);
     void setBadge(int count);
     void setCompact(bool compact);
@@ -56,7 +48,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    Nav m_nav;
+    PageEntry m_nav;
     bool m_keyboardFocus = false;
     bool m_selected = false;
     int m_badge = 0;
@@ -98,13 +90,12 @@ private:
 class QUILLMAR_EXPORT Shell : public QWidget {
     Q_OBJECT
 public:
-    using PageFactory = std::function<QWidget*(QWidget* parent)>;
-
     explicit Shell(QWidget* parent = nullptr);
     ~Shell() override;
 
-    /// How page `index` is built (each page's own code registers itself).
-    static void registerPage(int index, PageFactory factory);
+    /// Makes page `index` with `factory` instead of its entry in `pages()`, in
+    /// every shell of the process (tests); an empty factory restores the table's.
+    static void overridePage(int index, PageFactory factory);
     /// The page index a new shell opens on (process-wide, starts at 0).
     static int processPage();
     static void setProcessPage(int index);

@@ -36,7 +36,7 @@ QString fullName(const QJsonObject& r)
         .trimmed();
 }
 
-QWidget* customersPage(QWidget* parent)
+QWidget* customersPage(Services& services, QWidget* parent)
 {
     DataListConfig c;
     c.id = QStringLiteral("customers");
@@ -54,7 +54,7 @@ QWidget* customersPage(QWidget* parent)
                 rows.append(op.body);
         return rows;
     };
-    return new DataListScreen(c, parent);
+    return new DataListScreen(c, &services, parent);
 }
 
 struct ShellE2E : ::testing::Test {
@@ -74,7 +74,7 @@ struct ShellE2E : ::testing::Test {
         settings.server = server.url();
         settings.dataDir = dir.path();
         services = new Services(std::move(store), std::move(session), settings);
-        Shell::registerPage(kClientsPage, customersPage);
+        Shell::overridePage(kClientsPage, customersPage);
         Shell::setProcessPage(kClientsPage);
         QuillmarApp::setHomeFactory([](bool signedIn, QWidget* parent) -> QWidget* {
             if (signedIn)
@@ -93,7 +93,7 @@ struct ShellE2E : ::testing::Test {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete services;
         QuillmarApp::setHomeFactory({});
-        Shell::registerPage(kClientsPage, nullptr);
+        Shell::overridePage(kClientsPage, nullptr);
         Shell::setProcessPage(0);
     }
 

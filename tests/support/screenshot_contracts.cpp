@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "app_scope.h"
 #include "core/outbox.h"
 #include "core/repo.h"
 #include "core/session.h"
@@ -165,7 +166,7 @@ bool loaded(QWidget* page)
 
 } // namespace
 
-QUILLMAR_SCREENSHOT("contracts", [](QWidget* parent) -> QWidget* { return new ContractsScreen(parent); }, seed, false,
+QUILLMAR_SCREENSHOT("contracts", [](QWidget* parent) -> QWidget* { return new ContractsScreen(AppScope::of(parent), parent); }, seed, false,
                     loaded<ContractsScreen>);
-QUILLMAR_SCREENSHOT("caisse", [](QWidget* parent) -> QWidget* { return new CaisseScreen(parent); }, seed, false,
+QUILLMAR_SCREENSHOT("caisse", [](QWidget* parent) -> QWidget* { return new CaisseScreen(AppScope::of(parent), parent); }, seed, false,
                     loaded<CaisseScreen>);

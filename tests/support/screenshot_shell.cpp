@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app_scope.h"
 #include "core/repo.h"
 #include "core/session.h"
 #include "core/store.h"
@@ -199,7 +200,7 @@ private:
 
 bool addShellPages()
 {
-    for (int i = 0; i < int(navEntries().size()); ++i) {
+    for (int i = 0; i < int(pages().size()); ++i) {
         shots::Page page;
         page.name = QStringLiteral("shell-%1").arg(i, 2, 10, QLatin1Char('0'));
         page.prepare = [i](Services& s) {
@@ -231,6 +232,6 @@ const bool kShellPages = addShellPages();
 } // namespace
 
 QUILLMAR_SCREENSHOT(
-    "data-list", [](QWidget* parent) -> QWidget* { return new DataListScreen(customersList(), parent); }, seed, false,
+    "data-list", [](QWidget* parent) -> QWidget* { return new DataListScreen(customersList(), &AppScope::of(parent), parent); }, seed, false,
     listReady);
 QUILLMAR_SCREENSHOT("form-dialog", [](QWidget* parent) -> QWidget* { return new DialogStage(parent); }, seed);

@@ -3,7 +3,7 @@
 // Pages rendered by the screenshot program (quillmar_screenshots). A page is
 // registered once, in any source file of that program, with one line:
 //
-//   QUILLMAR_SCREENSHOT("contracts", [](QWidget* parent) { return new ContractsScreen(parent); });
+//   QUILLMAR_SCREENSHOT("contracts", [](QWidget* parent) { return new ContractsScreen(AppScope::of(parent), parent); });
 //
 // or, for more control, with a `Page` given to `shots::add`.
 

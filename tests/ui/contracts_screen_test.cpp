@@ -133,7 +133,7 @@ struct ScreenTest : ::testing::Test {
     template <typename Screen>
     Screen* show()
     {
-        QuillmarApp::setHomeFactory([](bool, QWidget* parent) -> QWidget* { return new Screen(parent); });
+        QuillmarApp::setHomeFactory([this](bool, QWidget* parent) -> QWidget* { return new Screen(*services, parent); });
         root = new QuillmarApp(*services);
         root->resize(1500, 900);
         root->show();

@@ -76,7 +76,7 @@ struct ListTest : UiEnv {
     {
         const DataListConfig c = config;
         showRoot([this, c](bool, QWidget* parent) -> QWidget* {
-            list = new DataListScreen(c, parent);
+            list = new DataListScreen(c, services, parent);
             // The model is checked against the item-model contract all along.
             new QAbstractItemModelTester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal, list);
             return list;

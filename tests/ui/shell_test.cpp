@@ -50,7 +50,7 @@ struct ShellTest : UiEnv {
 };
 
 /// A list page used where the shell's page must hold state.
-QWidget* customersPage(QWidget* parent)
+QWidget* customersPage(Services& services, QWidget* parent)
 {
     DataListConfig c;
     c.id = QStringLiteral("customers");
@@ -60,7 +60,7 @@ QWidget* customersPage(QWidget* parent)
     c.emptyText = QStringLiteral("Aucun client");
     c.emptyIcon = QStringLiteral("users");
     c.countNoun = QStringLiteral("clients");
-    return new DataListScreen(c, parent);
+    return new DataListScreen(c, &services, parent);
 }
 
 } // namespace
@@ -68,7 +68,7 @@ QWidget* customersPage(QWidget* parent)
 TEST_F(ShellTest, EmptyOutboxShowsNoPendingPillNoBadgeAndTheDataWarningOnSignOut)
 {
     showShell();
-    EXPECT_EQ(navEntries().size(), 16);
+    EXPECT_EQ(pages().size(), 16);
     EXPECT_EQ(find<Text>(QStringLiteral("agencyName"))->text(), QStringLiteral("Atlas Cars"));
     EXPECT_EQ(find<Text>(QStringLiteral("userName"))->text(), QStringLiteral("Samira Bennani"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("avatar"))->text(), QStringLiteral("S"));
@@ -250,8 +250,8 @@ TEST_F(ShellTest, TheSidebarTightensBelow800PixelsOfHeight)
 
 TEST_F(ShellTest, APageLeftAndEnteredAgainStartsFreshAndTheChoiceOutlivesTheShell)
 {
-    Shell::registerPage(5, customersPage);
-    Shell::registerPage(12, [](QWidget*) -> QWidget* { return nullptr; }); // not built
+    Shell::overridePage(5, customersPage);
+    Shell::overridePage(12, [](Services&, QWidget*) -> QWidget* { return nullptr; }); // not built
     showShell();
 
     QTest::mouseClick(tile(5), Qt::LeftButton);
@@ -280,13 +280,13 @@ TEST_F(ShellTest, APageLeftAndEnteredAgainStartsFreshAndTheChoiceOutlivesTheShel
     auto* sidebar = find<QWidget>(QStringLiteral("sidebar"));
     EXPECT_GT(sidebar->x(), shell()->currentPage()->mapTo(shell(), QPoint(0, 0)).x());
     EXPECT_EQ(find<Text>(QStringLiteral("pageTitle"))->text(), QStringLiteral("الزبناء"));
-    Shell::registerPage(5, nullptr);
-    Shell::registerPage(12, nullptr);
+    Shell::overridePage(5, nullptr);
+    Shell::overridePage(12, nullptr);
 }
 
 TEST_F(ShellTest, KeyboardAndAccessibility)
 {
-    Shell::registerPage(5, customersPage);
+    Shell::overridePage(5, customersPage);
     showShell();
     QTest::mouseClick(tile(5), Qt::LeftButton);
     auto* list = qobject_cast<DataListScreen*>(shell()->currentPage());
@@ -314,22 +314,22 @@ TEST_F(ShellTest, KeyboardAndAccessibility)
         EXPECT_EQ(b->accessibleName(), QString::fromUtf8(text));
     }
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(tile(i)->accessibleName(), navEntries()[i].label);
+        EXPECT_EQ(tile(i)->accessibleName(), pages()[i].label);
     // Tab goes through the entries in order.
     tile(0)->setFocus();
     QTest::keyClick(tile(0), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), tile(1));
-    Shell::registerPage(5, nullptr);
+    Shell::overridePage(5, nullptr);
 }
 
 TEST_F(ShellTest, SidebarEntriesArePageTabsThatOpenTheirPageHoweverActivated)
 {
-    Shell::registerPage(5, customersPage);
+    Shell::overridePage(5, customersPage);
     showShell();
     QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(tile(5));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->role(), QAccessible::PageTab);
-    EXPECT_EQ(entry->text(QAccessible::Name), navEntries()[5].label);
+    EXPECT_EQ(entry->text(QAccessible::Name), pages()[5].label);
     ASSERT_NE(entry->actionInterface(), nullptr);
     const QStringList actions = entry->actionInterface()->actionNames();
     ASSERT_FALSE(actions.isEmpty());
@@ -348,12 +348,12 @@ TEST_F(ShellTest, SidebarEntriesArePageTabsThatOpenTheirPageHoweverActivated)
     }
     // Selecting the page again from the keyboard does not take the focus away from the sidebar.
     EXPECT_EQ(QApplication::focusWidget(), tile(4));
-    Shell::registerPage(5, nullptr);
+    Shell::overridePage(5, nullptr);
 }
 
 TEST_F(ShellTest, AfterSignInTheKeyboardIsOnThePage)
 {
-    Shell::registerPage(0, customersPage);
+    Shell::overridePage(0, customersPage);
     showRoot();
     server.on(QStringLiteral("/api/v1/auth/desktop_login.php"),
               ScriptedReply::json({{QStringLiteral("access_token"), QStringLiteral("A9")},
@@ -368,5 +368,5 @@ TEST_F(ShellTest, AfterSignInTheKeyboardIsOnThePage)
     auto* list = qobject_cast<DataListScreen*>(shell()->currentPage());
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == list->searchBox(); }));
-    Shell::registerPage(0, nullptr);
+    Shell::overridePage(0, nullptr);
 }

@@ -20,7 +20,7 @@ struct SyncScreenTest : UiEnv {
     void showScreen()
     {
         signedIn();
-        showRoot([this](bool, QWidget* parent) -> QWidget* { return screen = new SyncScreen(parent); });
+        showRoot([this](bool, QWidget* parent) -> QWidget* { return screen = new SyncScreen(*services, parent); });
         ASSERT_NE(screen, nullptr);
     }
 

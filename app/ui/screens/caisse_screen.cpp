@@ -164,7 +164,8 @@ QCoro::Task<bool> newCaisseMovement(QWidget* context)
 
 // ---------------------------------------------------------------- totals
 
-CaisseTotalsBlock::CaisseTotalsBlock(QJsonObject summary, QWidget* parent) : QWidget(parent), m_summary(std::move(summary))
+CaisseTotalsBlock::CaisseTotalsBlock(QJsonObject summary, Services* services, QWidget* parent)
+    : QWidget(parent), m_summary(std::move(summary)), m_services(services)
 {
     setObjectName(S("caisseTotals"));
     auto* column = new QVBoxLayout(this);
@@ -188,6 +189,8 @@ CaisseTotalsBlock::CaisseTotalsBlock(QJsonObject summary, QWidget* parent) : QWi
     pillRow->addWidget(m_pill);
     pillRow->addStretch(1);
     column->addLayout(pillRow);
+    if (m_services)
+        connect(&m_services->syncService(), &SyncService::changed, this, &CaisseTotalsBlock::refresh);
     refresh();
 }
 
@@ -197,25 +200,10 @@ void CaisseTotalsBlock::setSummary(QJsonObject summary)
     refresh();
 }
 
-void CaisseTotalsBlock::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_services)
-        return;
-    m_services = AppScope::find(this);
-    if (!m_services)
-        return;
-    connect(&m_services->syncService(), &SyncService::changed, this, &CaisseTotalsBlock::refresh);
-    refresh();
-}
-
 void CaisseTotalsBlock::refresh()
 {
-    Services* services = m_services ? m_services : AppScope::find(this);
-    QList<OutboxItem> items;
-    if (services)
-        items = services->store().outboxAll();
-    const QList<QJsonObject> queued = queuedMovements(items);
+    const QList<QJsonObject> queued =
+        queuedMovements(m_services ? m_services->syncService().snapshot() : QList<OutboxItem>());
     const CaisseTotals totals = CaisseTotals::of(m_summary, queued);
     m_in->setValue(dh(totals.in));
     m_out->setValue(dh(totals.out));
@@ -230,7 +218,7 @@ void CaisseTotalsBlock::refresh()
 
 // ---------------------------------------------------------------- screen
 
-CaisseScreen::CaisseScreen(QWidget* parent) : QWidget(parent)
+CaisseScreen::CaisseScreen(Services& services, QWidget* parent) : QWidget(parent)
 {
     setObjectName(S("caisseScreen"));
     DataListConfig c;
@@ -252,8 +240,8 @@ CaisseScreen::CaisseScreen(QWidget* parent) : QWidget(parent)
         return add;
     };
     // The totals come with the server's summary: none until a result has one.
-    c.header = [](QWidget* parent, const std::optional<QJsonObject>& summary) -> QWidget* {
-        return summary ? new CaisseTotalsBlock(*summary, parent) : nullptr;
+    c.header = [&services](QWidget* parent, const std::optional<QJsonObject>& summary) -> QWidget* {
+        return summary ? new CaisseTotalsBlock(*summary, &services, parent) : nullptr;
     };
     c.updateHeader = [](QWidget* header, const std::optional<QJsonObject>& summary) {
         auto* block = qobject_cast<CaisseTotalsBlock*>(header);
@@ -290,15 +278,8 @@ CaisseScreen::CaisseScreen(QWidget* parent) : QWidget(parent)
     };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_list = new DataListScreen(std::move(c), this);
+    m_list = new DataListScreen(std::move(c), &services, this);
     layout->addWidget(m_list);
 }
-
-namespace {
-const bool kRegistered = [] {
-    Shell::registerPage(6, [](QWidget* parent) { return new CaisseScreen(parent); });
-    return true;
-}();
-} // namespace
 
 } // namespace quillmar

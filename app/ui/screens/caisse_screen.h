@@ -41,7 +41,7 @@ QUILLMAR_EXPORT QCoro::Task<bool> newCaisseMovement(QWidget* context);
 class QUILLMAR_EXPORT CaisseScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit CaisseScreen(QWidget* parent = nullptr);
+    CaisseScreen(Services& services, QWidget* parent = nullptr);
     DataListScreen* list() const { return m_list; }
 
 private:
@@ -55,18 +55,16 @@ private:
 class QUILLMAR_EXPORT CaisseTotalsBlock : public QWidget {
     Q_OBJECT
 public:
-    CaisseTotalsBlock(QJsonObject summary, QWidget* parent = nullptr);
+    /// The totals of `summary` with the queued movements of `services` (none: the summary alone).
+    CaisseTotalsBlock(QJsonObject summary, Services* services, QWidget* parent = nullptr);
     /// Shows the totals of a new summary of the server.
     void setSummary(QJsonObject summary);
-    /// Reads the outbox again and shows the totals.
+    /// Shows the totals with the queue as it stands.
     void refresh();
     Kpi* inFigure() const { return m_in; }
     Kpi* outFigure() const { return m_out; }
     Kpi* balanceFigure() const { return m_balance; }
     Pill* queuedPill() const { return m_pill; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     QJsonObject m_summary;

@@ -413,12 +413,12 @@ QList<int> ContractsScreen::yearChoices(int currentYear)
     return years;
 }
 
-ContractsScreen::ContractsScreen(QWidget* parent) : QWidget(parent)
+ContractsScreen::ContractsScreen(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
     setObjectName(S("contractsScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_list = new DataListScreen(config(), this);
+    m_list = new DataListScreen(config(), &m_services, this);
     layout->addWidget(m_list);
 }
 
@@ -467,10 +467,7 @@ DataListConfig ContractsScreen::config()
         row->addWidget(create);
         return box;
     };
-    c.pendingRows = [this](const QList<OutboxItem>& items) {
-        Services* services = AppScope::find(this);
-        return pendingContractRows(items, services ? &services->store() : nullptr);
-    };
+    c.pendingRows = [this](const QList<OutboxItem>& items) { return pendingContractRows(items, &m_services.store()); };
     c.mergePending = [](const QList<QJsonObject>& rows, const QList<OutboxItem>& items) { return applyQueued(rows, items); };
     c.footer = [this](QWidget* parent, const QList<QJsonObject>& rows) {
         QWidget* bar = summaryBar(parent);
@@ -684,10 +681,10 @@ namespace {
 
 /// Waits for a PDF being fetched or drawn and opens it, if the screen is
 /// still there (run through `launch`, which shows a failure).
-QCoro::Task<> openWhenReady(QPointer<ContractsScreen> self, QCoro::Task<QString> file)
+QCoro::Task<> openWhenReady(QPointer<ContractsScreen> self, PdfService& pdfs, QCoro::Task<QString> file)
 {
     const QString path = co_await std::move(file);
-    if (self && !AppScope::of(self).pdfService().open(path))
+    if (self && !pdfs.open(path))
         snack(self, QString::fromUtf8("Le fichier n'a pas pu être ouvert."), false);
 }
 
@@ -696,15 +693,15 @@ QCoro::Task<> openWhenReady(QPointer<ContractsScreen> self, QCoro::Task<QString>
 void ContractsScreen::openPdf(const QJsonObject& row)
 {
     snack(this, S("Préparation du PDF…"));
-    auto file = AppScope::of(this).pdfService().contract(textOf(row, "id"));
-    launch(this, openWhenReady(QPointer<ContractsScreen>(this), std::move(file)));
+    auto file = m_services.pdfService().contract(textOf(row, "id"));
+    launch(this, openWhenReady(QPointer<ContractsScreen>(this), m_services.pdfService(), std::move(file)));
 }
 
 void ContractsScreen::openProvisional(const QJsonObject& row)
 {
-    Services& services = AppScope::of(this);
+    Services& services = m_services;
     auto file = services.pdfService().provisional(row, services.session().agencyName());
-    launch(this, openWhenReady(QPointer<ContractsScreen>(this), std::move(file)));
+    launch(this, openWhenReady(QPointer<ContractsScreen>(this), m_services.pdfService(), std::move(file)));
 }
 
 QList<QJsonObject> ContractsScreen::shownContracts() const
@@ -742,13 +739,5 @@ void ContractsScreen::exportCsv()
         snack(this, trf(S("Export impossible : {0}"), {quillmar::tr(failure.message())}), false);
     }
 }
-
-namespace {
-// The page registers itself with the shell.
-const bool kRegistered = [] {
-    Shell::registerPage(3, [](QWidget* parent) { return new ContractsScreen(parent); });
-    return true;
-}();
-} // namespace
 
 } // namespace quillmar

@@ -20,6 +20,7 @@ class QComboBox;
 
 namespace quillmar {
 
+class Services;
 class SqlStore;
 class Text;
 
@@ -101,7 +102,7 @@ public:
     /// Opens the new-contract dialog.
     using NewContractDialog = std::function<void(QWidget* context)>;
 
-    explicit ContractsScreen(QWidget* parent = nullptr);
+    ContractsScreen(Services& services, QWidget* parent = nullptr);
 
     /// The photos dialog (the photos button and the return's photo question
     /// exist only once it is set).
@@ -131,6 +132,7 @@ public:
     static QList<int> yearChoices(int currentYear);
 
 private:
+    Services& m_services;
     DataListConfig config();
     QWidget* filters(QWidget* parent);
     QWidget* summaryBar(QWidget* parent);

@@ -238,7 +238,7 @@ private:
     Button* m_discard = nullptr;
 };
 
-SyncScreen::SyncScreen(QWidget* parent) : QWidget(parent)
+SyncScreen::SyncScreen(Services& services, QWidget* parent) : QWidget(parent), m_services(&services)
 {
     setObjectName(QStringLiteral("syncScreen"));
     auto* outer = new QVBoxLayout(this);
@@ -298,6 +298,10 @@ SyncScreen::SyncScreen(QWidget* parent) : QWidget(parent)
     m_rows->setSpacing(0);
     col->addWidget(m_operations);
     col->addStretch();
+
+    connect(&services.syncService(), &SyncService::changed, this, &SyncScreen::refresh);
+    connect(&services.syncService(), &SyncService::sendingChanged, this, &SyncScreen::refresh);
+    connect(&services.session(), &Session::changed, this, &SyncScreen::refresh);
 }
 
 SyncScreen::~SyncScreen() = default;
@@ -305,14 +309,6 @@ SyncScreen::~SyncScreen() = default;
 void SyncScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_services)
-        return;
-    m_services = AppScope::find(this);
-    if (!m_services)
-        return;
-    connect(&m_services->syncService(), &SyncService::changed, this, &SyncScreen::refresh);
-    connect(&m_services->syncService(), &SyncService::sendingChanged, this, &SyncScreen::refresh);
-    connect(&m_services->session(), &Session::changed, this, &SyncScreen::refresh);
     refresh();
 }
 
@@ -446,13 +442,5 @@ void SyncScreen::askDiscard(const OutboxItem& item)
 {
     launch(this, confirmDiscard(QPointer<SyncScreen>(this), m_services, item));
 }
-
-namespace {
-// The page registers itself with the shell.
-const bool kRegistered = [] {
-    Shell::registerPage(15, [](QWidget* parent) { return new SyncScreen(parent); });
-    return true;
-}();
-} // namespace
 
 } // namespace quillmar

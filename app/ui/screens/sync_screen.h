@@ -28,7 +28,7 @@ class OperationLine;
 class QUILLMAR_EXPORT SyncScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit SyncScreen(QWidget* parent = nullptr);
+    SyncScreen(Services& services, QWidget* parent = nullptr);
     ~SyncScreen() override;
 
     /// Shows the sync service's snapshot and state.

@@ -146,7 +146,8 @@ QString DataListScreen::stamp(const QDateTime& time)
     return trf(QStringLiteral("{0} à {1}"), {t.toString(QStringLiteral("dd/MM")), t.toString(QStringLiteral("HH:mm"))});
 }
 
-DataListScreen::DataListScreen(DataListConfig config, QWidget* parent) : QWidget(parent), m_config(std::move(config))
+DataListScreen::DataListScreen(DataListConfig config, Services* services, QWidget* parent)
+    : QWidget(parent), m_config(std::move(config)), m_services(services)
 {
     setObjectName(QStringLiteral("list_") + m_config.id);
     m_layout = new QVBoxLayout(this);
@@ -349,7 +350,6 @@ void DataListScreen::showEvent(QShowEvent* event)
     if (m_started)
         return;
     m_started = true;
-    m_services = AppScope::find(this);
     if (!m_services)
         return; // driven by hand (benchmarks)
     connect(m_services, &Services::revisionChanged, this, &DataListScreen::reload);
@@ -436,7 +436,7 @@ void DataListScreen::showResult(QList<QJsonObject> rows, bool fromCache, QDateTi
     rules.mergePending = m_config.mergePending;
     rules.rowFilter = m_config.rowFilter;
     rules.searchText = m_config.searchText;
-    m_outbox = m_services ? m_services->store().outboxAll() : QList<OutboxItem>();
+    m_outbox = m_services ? m_services->syncService().snapshot() : QList<OutboxItem>();
     m_rows.rebuild(rules, m_serverRows, m_outbox);
     showRows(m_rows.matching(m_search->text()), !first);
     orderTabs();
@@ -446,7 +446,7 @@ void DataListScreen::rebuild()
 {
     if (!m_haveResult)
         return;
-    QList<OutboxItem> outbox = m_services ? m_services->store().outboxAll() : QList<OutboxItem>();
+    QList<OutboxItem> outbox = m_services ? m_services->syncService().snapshot() : QList<OutboxItem>();
     rebuildWith(std::move(outbox));
 }
 
@@ -456,7 +456,7 @@ void DataListScreen::queueChanged()
         return;
     // The sync service also notifies when only its busy flag moved: the rows
     // are made again only when the queue itself changed.
-    QList<OutboxItem> outbox = m_services->store().outboxAll();
+    QList<OutboxItem> outbox = m_services->syncService().snapshot();
     if (outbox == m_outbox)
         return;
     rebuildWith(std::move(outbox));

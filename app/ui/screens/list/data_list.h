@@ -66,7 +66,8 @@ struct QUILLMAR_EXPORT DataListConfig {
 class QUILLMAR_EXPORT DataListScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit DataListScreen(DataListConfig config, QWidget* parent = nullptr);
+    /// A list over `services` (none: driven by hand, as the benchmarks do).
+    DataListScreen(DataListConfig config, Services* services, QWidget* parent = nullptr);
     ~DataListScreen() override;
 
     /// Reads the list again (toolbar button, F5, `Services::revision`).

@@ -1,0 +1,44 @@
+#include "ui/pages.h"
+
+#include "ui/screens/caisse_screen.h"
+#include "ui/screens/contracts_screen.h"
+#include "ui/screens/sync_screen.h"
+
+using namespace Qt::StringLiterals;
+
+namespace quillmar {
+
+namespace {
+
+template <typename Screen>
+PageFactory screen()
+{
+    return [](Services& services, QWidget* parent) -> QWidget* { return new Screen(services, parent); };
+}
+
+} // namespace
+
+const QList<PageEntry>& pages()
+{
+    static const QList<PageEntry> table = {
+        {PageId::dashboard, u"Tableau de bord"_s, u"layout-dashboard"_s},
+        {PageId::reservations, u"Réservations"_s, u"calendar-check"_s},
+        {PageId::bookingRequests, u"Demandes en ligne"_s, u"mail-warning"_s},
+        {PageId::contracts, u"Contrats"_s, u"file-text"_s, NavSection::business, screen<ContractsScreen>()},
+        {PageId::cars, u"Voitures"_s, u"car"_s},
+        {PageId::customers, u"Clients"_s, u"users"_s},
+        {PageId::cashRegister, u"Caisse"_s, u"wallet"_s, NavSection::business, screen<CaisseScreen>()},
+        {PageId::expenses, u"Dépenses"_s, u"receipt"_s},
+        {PageId::invoices, u"Factures"_s, u"receipt-text"_s},
+        {PageId::quotes, u"Devis"_s, u"file-badge"_s},
+        {PageId::calendar, u"Calendrier"_s, u"calendar-days"_s},
+        {PageId::reports, u"Rapports"_s, u"chart-column"_s},
+        {PageId::gps, u"GPS"_s, u"satellite"_s},
+        {PageId::management, u"Gestion"_s, u"sliders-horizontal"_s},
+        {PageId::administration, u"Administration"_s, u"shield-check"_s},
+        {PageId::sync, u"Synchronisation"_s, u"cloud-upload"_s, NavSection::footer, screen<SyncScreen>()},
+    };
+    return table;
+}
+
+} // namespace quillmar
