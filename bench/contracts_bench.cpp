@@ -22,7 +22,7 @@
 #include "services.h"
 #include "theme.h"
 #include "ui/root.h"
-#include "ui/screens/contracts_screen.h"
+#include "ui/screens/contracts/contracts_screen.h"
 
 using namespace quillmar;
 

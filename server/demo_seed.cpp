@@ -8,6 +8,8 @@
 
 #include <array>
 
+using namespace Qt::StringLiterals;
+
 namespace quillmar::server::demo {
 
 namespace {
@@ -89,10 +91,6 @@ const char* kAgents[] = {"Rachid", "Samira", "Youssef", "Karim", "Livraison aér
 const char* kFuels[] = {"plein", "3/4", "1/2", "1/4", "vide"};
 const char* kMethods[] = {"especes", "especes", "especes", "virement", "cheque", "carte"};
 
-QString S(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 QString phone(Random& r)
 {
@@ -108,15 +106,15 @@ QString ascii(QString s)
 {
     s = s.toLower();
     s.replace(QLatin1Char(' '), QLatin1Char('.'));
-    s.replace(S("é"), S("e"));
-    s.replace(S("è"), S("e"));
-    s.replace(S("ï"), S("i"));
+    s.replace(u"é"_s, u"e"_s);
+    s.replace(u"è"_s, u"e"_s);
+    s.replace(u"ï"_s, u"i"_s);
     return s;
 }
 
 QString timeText(Random& r, int fromHour, int toHour)
 {
-    return QStringLiteral("%1:%2").arg(r.range(fromHour, toHour), 2, 10, QLatin1Char('0')).arg(r.chance(50) ? S("00") : S("30"));
+    return QStringLiteral("%1:%2").arg(r.range(fromHour, toHour), 2, 10, QLatin1Char('0')).arg(r.chance(50) ? u"00"_s : u"30"_s);
 }
 
 struct Car {
@@ -132,11 +130,11 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
     const auto iso = [](const QDate& d) { return d.toString(Qt::ISODate); };
 
     const qint64 agency = db.insert(
-        S("INSERT INTO agencies(name, city, address, phone, email, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
-        {S("Atlas Location Auto"), S("Marrakech"), S("45, avenue Mohammed V, Guéliz"), S("+212 5 24 43 12 87"),
-         S("contact@atlas-location.ma"), now});
-    db.run(S("INSERT INTO users(agency_id, email, first_name, last_name, role, password_hash, is_demo, created_at) "
-             "VALUES (?1, ?2, 'Rachid', 'Alaoui', 'admin', ?3, 1, ?4)"),
+        u"INSERT INTO agencies(name, city, address, phone, email, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"_s,
+        {u"Atlas Location Auto"_s, u"Marrakech"_s, u"45, avenue Mohammed V, Guéliz"_s, u"+212 5 24 43 12 87"_s,
+         u"contact@atlas-location.ma"_s, now});
+    db.run(u"INSERT INTO users(agency_id, email, first_name, last_name, role, password_hash, is_demo, created_at) "
+             "VALUES (?1, ?2, 'Rachid', 'Alaoui', 'admin', ?3, 1, ?4)"_s,
            {agency, kEmail, passwordHash, now});
 
     // Cars.
@@ -146,18 +144,18 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
         const Model& m = kModels[i % std::size(kModels)];
         QString plate;
         do {
-            plate = QStringLiteral("%1-%2-%3").arg(r.range(10000, 99999)).arg(S(r.pick(kPlateLetters))).arg(r.pick(kRegions));
+            plate = QStringLiteral("%1-%2-%3").arg(r.range(10000, 99999)).arg(QString::fromUtf8(r.pick(kPlateLetters))).arg(r.pick(kRegions));
         } while (plates.contains(plate));
         plates.insert(plate);
         const int price = m.price + int(r.range(-2, 2)) * 10;
         const qint64 mileage = r.range(15000, 110000);
         const qint64 id = db.insert(
-            S("INSERT INTO cars(agency_id, brand, model, year, registration_number, price_c, weekly_c, monthly_c, fuel_type, "
+            u"INSERT INTO cars(agency_id, brand, model, year, registration_number, price_c, weekly_c, monthly_c, fuel_type, "
               "transmission, color, seats, doors, mileage, insurance_expiry, technical_inspection_expiry, "
               "registration_expiry, vignette_expiry, status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
-              "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, 'available', ?19)"),
-            {agency, S(m.brand), S(m.model), r.range(2018, 2024), plate, qint64(price) * 100, qint64(price) * 600,
-             qint64(price) * 2200, S(m.fuel), S(m.gearbox), S(r.pick(kColors)), m.seats, m.doors, mileage,
+              "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, 'available', ?19)"_s,
+            {agency, QString::fromUtf8(m.brand), QString::fromUtf8(m.model), r.range(2018, 2024), plate, qint64(price) * 100, qint64(price) * 600,
+             qint64(price) * 2200, QString::fromUtf8(m.fuel), QString::fromUtf8(m.gearbox), QString::fromUtf8(r.pick(kColors)), m.seats, m.doors, mileage,
              iso(today.addDays(r.range(-15, 360))), iso(today.addDays(r.range(-10, 360))),
              iso(today.addDays(r.range(30, 1500))), iso(QDate(today.year() + (today.month() == 12 ? 1 : 0), 1, 31)), now});
         cars.push_back(Car{id, price, mileage});
@@ -167,29 +165,29 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
     std::vector<qint64> customers;
     for (int i = 0; i < 300; ++i) {
         const bool woman = r.chance(40);
-        const QString first = S(woman ? r.pick(kFemaleFirst) : r.pick(kMaleFirst));
-        const QString last = S(r.pick(kLast));
-        const QString city = S(r.pick(kCities));
+        const QString first = QString::fromUtf8(woman ? r.pick(kFemaleFirst) : r.pick(kMaleFirst));
+        const QString last = QString::fromUtf8(r.pick(kLast));
+        const QString city = QString::fromUtf8(r.pick(kCities));
         const bool passportOnly = r.chance(6);
         const QString cin = passportOnly ? QString()
-                                         : QStringLiteral("%1%2").arg(S(r.pick(std::array{"BE", "BK", "EE", "J", "A", "BH", "CD", "G", "K", "X"})))
+                                         : QStringLiteral("%1%2").arg(QString::fromUtf8(r.pick(std::array{"BE", "BK", "EE", "J", "A", "BH", "CD", "G", "K", "X"})))
                                                .arg(r.range(100000, 999999));
-        const QString passport = passportOnly || r.chance(10) ? QStringLiteral("%1%2").arg(S(r.pick(std::array{"AB", "BZ", "UY", "VX"}))).arg(r.range(1000000, 9999999))
+        const QString passport = passportOnly || r.chance(10) ? QStringLiteral("%1%2").arg(QString::fromUtf8(r.pick(std::array{"AB", "BZ", "UY", "VX"}))).arg(r.range(1000000, 9999999))
                                                               : QString();
         const QDate birth(int(r.range(1960, 2003)), int(r.range(1, 12)), int(r.range(1, 28)));
         const QDate licence = birth.addYears(int(r.range(18, 30))).addDays(r.range(0, 300));
         const bool blacklisted = i % 75 == 17;
         customers.push_back(db.insert(
-            S("INSERT INTO customers(agency_id, first_name, last_name, phone, email, cin, passport_number, birth_date, "
+            u"INSERT INTO customers(agency_id, first_name, last_name, phone, email, cin, passport_number, birth_date, "
               "license_number, license_date, address, city, is_blacklisted, blacklist_reason, created_at) VALUES (?1, ?2, "
-              "?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"),
-            {agency, first, last, phone(r), r.chance(45) ? Param(ascii(first + S(".") + last) + S("@gmail.com")) : Param(nullptr),
+              "?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"_s,
+            {agency, first, last, phone(r), r.chance(45) ? Param(ascii(first + u"."_s + last) + u"@gmail.com"_s) : Param(nullptr),
              cin.isEmpty() ? Param(nullptr) : Param(cin), passport.isEmpty() ? Param(nullptr) : Param(passport), iso(birth),
              QStringLiteral("%1/%2").arg(r.range(1, 99), 2, 10, QLatin1Char('0')).arg(r.range(100000, 999999)),
              iso(licence.isValid() && licence < today ? licence : today.addYears(-2)),
-             QStringLiteral("%1, %2, %3").arg(r.range(1, 240)).arg(S(r.pick(kStreets)), city), city,
+             QStringLiteral("%1, %2, %3").arg(r.range(1, 240)).arg(QString::fromUtf8(r.pick(kStreets)), city), city,
              blacklisted ? 1 : 0,
-             blacklisted ? Param(S(r.pick(std::array{"Véhicule rendu endommagé sans déclaration", "Impayé de plusieurs jours",
+             blacklisted ? Param(QString::fromUtf8(r.pick(std::array{"Véhicule rendu endommagé sans déclaration", "Impayé de plusieurs jours",
                                                       "Chèque sans provision"})))
                          : Param(nullptr),
              now}));
@@ -213,7 +211,7 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
         Car& car = cars[ci];
         const int n = total / int(cars.size()) + (int(ci) < total % int(cars.size()) ? 1 : 0);
         const double span = (first.daysTo(today) - 6) / double(n);
-        QString carStatus = S("available");
+        QString carStatus = u"available"_s;
         for (int j = 0; j < n; ++j) {
             const bool last = j == n - 1;
             const qint64 slot = qint64(j * span);
@@ -221,7 +219,7 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
             p.car = car.id;
             p.days = r.range(1, std::min<qint64>(12, qint64(span) - 3));
             p.start = first.addDays(slot + r.range(0, std::max<qint64>(0, qint64(span) - p.days - 2)));
-            p.status = r.chance(5) ? S("annulee") : S("terminee");
+            p.status = r.chance(5) ? u"annulee"_s : u"terminee"_s;
             if (last) {
                 const int kind = int(r.range(1, 10));
                 if (kind <= 5) { // running today
@@ -229,12 +227,12 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
                     p.days = r.range(2, 12);
                     if (p.start.addDays(p.days) <= today)
                         p.days = p.start.daysTo(today) + r.range(1, 5);
-                    p.status = S("active");
+                    p.status = u"active"_s;
                 } else if (kind == 6 && overdue < 4) { // late: not brought back
                     ++overdue;
                     p.days = r.range(2, 7);
                     p.start = today.addDays(-p.days - r.range(1, 3));
-                    p.status = S("active");
+                    p.status = u"active"_s;
                 }
             }
             p.end = p.start.addDays(p.days);
@@ -253,29 +251,29 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
                 p.paid = std::min(p.total, r.range(0, 4) * p.total / 4 / 100 * 100);
             p.customer = customers[size_t(r.range(0, qint64(customers.size()) - 1))];
             p.book = r.chance(60) ? QString::number(r.range(1000, 9999)) : QString();
-            p.agent = S(r.pick(kAgents));
-            p.pickup = S(r.pick(kPlaces));
-            p.dropoff = S(r.pick(kPlaces));
-            p.fuelBack = S(r.pick(kFuels));
-            p.notes = r.chance(8) ? S(r.pick(std::array{"Siège bébé fourni", "Rayure légère porte arrière",
+            p.agent = QString::fromUtf8(r.pick(kAgents));
+            p.pickup = QString::fromUtf8(r.pick(kPlaces));
+            p.dropoff = QString::fromUtf8(r.pick(kPlaces));
+            p.fuelBack = QString::fromUtf8(r.pick(kFuels));
+            p.notes = r.chance(8) ? QString::fromUtf8(r.pick(std::array{"Siège bébé fourni", "Rayure légère porte arrière",
                                                         "Client pressé, livraison hôtel",
                                                         "Deuxième conducteur : frère du client"}))
                                   : QString();
             p.advance = p.status == QLatin1String("terminee") && p.paid > 0 && r.chance(70) ? p.paid / 2 / 100 * 100
                                                                                             : p.paid;
-            p.methods[0] = S(r.pick(kMethods));
-            p.methods[1] = S(r.pick(kMethods));
+            p.methods[0] = QString::fromUtf8(r.pick(kMethods));
+            p.methods[1] = QString::fromUtf8(r.pick(kMethods));
             if (p.status == QLatin1String("terminee"))
                 car.mileage = p.kmEnd;
             if (p.status == QLatin1String("active"))
-                carStatus = S("rented");
+                carStatus = u"rented"_s;
             planned.push_back(std::move(p));
         }
         if (carStatus == QLatin1String("available") && maintenance < 2 && r.chance(30)) {
-            carStatus = S("maintenance");
+            carStatus = u"maintenance"_s;
             ++maintenance;
         }
-        db.run(S("UPDATE cars SET status = ?2, mileage = ?3 WHERE id = ?1"), {car.id, carStatus, car.mileage});
+        db.run(u"UPDATE cars SET status = ?2, mileage = ?3 WHERE id = ?1"_s, {car.id, carStatus, car.mileage});
     }
     std::stable_sort(planned.begin(), planned.end(), [](const Planned& a, const Planned& b) {
         return a.start != b.start ? a.start < b.start : a.startTime < b.startTime;
@@ -287,17 +285,17 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
             QStringLiteral("CT-%1-%2").arg(p.start.year()).arg(++numbers[p.start.year()], 5, 10, QLatin1Char('0'));
         const bool returned = p.status == QLatin1String("terminee");
         const qint64 id = db.insert(
-            S("INSERT INTO contracts(agency_id, contract_number, book_contract_number, car_id, customer_id, agent_name, "
+            u"INSERT INTO contracts(agency_id, contract_number, book_contract_number, car_id, customer_id, agent_name, "
               "start_date, start_time, end_date, end_time, cur_end_date, cur_end_time, days, price_c, total_c, paid_c, "
               "deposit_c, deposit_refunded_c, pickup_location, dropoff_location, km_depart, km_return, fuel_depart, "
               "fuel_return, return_date, return_time, notes, status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-              "?9, ?10, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, 'plein', ?21, ?22, ?23, ?24, ?25, ?26)"),
+              "?9, ?10, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, 'plein', ?21, ?22, ?23, ?24, ?25, ?26)"_s,
             {agency, number, p.book.isEmpty() ? Param(nullptr) : Param(p.book), p.car, p.customer, p.agent,
              iso(p.start), p.startTime, iso(p.end), p.endTime, p.days, p.price * 100, p.total, p.paid, p.deposit,
              returned ? p.deposit : 0, p.pickup, p.dropoff, p.kmStart, returned ? Param(p.kmEnd) : Param(nullptr),
              returned ? Param(p.fuelBack) : Param(nullptr), returned ? Param(iso(p.end)) : Param(nullptr),
              returned ? Param(p.endTime) : Param(nullptr), p.notes.isEmpty() ? Param(nullptr) : Param(p.notes), p.status,
-             iso(p.start) + S("T") + p.startTime + S(":00Z")});
+             iso(p.start) + u"T"_s + p.startTime + u":00Z"_s});
 
         // Payments: an advance at departure, the rest at return.
         qint64 left = p.paid;
@@ -307,15 +305,15 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
                 continue;
             left -= amount;
             const QString date = iso(part == 0 ? p.start : p.end);
-            const qint64 payment = db.insert(S("INSERT INTO payments(agency_id, contract_id, amount_c, method, date, source, "
-                                               "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+            const qint64 payment = db.insert(u"INSERT INTO payments(agency_id, contract_id, amount_c, method, date, source, "
+                                               "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"_s,
                                              {agency, id, amount, p.methods[part], date,
-                                              part == 0 ? S("contract") : S("return"), now});
-            db.run(S("INSERT INTO cash_movements(agency_id, type, categorie, montant_c, mode_paiement, date_mouvement, "
+                                              part == 0 ? u"contract"_s : u"return"_s, now});
+            db.run(u"INSERT INTO cash_movements(agency_id, type, categorie, montant_c, mode_paiement, date_mouvement, "
                      "description, contract_id, payment_id, created_at) VALUES (?1, 'entree', 'paiement_client', ?2, ?3, "
-                     "?4, ?5, ?6, ?7, ?8)"),
+                     "?4, ?5, ?6, ?7, ?8)"_s,
                    {agency, amount, p.methods[part], date,
-                    (part == 0 ? S("Avance à la signature — contrat ") : S("Paiement au retour — contrat ")) + number, id,
+                    (part == 0 ? u"Avance à la signature — contrat "_s : u"Paiement au retour — contrat "_s) + number, id,
                     payment, now});
         }
     }
@@ -326,10 +324,10 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
         const QDate start = future ? today.addDays(r.range(1, 75)) : today.addDays(-r.range(5, 3 * 365));
         const qint64 days = r.range(2, 10);
         const Car& car = cars[size_t(r.range(0, qint64(cars.size()) - 1))];
-        const QString status = future ? (r.chance(55) ? S("en_attente") : S("validee"))
-                                      : (r.chance(75) ? S("terminee") : S("annulee"));
-        db.run(S("INSERT INTO reservations(agency_id, customer_id, car_id, start_date, end_date, total_c, status, created_at) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
+        const QString status = future ? (r.chance(55) ? u"en_attente"_s : u"validee"_s)
+                                      : (r.chance(75) ? u"terminee"_s : u"annulee"_s);
+        db.run(u"INSERT INTO reservations(agency_id, customer_id, car_id, start_date, end_date, total_c, status, created_at) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"_s,
                {agency, customers[size_t(r.range(0, qint64(customers.size()) - 1))], car.id, iso(start),
                 iso(start.addDays(days)), days * car.price * 100, status, now});
     }
@@ -340,24 +338,24 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
             const QDate d = month.addDays(day - 1);
             if (d > today)
                 return;
-            db.run(S("INSERT INTO cash_movements(agency_id, type, categorie, montant_c, mode_paiement, date_mouvement, "
-                     "description, created_at) VALUES (?1, 'sortie', ?2, ?3, ?4, ?5, ?6, ?7)"),
-                   {agency, S(categorie), dirhams * 100, S(mode), iso(d), description, now});
+            db.run(u"INSERT INTO cash_movements(agency_id, type, categorie, montant_c, mode_paiement, date_mouvement, "
+                     "description, created_at) VALUES (?1, 'sortie', ?2, ?3, ?4, ?5, ?6, ?7)"_s,
+                   {agency, QString::fromUtf8(categorie), dirhams * 100, QString::fromUtf8(mode), iso(d), description, now});
         };
         const QString m = month.toString(QStringLiteral("MM/yyyy"));
-        out("depense", 9000, "virement", 1, S("Loyer agence Guéliz ") + m);
-        out("salaire", 5200, "virement", 28, S("Salaire Samira Tazi ") + m);
-        out("salaire", 4800, "virement", 28, S("Salaire Youssef Bennani ") + m);
-        out("depense", r.range(1500, 3500), "especes", int(r.range(2, 27)), S("Carburant flotte ") + m);
-        out("depense", r.range(400, 900), "especes", int(r.range(2, 27)), S("Lavage véhicules ") + m);
+        out("depense", 9000, "virement", 1, u"Loyer agence Guéliz "_s + m);
+        out("salaire", 5200, "virement", 28, u"Salaire Samira Tazi "_s + m);
+        out("salaire", 4800, "virement", 28, u"Salaire Youssef Bennani "_s + m);
+        out("depense", r.range(1500, 3500), "especes", int(r.range(2, 27)), u"Carburant flotte "_s + m);
+        out("depense", r.range(400, 900), "especes", int(r.range(2, 27)), u"Lavage véhicules "_s + m);
         if (r.chance(60))
             out("depense", r.range(800, 4500), "cheque", int(r.range(2, 27)),
-                S("Entretien ") + S(r.pick(std::array{"vidange", "pneus", "plaquettes de frein", "batterie", "climatisation"})));
+                u"Entretien "_s + QString::fromUtf8(r.pick(std::array{"vidange", "pneus", "plaquettes de frein", "batterie", "climatisation"})));
         if (r.chance(25))
-            db.run(S("INSERT INTO cash_movements(agency_id, type, categorie, montant_c, mode_paiement, date_mouvement, "
-                     "description, created_at) VALUES (?1, 'entree', 'autre', ?2, 'especes', ?3, ?4, ?5)"),
+            db.run(u"INSERT INTO cash_movements(agency_id, type, categorie, montant_c, mode_paiement, date_mouvement, "
+                     "description, created_at) VALUES (?1, 'entree', 'autre', ?2, 'especes', ?3, ?4, ?5)"_s,
                    {agency, r.range(200, 1500) * 100, iso(std::min(month.addDays(14), today)),
-                    S("Frais de livraison facturés"), now});
+                    u"Frais de livraison facturés"_s, now});
     }
 }
 

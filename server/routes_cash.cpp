@@ -3,63 +3,60 @@
 #include "records.h"
 #include "server.h"
 
+using namespace Qt::StringLiterals;
+
 namespace quillmar::server {
 
 namespace {
 
-QString S(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 Reply createMovement(Call& c)
 {
-    const QString type = field::choice(c.arg(S("type")), S("type"), {S("entree"), S("sortie")});
-    const QString categorie = field::requiredText(c.arg(S("categorie")), S("categorie"), 60);
-    const qint64 cents = field::requiredMoney(c.arg(S("montant")), S("montant"));
+    const QString type = field::choice(c.arg(u"type"_s), u"type"_s, {u"entree"_s, u"sortie"_s});
+    const QString categorie = field::requiredText(c.arg(u"categorie"_s), u"categorie"_s, 60);
+    const qint64 cents = field::requiredMoney(c.arg(u"montant"_s), u"montant"_s);
     std::optional<QString> mode;
-    if (!field::text(c.arg(S("mode_paiement")), S("mode_paiement")).has_value())
+    if (!field::text(c.arg(u"mode_paiement"_s), u"mode_paiement"_s).has_value())
         mode = std::nullopt;
     else
-        mode = field::choice(c.arg(S("mode_paiement")), S("mode_paiement"), records::kPaymentMethods);
-    const QString date = field::date(c.arg(S("date_mouvement")), S("date_mouvement"))
+        mode = field::choice(c.arg(u"mode_paiement"_s), u"mode_paiement"_s, records::kPaymentMethods);
+    const QString date = field::date(c.arg(u"date_mouvement"_s), u"date_mouvement"_s)
                              .value_or(QDate::currentDate())
                              .toString(Qt::ISODate);
     const qint64 id = records::addCash(c.db, c.agencyId, type, categorie, cents, mode, date,
-                                       field::text(c.arg(S("description")), S("description"), 500));
-    return jsonReply({{S("id"), id}, {S("message"), S("Mouvement enregistré.")}}, 201);
+                                       field::text(c.arg(u"description"_s), u"description"_s, 500));
+    return jsonReply({{u"id"_s, id}, {u"message"_s, u"Mouvement enregistré."_s}}, 201);
 }
 
 } // namespace
 
 void addCashRoutes(Router& r)
 {
-    addList(r, S("/agency/caisse.php"),
+    addList(r, u"/agency/caisse.php"_s,
             ListSpec{
-                .select = S("SELECT id, type, categorie, montant_c / 100.0 AS montant, mode_paiement, date_mouvement, "
-                            "description, contract_id, payment_id, created_at FROM cash_movements WHERE agency_id = ?1"),
-                .orderBy = S("date_mouvement DESC, id DESC"),
+                .select = u"SELECT id, type, categorie, montant_c / 100.0 AS montant, mode_paiement, date_mouvement, "
+                            "description, contract_id, payment_id, created_at FROM cash_movements WHERE agency_id = ?1"_s,
+                .orderBy = u"date_mouvement DESC, id DESC"_s,
                 .sorts = {},
-                .summary = S("COUNT(*) AS count, "
+                .summary = u"COUNT(*) AS count, "
                              "ROUND(COALESCE(SUM(CASE WHEN t.type = 'entree' THEN t.montant END), 0), 2) AS total_entree, "
                              "ROUND(COALESCE(SUM(CASE WHEN t.type = 'sortie' THEN t.montant END), 0), 2) AS total_sortie, "
                              "ROUND(COALESCE(SUM(CASE WHEN t.type = 'entree' THEN t.montant ELSE -t.montant END), 0), 2) "
-                             "AS solde"),
+                             "AS solde"_s,
                 .bools = {},
                 .filter =
                     [](const Call& c, QString& where, Params& p) {
-                        filterEquals(c, where, p, S("type"), S("type"), {S("entree"), S("sortie")});
-                        if (const auto from = field::date(c.q(S("from")), S("from"))) {
+                        filterEquals(c, where, p, u"type"_s, u"type"_s, {u"entree"_s, u"sortie"_s});
+                        if (const auto from = field::date(c.q(u"from"_s), u"from"_s)) {
                             p.push_back(from->toString(Qt::ISODate));
-                            where += S(" AND date_mouvement >= ?%1").arg(p.size());
+                            where += u" AND date_mouvement >= ?%1"_s.arg(p.size());
                         }
-                        if (const auto to = field::date(c.q(S("to")), S("to"))) {
+                        if (const auto to = field::date(c.q(u"to"_s), u"to"_s)) {
                             p.push_back(to->toString(Qt::ISODate));
-                            where += S(" AND date_mouvement <= ?%1").arg(p.size());
+                            where += u" AND date_mouvement <= ?%1"_s.arg(p.size());
                         }
                     },
             });
-    r.post(S("/agency/caisse.php"), createMovement);
+    r.post(u"/agency/caisse.php"_s, createMovement);
 }
 
 } // namespace quillmar::server

@@ -12,89 +12,87 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace quillmar::server {
 
 namespace {
 
 using namespace records;
 
-QString S(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 QJsonObject openContract(Call& c, qint64 id)
 {
     QJsonObject k = contractRaw(c.db, c.agencyId, id);
-    const QString status = k.value(S("status")).toString();
+    const QString status = k.value(u"status"_s).toString();
     if (status != QLatin1String("active"))
-        fail(409, S("contract_closed"),
-             status == QLatin1String("annulee") ? S("Ce contrat est annulé.") : S("Ce contrat est déjà clôturé."));
+        fail(409, u"contract_closed"_s,
+             status == QLatin1String("annulee") ? u"Ce contrat est annulé."_s : u"Ce contrat est déjà clôturé."_s);
     return k;
 }
 
 /// Frees a car that no other open contract holds.
 void releaseCar(Db& db, qint64 carId, qint64 contractId)
 {
-    db.run(S("UPDATE cars SET status = 'available' WHERE id = ?1 AND status = 'rented' AND NOT EXISTS "
-             "(SELECT 1 FROM contracts WHERE car_id = ?1 AND status = 'active' AND id != ?2)"),
+    db.run(u"UPDATE cars SET status = 'available' WHERE id = ?1 AND status = 'rented' AND NOT EXISTS "
+             "(SELECT 1 FROM contracts WHERE car_id = ?1 AND status = 'active' AND id != ?2)"_s,
            {carId, contractId});
 }
 
 Reply withContract(Call& c, qint64 contractId, QJsonObject answer, int status = 200)
 {
-    answer.insert(S("contract"), contract(c.db, c.agencyId, contractId));
+    answer.insert(u"contract"_s, contract(c.db, c.agencyId, contractId));
     return jsonReply(answer, status);
 }
 
 Reply createPayment(Call& c)
 {
-    const qint64 contractId = field::requiredId(c.arg(S("contract_id")), S("contract_id"));
+    const qint64 contractId = field::requiredId(c.arg(u"contract_id"_s), u"contract_id"_s);
     const QJsonObject k = contractRaw(c.db, c.agencyId, contractId);
-    if (k.value(S("status")).toString() == QLatin1String("annulee"))
-        fail(409, S("contract_closed"), S("Ce contrat est annulé."));
-    const qint64 cents = field::requiredMoney(c.arg(S("amount")), S("amount"));
-    const QString method = field::choice(c.arg(S("method")), S("method"), kPaymentMethods, S("especes"));
-    const QString date = field::date(c.arg(S("date")), S("date")).value_or(QDate::currentDate()).toString(Qt::ISODate);
+    if (k.value(u"status"_s).toString() == QLatin1String("annulee"))
+        fail(409, u"contract_closed"_s, u"Ce contrat est annulé."_s);
+    const qint64 cents = field::requiredMoney(c.arg(u"amount"_s), u"amount"_s);
+    const QString method = field::choice(c.arg(u"method"_s), u"method"_s, kPaymentMethods, u"especes"_s);
+    const QString date = field::date(c.arg(u"date"_s), u"date"_s).value_or(QDate::currentDate()).toString(Qt::ISODate);
     const qint64 id = takePayment(c.db, c.agencyId, k, cents, method, date,
-                                  field::text(c.arg(S("notes")), S("notes")), S("payment"));
+                                  field::text(c.arg(u"notes"_s), u"notes"_s), u"payment"_s);
     return withContract(c, contractId,
-                        {{S("id"), id}, {S("contract_id"), contractId}, {S("message"), S("Paiement enregistré.")}}, 201);
+                        {{u"id"_s, id}, {u"contract_id"_s, contractId}, {u"message"_s, u"Paiement enregistré."_s}}, 201);
 }
 
 Reply returnCar(Call& c)
 {
     const qint64 id = c.queryId();
     const QJsonObject k = openContract(c, id);
-    const QDate returnDate = field::requiredDate(c.arg(S("return_date")), S("return_date"));
-    if (returnDate < QDate::fromString(k.value(S("start_date")).toString(), Qt::ISODate))
-        invalid(S("return_date"), S("La date de retour est antérieure au départ."));
-    const QString returnTime = field::time(c.arg(S("return_time")), S("return_time")).value_or(S("18:00"));
-    const auto km = field::integer(c.arg(S("return_km")), S("return_km"), 0, 10'000'000);
-    const QJsonValue kmDepart = k.value(S("km_depart"));
+    const QDate returnDate = field::requiredDate(c.arg(u"return_date"_s), u"return_date"_s);
+    if (returnDate < QDate::fromString(k.value(u"start_date"_s).toString(), Qt::ISODate))
+        invalid(u"return_date"_s, u"La date de retour est antérieure au départ."_s);
+    const QString returnTime = field::time(c.arg(u"return_time"_s), u"return_time"_s).value_or(u"18:00"_s);
+    const auto km = field::integer(c.arg(u"return_km"_s), u"return_km"_s, 0, 10'000'000);
+    const QJsonValue kmDepart = k.value(u"km_depart"_s);
     if (km && !kmDepart.isNull() && *km < kmDepart.toInteger())
-        invalid(S("return_km"), S("Le kilométrage au retour est inférieur à celui du départ."));
-    const QString fuel = field::choice(c.arg(S("fuel_level")), S("fuel_level"), kFuelLevels, S("plein"));
-    const qint64 extra = field::money(c.arg(S("extra_charges")), S("extra_charges")).value_or(0);
-    const qint64 payNow = field::money(c.arg(S("payment_now")), S("payment_now")).value_or(0);
-    const QString method = field::choice(c.arg(S("payment_method")), S("payment_method"), kPaymentMethods, S("especes"));
+        invalid(u"return_km"_s, u"Le kilométrage au retour est inférieur à celui du départ."_s);
+    const QString fuel = field::choice(c.arg(u"fuel_level"_s), u"fuel_level"_s, kFuelLevels, u"plein"_s);
+    const qint64 extra = field::money(c.arg(u"extra_charges"_s), u"extra_charges"_s).value_or(0);
+    const qint64 payNow = field::money(c.arg(u"payment_now"_s), u"payment_now"_s).value_or(0);
+    const QString method = field::choice(c.arg(u"payment_method"_s), u"payment_method"_s, kPaymentMethods, u"especes"_s);
 
-    c.db.run(S("UPDATE contracts SET status = 'terminee', return_date = ?2, return_time = ?3, km_return = ?4, "
+    c.db.run(u"UPDATE contracts SET status = 'terminee', return_date = ?2, return_time = ?3, km_return = ?4, "
                "fuel_return = ?5, extra_c = extra_c + ?6, total_c = total_c + ?6, extra_reason = COALESCE(?7, extra_reason), "
-               "exterior_notes = ?8, interior_notes = ?9, general_notes = ?10 WHERE id = ?1"),
+               "exterior_notes = ?8, interior_notes = ?9, general_notes = ?10 WHERE id = ?1"_s,
              {id, returnDate.toString(Qt::ISODate), returnTime, km ? Param(*km) : Param(nullptr), fuel, extra,
-              field::text(c.arg(S("extra_reason")), S("extra_reason")),
-              field::text(c.arg(S("exterior_notes")), S("exterior_notes")),
-              field::text(c.arg(S("interior_notes")), S("interior_notes")),
-              field::text(c.arg(S("general_notes")), S("general_notes"))});
-    const qint64 carId = k.value(S("car_id")).toInteger();
+              field::text(c.arg(u"extra_reason"_s), u"extra_reason"_s),
+              field::text(c.arg(u"exterior_notes"_s), u"exterior_notes"_s),
+              field::text(c.arg(u"interior_notes"_s), u"interior_notes"_s),
+              field::text(c.arg(u"general_notes"_s), u"general_notes"_s)});
+    const qint64 carId = k.value(u"car_id"_s).toInteger();
     if (km)
-        c.db.run(S("UPDATE cars SET mileage = MAX(mileage, ?2) WHERE id = ?1"), {carId, *km});
+        c.db.run(u"UPDATE cars SET mileage = MAX(mileage, ?2) WHERE id = ?1"_s, {carId, *km});
     releaseCar(c.db, carId, id);
     if (payNow > 0)
         takePayment(c.db, c.agencyId, contractRaw(c.db, c.agencyId, id), payNow, method,
-                    returnDate.toString(Qt::ISODate), std::nullopt, S("return"));
-    return withContract(c, id, {{S("id"), id}, {S("message"), S("Retour enregistré.")}});
+                    returnDate.toString(Qt::ISODate), std::nullopt, u"return"_s);
+    return withContract(c, id, {{u"id"_s, id}, {u"message"_s, u"Retour enregistré."_s}});
 }
 
 Reply extend(Call& c)
@@ -102,46 +100,46 @@ Reply extend(Call& c)
     const qint64 id = c.queryId();
     const QJsonObject k = openContract(c, id);
     const qint64 days = *[&] {
-        auto d = field::integer(c.arg(S("days_to_add")), S("days_to_add"), 1, 365);
+        auto d = field::integer(c.arg(u"days_to_add"_s), u"days_to_add"_s, 1, 365);
         if (!d)
-            invalid(S("days_to_add"), S("Le champ « days_to_add » est obligatoire."));
+            invalid(u"days_to_add"_s, u"Le champ « days_to_add » est obligatoire."_s);
         return d;
     }();
-    const QString curEnd = k.value(S("cur_end_date")).toString();
-    if (const auto expected = field::date(c.arg(S("current_end_date")), S("current_end_date"));
+    const QString curEnd = k.value(u"cur_end_date"_s).toString();
+    if (const auto expected = field::date(c.arg(u"current_end_date"_s), u"current_end_date"_s);
         expected && expected->toString(Qt::ISODate) != curEnd)
-        fail(409, S("end_date_changed"),
-             S("La fin du contrat a changé entre-temps (%1). Vérifiez la prolongation.").arg(curEnd),
-             {{S("current_end_date"), curEnd}});
-    const QString endTime = field::time(c.arg(S("new_end_time")), S("new_end_time"))
-                                .value_or(k.value(S("cur_end_time")).toString());
-    const auto custom = field::money(c.arg(S("custom_price_per_day")), S("custom_price_per_day"));
+        fail(409, u"end_date_changed"_s,
+             u"La fin du contrat a changé entre-temps (%1). Vérifiez la prolongation."_s.arg(curEnd),
+             {{u"current_end_date"_s, curEnd}});
+    const QString endTime = field::time(c.arg(u"new_end_time"_s), u"new_end_time"_s)
+                                .value_or(k.value(u"cur_end_time"_s).toString());
+    const auto custom = field::money(c.arg(u"custom_price_per_day"_s), u"custom_price_per_day"_s);
     if (custom && *custom <= 0)
-        invalid(S("custom_price_per_day"), S("Le prix par jour doit être supérieur à 0."));
-    const qint64 price = custom.value_or(k.value(S("price_c")).toInteger());
-    const qint64 discount = field::money(c.arg(S("discount_amount")), S("discount_amount")).value_or(0);
+        invalid(u"custom_price_per_day"_s, u"Le prix par jour doit être supérieur à 0."_s);
+    const qint64 price = custom.value_or(k.value(u"price_c"_s).toInteger());
+    const qint64 discount = field::money(c.arg(u"discount_amount"_s), u"discount_amount"_s).value_or(0);
     const qint64 amount = days * price - discount;
     if (amount < 0)
-        invalid(S("discount_amount"), S("La remise dépasse le montant de la prolongation."));
+        invalid(u"discount_amount"_s, u"La remise dépasse le montant de la prolongation."_s);
     const QString newEnd = QDate::fromString(curEnd, Qt::ISODate).addDays(days).toString(Qt::ISODate);
-    const qint64 carId = k.value(S("car_id")).toInteger();
+    const qint64 carId = k.value(u"car_id"_s).toInteger();
     if (carBusy(c.db, carId, curEnd, newEnd, id))
-        fail(409, S("car_unavailable"), S("La voiture est déjà louée sur la période de prolongation."));
-    const qint64 payNow = field::money(c.arg(S("payment_amount")), S("payment_amount")).value_or(0);
-    const QString method = field::choice(c.arg(S("payment_method")), S("payment_method"), kPaymentMethods, S("especes"));
+        fail(409, u"car_unavailable"_s, u"La voiture est déjà louée sur la période de prolongation."_s);
+    const qint64 payNow = field::money(c.arg(u"payment_amount"_s), u"payment_amount"_s).value_or(0);
+    const QString method = field::choice(c.arg(u"payment_method"_s), u"payment_method"_s, kPaymentMethods, u"especes"_s);
 
-    c.db.run(S("UPDATE contracts SET cur_end_date = ?2, cur_end_time = ?3, days = days + ?4, total_c = total_c + ?5, "
-               "discount_c = discount_c + ?6 WHERE id = ?1"),
+    c.db.run(u"UPDATE contracts SET cur_end_date = ?2, cur_end_time = ?3, days = days + ?4, total_c = total_c + ?5, "
+               "discount_c = discount_c + ?6 WHERE id = ?1"_s,
              {id, newEnd, endTime, days, amount, discount});
     const qint64 extId = c.db.insert(
-        S("INSERT INTO contract_extensions(contract_id, days_added, old_end_date, new_end_date, price_c, discount_c, "
-          "discount_reason, amount_c, notes, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"),
-        {id, days, curEnd, newEnd, price, discount, field::text(c.arg(S("discount_reason")), S("discount_reason")),
-         amount, field::text(c.arg(S("notes")), S("notes")), nowIso()});
+        u"INSERT INTO contract_extensions(contract_id, days_added, old_end_date, new_end_date, price_c, discount_c, "
+          "discount_reason, amount_c, notes, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"_s,
+        {id, days, curEnd, newEnd, price, discount, field::text(c.arg(u"discount_reason"_s), u"discount_reason"_s),
+         amount, field::text(c.arg(u"notes"_s), u"notes"_s), nowIso()});
     if (payNow > 0)
         takePayment(c.db, c.agencyId, contractRaw(c.db, c.agencyId, id), payNow, method, todayText(), std::nullopt,
-                    S("extension"));
-    return withContract(c, id, {{S("id"), extId}, {S("contract_id"), id}, {S("message"), S("Prolongation enregistrée.")}},
+                    u"extension"_s);
+    return withContract(c, id, {{u"id"_s, extId}, {u"contract_id"_s, id}, {u"message"_s, u"Prolongation enregistrée."_s}},
                         201);
 }
 
@@ -149,143 +147,143 @@ Reply swapCar(Call& c)
 {
     const qint64 id = c.queryId();
     const QJsonObject k = openContract(c, id);
-    const qint64 newCar = field::requiredId(c.arg(S("new_car_id")), S("new_car_id"));
-    const qint64 oldCar = k.value(S("car_id")).toInteger();
+    const qint64 newCar = field::requiredId(c.arg(u"new_car_id"_s), u"new_car_id"_s);
+    const qint64 oldCar = k.value(u"car_id"_s).toInteger();
     if (newCar == oldCar)
-        invalid(S("new_car_id"), S("Choisissez une autre voiture que celle du contrat."));
+        invalid(u"new_car_id"_s, u"Choisissez une autre voiture que celle du contrat."_s);
     const QJsonObject car = carRaw(c.db, c.agencyId, newCar);
     // The new car is needed from today, or from the start of a contract that
     // has not begun yet; it is rented out only once the contract runs.
     const QString today = todayText();
-    const QString start = k.value(S("start_date")).toString();
+    const QString start = k.value(u"start_date"_s).toString();
     const bool started = start <= today;
-    if (car.value(S("status")).toString() != QLatin1String("available")
-        || carBusy(c.db, newCar, started ? today : start, k.value(S("cur_end_date")).toString(), id))
-        fail(409, S("car_unavailable"), S("Cette voiture n'est pas disponible."));
-    c.db.run(S("UPDATE contracts SET car_id = ?2 WHERE id = ?1"), {id, newCar});
+    if (car.value(u"status"_s).toString() != QLatin1String("available")
+        || carBusy(c.db, newCar, started ? today : start, k.value(u"cur_end_date"_s).toString(), id))
+        fail(409, u"car_unavailable"_s, u"Cette voiture n'est pas disponible."_s);
+    c.db.run(u"UPDATE contracts SET car_id = ?2 WHERE id = ?1"_s, {id, newCar});
     releaseCar(c.db, oldCar, id);
     if (started)
-        c.db.run(S("UPDATE cars SET status = 'rented' WHERE id = ?1"), {newCar});
-    const qint64 swapId = c.db.insert(S("INSERT INTO contract_swaps(contract_id, old_car_id, new_car_id, reason, created_at) "
-                                        "VALUES (?1, ?2, ?3, ?4, ?5)"),
-                                      {id, oldCar, newCar, field::text(c.arg(S("reason")), S("reason")), nowIso()});
-    return withContract(c, id, {{S("id"), swapId}, {S("contract_id"), id}, {S("message"), S("Voiture changée.")}}, 201);
+        c.db.run(u"UPDATE cars SET status = 'rented' WHERE id = ?1"_s, {newCar});
+    const qint64 swapId = c.db.insert(u"INSERT INTO contract_swaps(contract_id, old_car_id, new_car_id, reason, created_at) "
+                                        "VALUES (?1, ?2, ?3, ?4, ?5)"_s,
+                                      {id, oldCar, newCar, field::text(c.arg(u"reason"_s), u"reason"_s), nowIso()});
+    return withContract(c, id, {{u"id"_s, swapId}, {u"contract_id"_s, id}, {u"message"_s, u"Voiture changée."_s}}, 201);
 }
 
 Reply notes(Call& c)
 {
     const qint64 id = c.queryId();
     contractRaw(c.db, c.agencyId, id);
-    const QJsonValue v = c.arg(S("notes"));
+    const QJsonValue v = c.arg(u"notes"_s);
     if (v.isUndefined())
-        invalid(S("notes"), S("Le champ « notes » est obligatoire."));
-    const QString text = field::text(v, S("notes"), 5000).value_or(QString());
-    c.db.run(S("UPDATE contracts SET notes = ?2 WHERE id = ?1"), {id, text});
-    return withContract(c, id, {{S("id"), id}, {S("message"), S("Notes enregistrées.")}});
+        invalid(u"notes"_s, u"Le champ « notes » est obligatoire."_s);
+    const QString text = field::text(v, u"notes"_s, 5000).value_or(QString());
+    c.db.run(u"UPDATE contracts SET notes = ?2 WHERE id = ?1"_s, {id, text});
+    return withContract(c, id, {{u"id"_s, id}, {u"message"_s, u"Notes enregistrées."_s}});
 }
 
 Reply refundDeposit(Call& c)
 {
     const qint64 id = c.queryId();
     const QJsonObject k = contractRaw(c.db, c.agencyId, id);
-    const qint64 cents = field::requiredMoney(c.arg(S("amount")), S("amount"));
-    const QString method = field::choice(c.arg(S("refund_method")), S("refund_method"), kPaymentMethods, S("especes"));
-    const qint64 held = k.value(S("deposit_c")).toInteger() - k.value(S("deposit_refunded_c")).toInteger();
+    const qint64 cents = field::requiredMoney(c.arg(u"amount"_s), u"amount"_s);
+    const QString method = field::choice(c.arg(u"refund_method"_s), u"refund_method"_s, kPaymentMethods, u"especes"_s);
+    const qint64 held = k.value(u"deposit_c"_s).toInteger() - k.value(u"deposit_refunded_c"_s).toInteger();
     if (cents > held)
-        fail(422, S("amount_exceeds_deposit"),
-             S("Le montant dépasse la caution restant à rendre (%1 DH).").arg(QString::number(dh(held), 'f', 2)),
-             {{S("deposit_held"), dh(held)}});
-    c.db.run(S("UPDATE contracts SET deposit_refunded_c = deposit_refunded_c + ?2 WHERE id = ?1"), {id, cents});
-    QString description = S("Caution rendue — contrat %1").arg(k.value(S("contract_number")).toString());
-    if (const auto n = field::text(c.arg(S("notes")), S("notes")))
-        description += S(" (") + *n + S(")");
-    const qint64 movement = addCash(c.db, c.agencyId, S("sortie"), S("restitution_caution"), cents, method, todayText(),
+        fail(422, u"amount_exceeds_deposit"_s,
+             u"Le montant dépasse la caution restant à rendre (%1 DH)."_s.arg(QString::number(dh(held), 'f', 2)),
+             {{u"deposit_held"_s, dh(held)}});
+    c.db.run(u"UPDATE contracts SET deposit_refunded_c = deposit_refunded_c + ?2 WHERE id = ?1"_s, {id, cents});
+    QString description = u"Caution rendue — contrat %1"_s.arg(k.value(u"contract_number"_s).toString());
+    if (const auto n = field::text(c.arg(u"notes"_s), u"notes"_s))
+        description += u" ("_s + *n + u")"_s;
+    const qint64 movement = addCash(c.db, c.agencyId, u"sortie"_s, u"restitution_caution"_s, cents, method, todayText(),
                                     description, id);
-    return withContract(c, id, {{S("id"), movement}, {S("contract_id"), id}, {S("message"), S("Restitution enregistrée.")}},
+    return withContract(c, id, {{u"id"_s, movement}, {u"contract_id"_s, id}, {u"message"_s, u"Restitution enregistrée."_s}},
                         201);
 }
 
 qint64 newCustomer(Call& c)
 {
-    const QString first = field::requiredText(c.arg(S("new_first_name")), S("new_first_name"), 100);
-    const QString last = field::requiredText(c.arg(S("new_last_name")), S("new_last_name"), 100);
-    const QString phone = field::requiredText(c.arg(S("new_phone")), S("new_phone"), 40);
-    auto cin = field::text(c.arg(S("new_cin")), S("new_cin"), 40);
-    const auto passport = field::text(c.arg(S("new_passport")), S("new_passport"), 40);
+    const QString first = field::requiredText(c.arg(u"new_first_name"_s), u"new_first_name"_s, 100);
+    const QString last = field::requiredText(c.arg(u"new_last_name"_s), u"new_last_name"_s, 100);
+    const QString phone = field::requiredText(c.arg(u"new_phone"_s), u"new_phone"_s, 40);
+    auto cin = field::text(c.arg(u"new_cin"_s), u"new_cin"_s, 40);
+    const auto passport = field::text(c.arg(u"new_passport"_s), u"new_passport"_s, 40);
     if (!cin && !passport)
-        cin = S("TMP-") + QString::fromLatin1(crypto::randomBytes(4).toHex());
-    const auto birth = field::date(c.arg(S("new_birth_date")), S("new_birth_date"));
-    const auto license = field::date(c.arg(S("new_license_date")), S("new_license_date"));
-    return c.db.insert(S("INSERT INTO customers(agency_id, first_name, last_name, phone, cin, passport_number, birth_date, "
+        cin = u"TMP-"_s + QString::fromLatin1(crypto::randomBytes(4).toHex());
+    const auto birth = field::date(c.arg(u"new_birth_date"_s), u"new_birth_date"_s);
+    const auto license = field::date(c.arg(u"new_license_date"_s), u"new_license_date"_s);
+    return c.db.insert(u"INSERT INTO customers(agency_id, first_name, last_name, phone, cin, passport_number, birth_date, "
                          "license_number, license_date, address, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-                         "?10, ?11)"),
+                         "?10, ?11)"_s,
                        {c.agencyId, first, last, phone, cin, passport,
                         birth ? Param(birth->toString(Qt::ISODate)) : Param(nullptr),
-                        field::text(c.arg(S("new_license_number")), S("new_license_number"), 40),
+                        field::text(c.arg(u"new_license_number"_s), u"new_license_number"_s, 40),
                         license ? Param(license->toString(Qt::ISODate)) : Param(nullptr),
-                        field::text(c.arg(S("new_address")), S("new_address"), 300), nowIso()});
+                        field::text(c.arg(u"new_address"_s), u"new_address"_s, 300), nowIso()});
 }
 
 Reply quickContract(Call& c)
 {
-    const qint64 carId = field::requiredId(c.arg(S("car_id")), S("car_id"));
+    const qint64 carId = field::requiredId(c.arg(u"car_id"_s), u"car_id"_s);
     const QJsonObject car = carRaw(c.db, c.agencyId, carId);
-    if (car.value(S("status")).toString() == QLatin1String("maintenance"))
-        fail(409, S("car_unavailable"), S("Cette voiture est en maintenance."));
-    const QDate start = field::requiredDate(c.arg(S("start_date")), S("start_date"));
-    const QDate end = field::requiredDate(c.arg(S("end_date")), S("end_date"));
+    if (car.value(u"status"_s).toString() == QLatin1String("maintenance"))
+        fail(409, u"car_unavailable"_s, u"Cette voiture est en maintenance."_s);
+    const QDate start = field::requiredDate(c.arg(u"start_date"_s), u"start_date"_s);
+    const QDate end = field::requiredDate(c.arg(u"end_date"_s), u"end_date"_s);
     if (end <= start)
-        invalid(S("end_date"), S("La date de retour doit être après le départ."));
-    const QString startTime = field::time(c.arg(S("start_time")), S("start_time")).value_or(S("09:00"));
-    const QString endTime = field::time(c.arg(S("end_time")), S("end_time")).value_or(S("18:00"));
-    const qint64 price = field::money(c.arg(S("custom_price_per_day")), S("custom_price_per_day"))
-                             .value_or(car.value(S("price_c")).toInteger());
+        invalid(u"end_date"_s, u"La date de retour doit être après le départ."_s);
+    const QString startTime = field::time(c.arg(u"start_time"_s), u"start_time"_s).value_or(u"09:00"_s);
+    const QString endTime = field::time(c.arg(u"end_time"_s), u"end_time"_s).value_or(u"18:00"_s);
+    const qint64 price = field::money(c.arg(u"custom_price_per_day"_s), u"custom_price_per_day"_s)
+                             .value_or(car.value(u"price_c"_s).toInteger());
     if (price <= 0)
-        invalid(S("custom_price_per_day"), S("Indiquez le prix par jour."));
-    const qint64 deposit = field::money(c.arg(S("deposit_amount")), S("deposit_amount")).value_or(0);
-    const qint64 payNow = field::money(c.arg(S("payment_amount")), S("payment_amount")).value_or(0);
-    const QString method = field::choice(c.arg(S("payment_method")), S("payment_method"), kPaymentMethods, S("especes"));
-    const auto km = field::integer(c.arg(S("km_depart")), S("km_depart"), 0, 10'000'000);
+        invalid(u"custom_price_per_day"_s, u"Indiquez le prix par jour."_s);
+    const qint64 deposit = field::money(c.arg(u"deposit_amount"_s), u"deposit_amount"_s).value_or(0);
+    const qint64 payNow = field::money(c.arg(u"payment_amount"_s), u"payment_amount"_s).value_or(0);
+    const QString method = field::choice(c.arg(u"payment_method"_s), u"payment_method"_s, kPaymentMethods, u"especes"_s);
+    const auto km = field::integer(c.arg(u"km_depart"_s), u"km_depart"_s, 0, 10'000'000);
     if (carBusy(c.db, carId, start.toString(Qt::ISODate), end.toString(Qt::ISODate)))
-        fail(409, S("car_unavailable"), S("Cette voiture est déjà louée sur ces dates."));
+        fail(409, u"car_unavailable"_s, u"Cette voiture est déjà louée sur ces dates."_s);
 
-    const QString mode = field::choice(c.arg(S("customer_mode")), S("customer_mode"), {S("existing"), S("new")}, S("existing"));
+    const QString mode = field::choice(c.arg(u"customer_mode"_s), u"customer_mode"_s, {u"existing"_s, u"new"_s}, u"existing"_s);
     qint64 customerId;
     if (mode == QLatin1String("new")) {
         customerId = newCustomer(c);
     } else {
-        customerId = field::requiredId(c.arg(S("customer_id")), S("customer_id"));
-        if (customerRaw(c.db, c.agencyId, customerId).value(S("is_blacklisted")).toInteger() != 0)
-            fail(409, S("customer_blacklisted"), S("Ce client est sur la liste noire."));
+        customerId = field::requiredId(c.arg(u"customer_id"_s), u"customer_id"_s);
+        if (customerRaw(c.db, c.agencyId, customerId).value(u"is_blacklisted"_s).toInteger() != 0)
+            fail(409, u"customer_blacklisted"_s, u"Ce client est sur la liste noire."_s);
     }
     const qint64 days = rentalDays(start, end);
     const QString number = nextContractNumber(c.db, c.agencyId, QDate::currentDate().year());
     const qint64 id = c.db.insert(
-        S("INSERT INTO contracts(agency_id, contract_number, car_id, customer_id, start_date, start_time, end_date, "
+        u"INSERT INTO contracts(agency_id, contract_number, car_id, customer_id, start_date, start_time, end_date, "
           "end_time, cur_end_date, cur_end_time, days, price_c, total_c, deposit_c, pickup_location, dropoff_location, "
           "km_depart, fuel_depart, notes, status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?7, ?8, ?9, ?10, ?11, "
-          "?12, ?13, ?14, ?15, 'plein', ?16, 'active', ?17)"),
+          "?12, ?13, ?14, ?15, 'plein', ?16, 'active', ?17)"_s,
         {c.agencyId, number, carId, customerId, start.toString(Qt::ISODate), startTime, end.toString(Qt::ISODate),
-         endTime, days, price, days * price, deposit, field::text(c.arg(S("pickup_location")), S("pickup_location"), 200),
-         field::text(c.arg(S("dropoff_location")), S("dropoff_location"), 200), km ? Param(*km) : Param(nullptr),
-         field::text(c.arg(S("notes")), S("notes"), 5000), nowIso()});
+         endTime, days, price, days * price, deposit, field::text(c.arg(u"pickup_location"_s), u"pickup_location"_s, 200),
+         field::text(c.arg(u"dropoff_location"_s), u"dropoff_location"_s, 200), km ? Param(*km) : Param(nullptr),
+         field::text(c.arg(u"notes"_s), u"notes"_s, 5000), nowIso()});
     if (start <= QDate::currentDate())
-        c.db.run(S("UPDATE cars SET status = 'rented' WHERE id = ?1"), {carId});
+        c.db.run(u"UPDATE cars SET status = 'rented' WHERE id = ?1"_s, {carId});
     if (km)
-        c.db.run(S("UPDATE cars SET mileage = MAX(mileage, ?2) WHERE id = ?1"), {carId, *km});
+        c.db.run(u"UPDATE cars SET mileage = MAX(mileage, ?2) WHERE id = ?1"_s, {carId, *km});
     if (payNow > 0)
         takePayment(c.db, c.agencyId, contractRaw(c.db, c.agencyId, id), payNow, method, todayText(), std::nullopt,
-                    S("contract"));
+                    u"contract"_s);
     return withContract(c, id,
-                        {{S("id"), id}, {S("contract_number"), number}, {S("customer_id"), customerId},
-                         {S("message"), S("Contrat créé.")}},
+                        {{u"id"_s, id}, {u"contract_number"_s, number}, {u"customer_id"_s, customerId},
+                         {u"message"_s, u"Contrat créé."_s}},
                         201);
 }
 
 /// The agency's letterhead fields.
 QJsonObject agencyHeader(Call& c)
 {
-    return c.db.row(S("SELECT name, city, address, phone, email FROM agencies WHERE id = ?1"), {c.agencyId})
+    return c.db.row(u"SELECT name, city, address, phone, email FROM agencies WHERE id = ?1"_s, {c.agencyId})
         .value_or(QJsonObject{});
 }
 
@@ -308,34 +306,34 @@ Reply contractPdfReply(Call& c)
 
 Reply addInspectionPhotos(Call& c)
 {
-    const qint64 id = c.query.contains(S("id")) ? c.queryId() : field::requiredId(c.arg(S("contract_id")), S("contract_id"));
+    const qint64 id = c.query.contains(u"id"_s) ? c.queryId() : field::requiredId(c.arg(u"contract_id"_s), u"contract_id"_s);
     contractRaw(c.db, c.agencyId, id);
-    const QString type = field::choice(c.arg(S("report_type")), S("report_type"), {S("depart"), S("retour")}, S("depart"));
-    const auto fuel = c.arg(S("fuel_level")).isUndefined()
+    const QString type = field::choice(c.arg(u"report_type"_s), u"report_type"_s, {u"depart"_s, u"retour"_s}, u"depart"_s);
+    const auto fuel = c.arg(u"fuel_level"_s).isUndefined()
         ? std::optional<QString>()
-        : std::optional<QString>(field::choice(c.arg(S("fuel_level")), S("fuel_level"), kFuelLevels, S("plein")));
-    const auto mileage = field::integer(c.arg(S("mileage")), S("mileage"), 0, 10'000'000);
+        : std::optional<QString>(field::choice(c.arg(u"fuel_level"_s), u"fuel_level"_s, kFuelLevels, u"plein"_s));
+    const auto mileage = field::integer(c.arg(u"mileage"_s), u"mileage"_s, 0, 10'000'000);
     if (c.files.empty())
-        fail(422, S("no_files"), S("Ajoutez au moins une photo."));
-    static const QStringList kinds{S("jpg"), S("jpeg"), S("png"), S("webp")};
-    static const QRegularExpression slot(S("^slot_photos\\[([A-Za-z0-9_]{1,40})\\]$"));
+        fail(422, u"no_files"_s, u"Ajoutez au moins une photo."_s);
+    static const QStringList kinds{u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s};
+    static const QRegularExpression slot(u"^slot_photos\\[([A-Za-z0-9_]{1,40})\\]$"_s);
     for (const UploadedFile& f : c.files) {
         if (!kinds.contains(QFileInfo(f.fileName).suffix().toLower()))
-            fail(422, S("invalid_file_type"), S("Format de photo non accepté : JPG, PNG ou WEBP."));
+            fail(422, u"invalid_file_type"_s, u"Format de photo non accepté : JPG, PNG ou WEBP."_s);
         if (f.content.isEmpty())
-            fail(422, S("empty_file"), S("Le fichier « %1 » est vide.").arg(f.fileName));
+            fail(422, u"empty_file"_s, u"Le fichier « %1 » est vide."_s.arg(f.fileName));
     }
 
-    qint64 report = c.db.integer(S("SELECT id FROM inspections WHERE contract_id = ?1 AND type = ?2 ORDER BY id DESC"),
+    qint64 report = c.db.integer(u"SELECT id FROM inspections WHERE contract_id = ?1 AND type = ?2 ORDER BY id DESC"_s,
                                  {id, type})
                         .value_or(0);
     if (report == 0)
-        report = c.db.insert(S("INSERT INTO inspections(agency_id, contract_id, type, mileage, fuel_level, created_at) "
-                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+        report = c.db.insert(u"INSERT INTO inspections(agency_id, contract_id, type, mileage, fuel_level, created_at) "
+                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"_s,
                              {c.agencyId, id, type, mileage ? Param(*mileage) : Param(nullptr), fuel, nowIso()});
     else
-        c.db.run(S("UPDATE inspections SET mileage = COALESCE(?2, mileage), fuel_level = COALESCE(?3, fuel_level) "
-                   "WHERE id = ?1"),
+        c.db.run(u"UPDATE inspections SET mileage = COALESCE(?2, mileage), fuel_level = COALESCE(?3, fuel_level) "
+                   "WHERE id = ?1"_s,
                  {report, mileage ? Param(*mileage) : Param(nullptr), fuel});
 
     const QString dir = c.server.filesDir() + QLatin1Char('/') + QString::number(c.agencyId);
@@ -347,11 +345,11 @@ Reply addInspectionPhotos(Call& c)
         if (!out.open(QIODevice::WriteOnly) || out.write(f.content) != f.content.size())
             throw std::runtime_error("cannot store an uploaded file");
         const auto m = slot.match(f.field);
-        c.db.run(S("INSERT INTO inspection_photos(inspection_id, caption, original_name, stored_name) VALUES (?1, ?2, ?3, ?4)"),
+        c.db.run(u"INSERT INTO inspection_photos(inspection_id, caption, original_name, stored_name) VALUES (?1, ?2, ?3, ?4)"_s,
                  {report, m.hasMatch() ? m.captured(1) : QString(), f.fileName, stored});
     }
-    return jsonReply({{S("id"), report}, {S("contract_id"), id}, {S("photos"), qint64(c.files.size())},
-                      {S("message"), S("Photos enregistrées.")}},
+    return jsonReply({{u"id"_s, report}, {u"contract_id"_s, id}, {u"photos"_s, qint64(c.files.size())},
+                      {u"message"_s, u"Photos enregistrées."_s}},
                      201);
 }
 
@@ -359,19 +357,19 @@ Reply addInspectionPhotos(Call& c)
 QJsonArray inspectionReports(Call& c, qint64 id)
 {
     QJsonArray data;
-    for (const QJsonValue v : c.db.rows(S("SELECT id, type, created_at, mileage, fuel_level FROM inspections "
-                                          "WHERE contract_id = ?1 ORDER BY id"),
+    for (const QJsonValue v : c.db.rows(u"SELECT id, type, created_at, mileage, fuel_level FROM inspections "
+                                          "WHERE contract_id = ?1 ORDER BY id"_s,
                                         {id})) {
         QJsonObject report = v.toObject();
         QJsonArray photos;
-        for (const QJsonValue p : c.db.rows(S("SELECT caption, stored_name FROM inspection_photos WHERE inspection_id = ?1 "
-                                              "ORDER BY id"),
-                                            {report.value(S("id")).toInteger()})) {
+        for (const QJsonValue p : c.db.rows(u"SELECT caption, stored_name FROM inspection_photos WHERE inspection_id = ?1 "
+                                              "ORDER BY id"_s,
+                                            {report.value(u"id"_s).toInteger()})) {
             const QJsonObject o = p.toObject();
-            photos.append(QJsonObject{{S("url"), c.baseUrl + S("/uploads/%1/%2").arg(c.agencyId).arg(o.value(S("stored_name")).toString())},
-                                      {S("caption"), o.value(S("caption"))}});
+            photos.append(QJsonObject{{u"url"_s, c.baseUrl + u"/uploads/%1/%2"_s.arg(c.agencyId).arg(o.value(u"stored_name"_s).toString())},
+                                      {u"caption"_s, o.value(u"caption"_s)}});
         }
-        report.insert(S("photos"), photos);
+        report.insert(u"photos"_s, photos);
         data.append(report);
     }
     return data;
@@ -381,7 +379,7 @@ Reply inspections(Call& c)
 {
     const qint64 id = c.queryId();
     contractRaw(c.db, c.agencyId, id);
-    return jsonReply({{S("data"), inspectionReports(c, id)}});
+    return jsonReply({{u"data"_s, inspectionReports(c, id)}});
 }
 
 Reply damageReportReply(Call& c)
@@ -395,31 +393,31 @@ Reply damageReportReply(Call& c)
 
 void addContractRoutes(Router& r)
 {
-    r.post(S("/agency/quick_contract.php"), quickContract);
-    r.post(S("/agency/payments.php"), createPayment);
-    r.post(S("/agency/contract_return.php"), returnCar);
-    r.post(S("/agency/contract_extend.php"), extend);
-    r.post(S("/agency/contract_swap_car.php"), swapCar);
-    r.patch(S("/agency/contract_notes.php"), notes);
-    r.post(S("/agency/contract_deposit_refund.php"), refundDeposit);
-    r.get(S("/agency/contract_pdf.php"), contractPdfReply);
-    r.post(S("/agency/contract_damage.php"), addInspectionPhotos);
-    r.get(S("/agency/contract_damage.php"), inspections);
-    r.get(S("/agency/contract_damage_pdf.php"), damageReportReply);
-    addList(r, S("/agency/payments.php"),
+    r.post(u"/agency/quick_contract.php"_s, quickContract);
+    r.post(u"/agency/payments.php"_s, createPayment);
+    r.post(u"/agency/contract_return.php"_s, returnCar);
+    r.post(u"/agency/contract_extend.php"_s, extend);
+    r.post(u"/agency/contract_swap_car.php"_s, swapCar);
+    r.patch(u"/agency/contract_notes.php"_s, notes);
+    r.post(u"/agency/contract_deposit_refund.php"_s, refundDeposit);
+    r.get(u"/agency/contract_pdf.php"_s, contractPdfReply);
+    r.post(u"/agency/contract_damage.php"_s, addInspectionPhotos);
+    r.get(u"/agency/contract_damage.php"_s, inspections);
+    r.get(u"/agency/contract_damage_pdf.php"_s, damageReportReply);
+    addList(r, u"/agency/payments.php"_s,
             ListSpec{
-                .select = S("SELECT p.id, p.contract_id, k.contract_number, p.amount_c / 100.0 AS amount, p.method, p.date, "
+                .select = u"SELECT p.id, p.contract_id, k.contract_number, p.amount_c / 100.0 AS amount, p.method, p.date, "
                             "p.notes, p.source, p.created_at FROM payments p JOIN contracts k ON k.id = p.contract_id "
-                            "WHERE p.agency_id = ?1"),
-                .orderBy = S("p.id DESC"),
+                            "WHERE p.agency_id = ?1"_s,
+                .orderBy = u"p.id DESC"_s,
                 .sorts = {},
-                .summary = S("COUNT(*) AS count, ROUND(COALESCE(SUM(t.amount), 0), 2) AS total"),
+                .summary = u"COUNT(*) AS count, ROUND(COALESCE(SUM(t.amount), 0), 2) AS total"_s,
                 .bools = {},
                 .filter =
                     [](const Call& c, QString& where, Params& p) {
-                        if (const auto k = field::id(c.q(S("contract_id")), S("contract_id"))) {
+                        if (const auto k = field::id(c.q(u"contract_id"_s), u"contract_id"_s)) {
                             p.push_back(*k);
-                            where += S(" AND p.contract_id = ?%1").arg(p.size());
+                            where += u" AND p.contract_id = ?%1"_s.arg(p.size());
                         }
                     },
             });

@@ -5,52 +5,50 @@
 
 #include <QJsonArray>
 
+using namespace Qt::StringLiterals;
+
 namespace quillmar::server {
 
 namespace {
 
 using namespace records;
 
-QString S(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
-const QStringList kFuelTypes{S("essence"), S("diesel"), S("hybride"), S("electrique")};
-const QStringList kGearboxes{S("manuelle"), S("automatique")};
+const QStringList kFuelTypes{u"essence"_s, u"diesel"_s, u"hybride"_s, u"electrique"_s};
+const QStringList kGearboxes{u"manuelle"_s, u"automatique"_s};
 
 void checkPlateFree(Db& db, qint64 agencyId, const QString& plate, qint64 exceptId = 0)
 {
-    if (db.integer(S("SELECT id FROM cars WHERE agency_id = ?1 AND registration_number = ?2 AND deleted = 0 AND id != ?3"),
+    if (db.integer(u"SELECT id FROM cars WHERE agency_id = ?1 AND registration_number = ?2 AND deleted = 0 AND id != ?3"_s,
                    {agencyId, plate, exceptId}))
-        fail(422, S("duplicate_registration"), S("Une voiture avec cette immatriculation existe déjà."),
-             {{S("field"), S("registration_number")}});
+        fail(422, u"duplicate_registration"_s, u"Une voiture avec cette immatriculation existe déjà."_s,
+             {{u"field"_s, u"registration_number"_s}});
 }
 
 QJsonObject carJson(Db& db, qint64 agencyId, qint64 id)
 {
-    return db.row(kCarSelect + S(" AND id = ?4"), {agencyId, QString(), QString(), id}).value_or(QJsonObject{});
+    return db.row(kCarSelect + u" AND id = ?4"_s, {agencyId, QString(), QString(), id}).value_or(QJsonObject{});
 }
 
 Reply createCar(Call& c)
 {
-    const QString brand = field::requiredText(c.arg(S("brand")), S("brand"), 60);
-    const QString model = field::requiredText(c.arg(S("model")), S("model"), 60);
-    const QString plate = field::requiredText(c.arg(S("registration_number")), S("registration_number"), 30);
-    const qint64 price = field::requiredMoney(c.arg(S("price_per_day")), S("price_per_day"));
-    const auto year = field::integer(c.arg(S("year")), S("year"), 1950, 2100);
-    const auto seats = field::integer(c.arg(S("seats")), S("seats"), 1, 60);
-    const auto doors = field::integer(c.arg(S("doors")), S("doors"), 1, 10);
-    const QString fuel = field::choice(c.arg(S("fuel_type")), S("fuel_type"), kFuelTypes, S("essence"));
-    const QString gearbox = field::choice(c.arg(S("transmission")), S("transmission"), kGearboxes, S("manuelle"));
+    const QString brand = field::requiredText(c.arg(u"brand"_s), u"brand"_s, 60);
+    const QString model = field::requiredText(c.arg(u"model"_s), u"model"_s, 60);
+    const QString plate = field::requiredText(c.arg(u"registration_number"_s), u"registration_number"_s, 30);
+    const qint64 price = field::requiredMoney(c.arg(u"price_per_day"_s), u"price_per_day"_s);
+    const auto year = field::integer(c.arg(u"year"_s), u"year"_s, 1950, 2100);
+    const auto seats = field::integer(c.arg(u"seats"_s), u"seats"_s, 1, 60);
+    const auto doors = field::integer(c.arg(u"doors"_s), u"doors"_s, 1, 10);
+    const QString fuel = field::choice(c.arg(u"fuel_type"_s), u"fuel_type"_s, kFuelTypes, u"essence"_s);
+    const QString gearbox = field::choice(c.arg(u"transmission"_s), u"transmission"_s, kGearboxes, u"manuelle"_s);
     checkPlateFree(c.db, c.agencyId, plate);
     const qint64 id = c.db.insert(
-        S("INSERT INTO cars(agency_id, brand, model, year, registration_number, price_c, fuel_type, transmission, color, "
-          "seats, doors, status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 'available', ?12)"),
+        u"INSERT INTO cars(agency_id, brand, model, year, registration_number, price_c, fuel_type, transmission, color, "
+          "seats, doors, status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 'available', ?12)"_s,
         {c.agencyId, brand, model, year ? Param(*year) : Param(nullptr), plate, price, fuel, gearbox,
-         field::text(c.arg(S("color")), S("color"), 40), seats ? Param(*seats) : Param(nullptr),
+         field::text(c.arg(u"color"_s), u"color"_s, 40), seats ? Param(*seats) : Param(nullptr),
          doors ? Param(*doors) : Param(nullptr), nowIso()});
-    return jsonReply({{S("id"), id}, {S("car"), carJson(c.db, c.agencyId, id)}, {S("message"), S("Voiture ajoutée.")}}, 201);
+    return jsonReply({{u"id"_s, id}, {u"car"_s, carJson(c.db, c.agencyId, id)}, {u"message"_s, u"Voiture ajoutée."_s}}, 201);
 }
 
 Reply updateCar(Call& c)
@@ -78,7 +76,7 @@ Reply updateCar(Call& c)
     };
     int changed = 0;
     for (const Column& col : columns) {
-        const QString key = S(col.key);
+        const QString key = QString::fromUtf8(col.key);
         if (!c.body.contains(key))
             continue;
         const QJsonValue v = c.arg(key);
@@ -101,30 +99,30 @@ Reply updateCar(Call& c)
             break;
         }
         if (col.required && std::holds_alternative<std::nullptr_t>(value.value))
-            invalid(key, S("Le champ « %1 » ne peut pas être vidé.").arg(key));
+            invalid(key, u"Le champ « %1 » ne peut pas être vidé."_s.arg(key));
         // The column name comes from the table above, never from the request.
-        c.db.run(S("UPDATE cars SET %1 = ?2 WHERE id = ?1").arg(S(col.column)), {id, value});
+        c.db.run(u"UPDATE cars SET %1 = ?2 WHERE id = ?1"_s.arg(QString::fromUtf8(col.column)), {id, value});
         ++changed;
     }
     if (changed == 0)
-        fail(422, S("nothing_to_update"), S("Aucune modification à enregistrer."));
-    return jsonReply({{S("id"), id}, {S("car"), carJson(c.db, c.agencyId, id)}, {S("message"), S("Voiture modifiée.")}});
+        fail(422, u"nothing_to_update"_s, u"Aucune modification à enregistrer."_s);
+    return jsonReply({{u"id"_s, id}, {u"car"_s, carJson(c.db, c.agencyId, id)}, {u"message"_s, u"Voiture modifiée."_s}});
 }
 
 bool carInUse(Db& db, qint64 id)
 {
-    return db.integer(S("SELECT 1 FROM contracts WHERE car_id = ?1 AND status = 'active' LIMIT 1"), {id}).has_value();
+    return db.integer(u"SELECT 1 FROM contracts WHERE car_id = ?1 AND status = 'active' LIMIT 1"_s, {id}).has_value();
 }
 
 Reply setCarStatus(Call& c)
 {
     const qint64 id = c.queryId();
     carRaw(c.db, c.agencyId, id);
-    const QString status = field::choice(c.arg(S("status")), S("status"), {S("available"), S("maintenance")});
+    const QString status = field::choice(c.arg(u"status"_s), u"status"_s, {u"available"_s, u"maintenance"_s});
     if (carInUse(c.db, id))
-        fail(409, S("car_rented"), S("Cette voiture est en location : enregistrez d'abord son retour."));
-    c.db.run(S("UPDATE cars SET status = ?2 WHERE id = ?1"), {id, status});
-    return jsonReply({{S("id"), id}, {S("status"), status}, {S("message"), S("État de la voiture modifié.")}});
+        fail(409, u"car_rented"_s, u"Cette voiture est en location : enregistrez d'abord son retour."_s);
+    c.db.run(u"UPDATE cars SET status = ?2 WHERE id = ?1"_s, {id, status});
+    return jsonReply({{u"id"_s, id}, {u"status"_s, status}, {u"message"_s, u"État de la voiture modifié."_s}});
 }
 
 Reply deleteCar(Call& c)
@@ -132,45 +130,45 @@ Reply deleteCar(Call& c)
     const qint64 id = c.queryId();
     carRaw(c.db, c.agencyId, id);
     if (carInUse(c.db, id))
-        fail(409, S("car_rented"), S("Cette voiture est en location : elle ne peut pas être supprimée."));
-    c.db.run(S("UPDATE cars SET deleted = 1 WHERE id = ?1"), {id});
-    return jsonReply({{S("id"), id}, {S("message"), S("Voiture supprimée.")}});
+        fail(409, u"car_rented"_s, u"Cette voiture est en location : elle ne peut pas être supprimée."_s);
+    c.db.run(u"UPDATE cars SET deleted = 1 WHERE id = ?1"_s, {id});
+    return jsonReply({{u"id"_s, id}, {u"message"_s, u"Voiture supprimée."_s}});
 }
 
 QJsonObject customerJson(Db& db, qint64 agencyId, qint64 id)
 {
-    return db.row(kCustomerSelect + S(" AND cu.id = ?4"), {agencyId, QString(), QString(), id}, {S("is_blacklisted")})
+    return db.row(kCustomerSelect + u" AND cu.id = ?4"_s, {agencyId, QString(), QString(), id}, {u"is_blacklisted"_s})
         .value_or(QJsonObject{});
 }
 
 void checkCinFree(Db& db, qint64 agencyId, const std::optional<QString>& cin, qint64 exceptId = 0)
 {
     if (cin && !cin->startsWith(QLatin1String("TMP-"))
-        && db.integer(S("SELECT id FROM customers WHERE agency_id = ?1 AND cin = ?2 AND id != ?3"), {agencyId, *cin, exceptId}))
-        fail(422, S("duplicate_cin"), S("Un client avec ce CIN existe déjà."), {{S("field"), S("cin")}});
+        && db.integer(u"SELECT id FROM customers WHERE agency_id = ?1 AND cin = ?2 AND id != ?3"_s, {agencyId, *cin, exceptId}))
+        fail(422, u"duplicate_cin"_s, u"Un client avec ce CIN existe déjà."_s, {{u"field"_s, u"cin"_s}});
 }
 
 Reply createCustomer(Call& c)
 {
-    const QString first = field::requiredText(c.arg(S("first_name")), S("first_name"), 100);
-    const QString last = field::requiredText(c.arg(S("last_name")), S("last_name"), 100);
-    const QString phone = field::requiredText(c.arg(S("phone")), S("phone"), 40);
-    const auto cin = field::text(c.arg(S("cin")), S("cin"), 40);
-    const auto passport = field::text(c.arg(S("passport_number")), S("passport_number"), 40);
+    const QString first = field::requiredText(c.arg(u"first_name"_s), u"first_name"_s, 100);
+    const QString last = field::requiredText(c.arg(u"last_name"_s), u"last_name"_s, 100);
+    const QString phone = field::requiredText(c.arg(u"phone"_s), u"phone"_s, 40);
+    const auto cin = field::text(c.arg(u"cin"_s), u"cin"_s, 40);
+    const auto passport = field::text(c.arg(u"passport_number"_s), u"passport_number"_s, 40);
     if (!cin && !passport)
-        invalid(S("cin"), S("Indiquez le CIN ou le numéro de passeport."));
+        invalid(u"cin"_s, u"Indiquez le CIN ou le numéro de passeport."_s);
     checkCinFree(c.db, c.agencyId, cin);
-    const auto birth = field::date(c.arg(S("birth_date")), S("birth_date"));
-    const auto license = field::date(c.arg(S("license_date")), S("license_date"));
+    const auto birth = field::date(c.arg(u"birth_date"_s), u"birth_date"_s);
+    const auto license = field::date(c.arg(u"license_date"_s), u"license_date"_s);
     const qint64 id = c.db.insert(
-        S("INSERT INTO customers(agency_id, first_name, last_name, phone, email, cin, passport_number, birth_date, "
-          "license_number, license_date, address, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"),
-        {c.agencyId, first, last, phone, field::text(c.arg(S("email")), S("email"), 200), cin, passport,
+        u"INSERT INTO customers(agency_id, first_name, last_name, phone, email, cin, passport_number, birth_date, "
+          "license_number, license_date, address, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"_s,
+        {c.agencyId, first, last, phone, field::text(c.arg(u"email"_s), u"email"_s, 200), cin, passport,
          birth ? Param(birth->toString(Qt::ISODate)) : Param(nullptr),
-         field::text(c.arg(S("license_number")), S("license_number"), 40),
+         field::text(c.arg(u"license_number"_s), u"license_number"_s, 40),
          license ? Param(license->toString(Qt::ISODate)) : Param(nullptr),
-         field::text(c.arg(S("address")), S("address"), 300), nowIso()});
-    return jsonReply({{S("id"), id}, {S("customer"), customerJson(c.db, c.agencyId, id)}, {S("message"), S("Client ajouté.")}},
+         field::text(c.arg(u"address"_s), u"address"_s, 300), nowIso()});
+    return jsonReply({{u"id"_s, id}, {u"customer"_s, customerJson(c.db, c.agencyId, id)}, {u"message"_s, u"Client ajouté."_s}},
                      201);
 }
 
@@ -184,43 +182,43 @@ Reply updateCustomer(Call& c)
     int changed = 0;
     const auto set = [&](const char* column, const Param& value) {
         // Column names come from the lists above, never from the request.
-        c.db.run(S("UPDATE customers SET %1 = ?2 WHERE id = ?1").arg(S(column)), {id, value});
+        c.db.run(u"UPDATE customers SET %1 = ?2 WHERE id = ?1"_s.arg(QString::fromUtf8(column)), {id, value});
         ++changed;
     };
     for (const char* k : required)
-        if (c.body.contains(S(k)))
-            set(k, field::requiredText(c.arg(S(k)), S(k), 100));
+        if (c.body.contains(QString::fromUtf8(k)))
+            set(k, field::requiredText(c.arg(QString::fromUtf8(k)), QString::fromUtf8(k), 100));
     for (const char* k : optional)
-        if (c.body.contains(S(k))) {
-            const auto v = field::text(c.arg(S(k)), S(k), 300);
+        if (c.body.contains(QString::fromUtf8(k))) {
+            const auto v = field::text(c.arg(QString::fromUtf8(k)), QString::fromUtf8(k), 300);
             if (QLatin1String(k) == QLatin1String("cin"))
                 checkCinFree(c.db, c.agencyId, v, id);
             set(k, v);
         }
     for (const char* k : dates)
-        if (c.body.contains(S(k))) {
-            const auto d = field::date(c.arg(S(k)), S(k));
+        if (c.body.contains(QString::fromUtf8(k))) {
+            const auto d = field::date(c.arg(QString::fromUtf8(k)), QString::fromUtf8(k));
             set(k, d ? Param(d->toString(Qt::ISODate)) : Param(nullptr));
         }
     if (changed == 0)
-        fail(422, S("nothing_to_update"), S("Aucune modification à enregistrer."));
-    return jsonReply({{S("id"), id}, {S("customer"), customerJson(c.db, c.agencyId, id)}, {S("message"), S("Client modifié.")}});
+        fail(422, u"nothing_to_update"_s, u"Aucune modification à enregistrer."_s);
+    return jsonReply({{u"id"_s, id}, {u"customer"_s, customerJson(c.db, c.agencyId, id)}, {u"message"_s, u"Client modifié."_s}});
 }
 
 Reply blacklist(Call& c)
 {
     const qint64 id = c.queryId();
     customerRaw(c.db, c.agencyId, id);
-    const QString action = c.q(S("action"));
+    const QString action = c.q(u"action"_s);
     if (action == QLatin1String("blacklist")) {
-        const QString reason = field::requiredText(c.arg(S("reason")), S("reason"), 500);
-        c.db.run(S("UPDATE customers SET is_blacklisted = 1, blacklist_reason = ?2 WHERE id = ?1"), {id, reason});
+        const QString reason = field::requiredText(c.arg(u"reason"_s), u"reason"_s, 500);
+        c.db.run(u"UPDATE customers SET is_blacklisted = 1, blacklist_reason = ?2 WHERE id = ?1"_s, {id, reason});
     } else if (action == QLatin1String("unblacklist")) {
-        c.db.run(S("UPDATE customers SET is_blacklisted = 0, blacklist_reason = NULL WHERE id = ?1"), {id});
+        c.db.run(u"UPDATE customers SET is_blacklisted = 0, blacklist_reason = NULL WHERE id = ?1"_s, {id});
     } else {
-        fail(400, S("invalid_parameter"), S("Le paramètre « action » est invalide."));
+        fail(400, u"invalid_parameter"_s, u"Le paramètre « action » est invalide."_s);
     }
-    return jsonReply({{S("id"), id}, {S("customer"), customerJson(c.db, c.agencyId, id)}});
+    return jsonReply({{u"id"_s, id}, {u"customer"_s, customerJson(c.db, c.agencyId, id)}});
 }
 
 Reply history(Call& c)
@@ -228,49 +226,49 @@ Reply history(Call& c)
     const qint64 id = c.queryId();
     customerRaw(c.db, c.agencyId, id);
     const QJsonArray rows = c.db.rows(
-        S("SELECT k.id, k.contract_number, TRIM(ca.brand || ' ' || ca.model) AS car, ca.registration_number AS registration, "
+        u"SELECT k.id, k.contract_number, TRIM(ca.brand || ' ' || ca.model) AS car, ca.registration_number AS registration, "
           "k.start_date, k.cur_end_date AS end_date, k.status, k.total_c / 100.0 AS total FROM contracts k "
-          "JOIN cars ca ON ca.id = k.car_id WHERE k.customer_id = ?1 AND k.agency_id = ?2 ORDER BY k.start_date DESC"),
+          "JOIN cars ca ON ca.id = k.car_id WHERE k.customer_id = ?1 AND k.agency_id = ?2 ORDER BY k.start_date DESC"_s,
         {id, c.agencyId});
-    return jsonReply({{S("data"), rows}});
+    return jsonReply({{u"data"_s, rows}});
 }
 
 Reply reservationAction(Call& c)
 {
     const qint64 id = c.queryId();
-    const auto row = c.db.row(S("SELECT status FROM reservations WHERE id = ?1 AND agency_id = ?2"), {id, c.agencyId});
+    const auto row = c.db.row(u"SELECT status FROM reservations WHERE id = ?1 AND agency_id = ?2"_s, {id, c.agencyId});
     if (!row)
-        notFound(S("Réservation introuvable."));
-    const QString from = row->value(S("status")).toString();
-    const QString action = c.q(S("action"));
+        notFound(u"Réservation introuvable."_s);
+    const QString from = row->value(u"status"_s).toString();
+    const QString action = c.q(u"action"_s);
     QString to;
     if (action == QLatin1String("approve") && from == QLatin1String("en_attente"))
-        to = S("validee");
+        to = u"validee"_s;
     else if (action == QLatin1String("reject") && from == QLatin1String("en_attente"))
-        to = S("annulee");
+        to = u"annulee"_s;
     else if (action == QLatin1String("complete") && from == QLatin1String("validee"))
-        to = S("terminee");
+        to = u"terminee"_s;
     else if (action != QLatin1String("approve") && action != QLatin1String("reject") && action != QLatin1String("complete"))
-        fail(400, S("invalid_parameter"), S("Le paramètre « action » est invalide."));
+        fail(400, u"invalid_parameter"_s, u"Le paramètre « action » est invalide."_s);
     else
-        fail(409, S("invalid_transition"), S("Cette réservation ne peut plus recevoir cette décision."));
-    c.db.run(S("UPDATE reservations SET status = ?2 WHERE id = ?1"), {id, to});
-    return jsonReply({{S("id"), id}, {S("status"), to}});
+        fail(409, u"invalid_transition"_s, u"Cette réservation ne peut plus recevoir cette décision."_s);
+    c.db.run(u"UPDATE reservations SET status = ?2 WHERE id = ?1"_s, {id, to});
+    return jsonReply({{u"id"_s, id}, {u"status"_s, to}});
 }
 
 } // namespace
 
 void addFleetRoutes(Router& r)
 {
-    r.post(S("/agency/cars.php"), createCar);
-    r.patch(S("/agency/cars.php"), updateCar);
-    r.del(S("/agency/cars.php"), deleteCar);
-    r.patch(S("/agency/car_status.php"), setCarStatus);
-    r.post(S("/agency/customers.php"), createCustomer);
-    r.patch(S("/agency/customers.php"), updateCustomer);
-    r.post(S("/agency/customer_blacklist.php"), blacklist);
-    r.get(S("/agency/customer_history.php"), history);
-    r.post(S("/agency/reservation_action.php"), reservationAction);
+    r.post(u"/agency/cars.php"_s, createCar);
+    r.patch(u"/agency/cars.php"_s, updateCar);
+    r.del(u"/agency/cars.php"_s, deleteCar);
+    r.patch(u"/agency/car_status.php"_s, setCarStatus);
+    r.post(u"/agency/customers.php"_s, createCustomer);
+    r.patch(u"/agency/customers.php"_s, updateCustomer);
+    r.post(u"/agency/customer_blacklist.php"_s, blacklist);
+    r.get(u"/agency/customer_history.php"_s, history);
+    r.post(u"/agency/reservation_action.php"_s, reservationAction);
 }
 
 } // namespace quillmar::server

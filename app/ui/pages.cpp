@@ -1,7 +1,7 @@
 #include "ui/pages.h"
 
-#include "ui/screens/caisse_screen.h"
-#include "ui/screens/contracts_screen.h"
+#include "ui/screens/cash/cash_register_screen.h"
+#include "ui/screens/contracts/contracts_screen.h"
 #include "ui/screens/sync_screen.h"
 
 using namespace Qt::StringLiterals;
@@ -27,7 +27,7 @@ const QList<PageEntry>& pages()
         {PageId::contracts, u"Contrats"_s, u"file-text"_s, NavSection::business, screen<ContractsScreen>()},
         {PageId::cars, u"Voitures"_s, u"car"_s},
         {PageId::customers, u"Clients"_s, u"users"_s},
-        {PageId::cashRegister, u"Caisse"_s, u"wallet"_s, NavSection::business, screen<CaisseScreen>()},
+        {PageId::cashRegister, u"Caisse"_s, u"wallet"_s, NavSection::business, screen<CashRegisterScreen>()},
         {PageId::expenses, u"Dépenses"_s, u"receipt"_s},
         {PageId::invoices, u"Factures"_s, u"receipt-text"_s},
         {PageId::quotes, u"Devis"_s, u"file-badge"_s},

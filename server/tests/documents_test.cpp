@@ -1,45 +1,47 @@
 // Stand-in server, end to end: pDF documents and the signed update manifest.
 #include "server_fixture.h"
 
+using namespace Qt::StringLiterals;
+
 namespace quillmar::server_tests {
 
 TEST_F(ServerTest, ContractAndInspectionPdfsArePdfDocuments)
 {
     const QJsonObject c = freshOpenContract();
     for (const char* endpoint : {"/agency/contract_pdf.php", "/agency/contract_damage_pdf.php"}) {
-        const HttpAnswer pdf = get(S("%1?id=%2").arg(S(endpoint)).arg(c.value(S("id")).toInteger()));
+        const HttpAnswer pdf = get(u"%1?id=%2"_s.arg(QString::fromUtf8(endpoint)).arg(c.value(u"id"_s).toInteger()));
         ASSERT_EQ(pdf.status, 200) << endpoint;
         EXPECT_TRUE(pdf.body.startsWith("%PDF")) << endpoint;
         EXPECT_TRUE(pdf.body.trimmed().endsWith("%%EOF")) << endpoint;
         EXPECT_EQ(pdf.header("Content-Type"), "application/pdf") << endpoint;
-        const HttpAnswer missing = get(S("%1?id=99999999").arg(S(endpoint)));
+        const HttpAnswer missing = get(u"%1?id=99999999"_s.arg(QString::fromUtf8(endpoint)));
         EXPECT_EQ(missing.status, 404) << endpoint;
-        EXPECT_FALSE(missing.json.value(S("message")).toString().isEmpty()) << endpoint;
+        EXPECT_FALSE(missing.json.value(u"message"_s).toString().isEmpty()) << endpoint;
     }
 }
 
 TEST_F(ServerTest, VersionManifestIsSignedWithTheUpdateKey)
 {
-    const HttpAnswer a = httpRequest(server().url(), "GET", S("/api/v1/desktop/version.php"));
+    const HttpAnswer a = httpRequest(server().url(), "GET", u"/api/v1/desktop/version.php"_s);
     ASSERT_EQ(a.status, 200);
-    EXPECT_TRUE(a.json.value(S("available")).toBool());
-    const QList<QByteArray> parts = a.json.value(S("token")).toString().toLatin1().split('.');
+    EXPECT_TRUE(a.json.value(u"available"_s).toBool());
+    const QList<QByteArray> parts = a.json.value(u"token"_s).toString().toLatin1().split('.');
     ASSERT_EQ(parts.size(), 3);
     const auto b64 = [](const QByteArray& s) {
         return QByteArray::fromBase64(s, QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     };
     const QJsonObject header = QJsonDocument::fromJson(b64(parts[0])).object();
     const QJsonObject claims = QJsonDocument::fromJson(b64(parts[1])).object();
-    EXPECT_EQ(header.value(S("alg")).toString(), S("ES256"));
-    EXPECT_EQ(header.value(S("typ")).toString(), S("JWT"));
-    EXPECT_EQ(claims.value(S("aud")).toString(), S("quillmar-desktop-update"));
-    EXPECT_EQ(claims.value(S("version")).toString(), S("0.6.0"));
-    EXPECT_EQ(claims.value(S("size")).toInteger(), 4000);
-    EXPECT_EQ(claims.value(S("notes")).toArray().first().toString(), S("Corrections"));
-    EXPECT_GT(claims.value(S("exp")).toInteger(), QDateTime::currentSecsSinceEpoch());
+    EXPECT_EQ(header.value(u"alg"_s).toString(), u"ES256"_s);
+    EXPECT_EQ(header.value(u"typ"_s).toString(), u"JWT"_s);
+    EXPECT_EQ(claims.value(u"aud"_s).toString(), u"quillmar-desktop-update"_s);
+    EXPECT_EQ(claims.value(u"version"_s).toString(), u"0.6.0"_s);
+    EXPECT_EQ(claims.value(u"size"_s).toInteger(), 4000);
+    EXPECT_EQ(claims.value(u"notes"_s).toArray().first().toString(), u"Corrections"_s);
+    EXPECT_GT(claims.value(u"exp"_s).toInteger(), QDateTime::currentSecsSinceEpoch());
 
     // The signature verifies with the public key (r‖s turned back into DER).
-    QFile pubFile(s_keys->path() + S("/update.pub"));
+    QFile pubFile(s_keys->path() + u"/update.pub"_s);
     ASSERT_TRUE(pubFile.open(QIODevice::ReadOnly));
     const QByteArray pem = pubFile.readAll();
     BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
@@ -66,12 +68,12 @@ TEST_F(ServerTest, VersionManifestIsSignedWithTheUpdateKey)
     EXPECT_TRUE(verified);
 
     // The package is served on the same host, with the signed digest.
-    const QString url = claims.value(S("url")).toString();
+    const QString url = claims.value(u"url"_s).toString();
     ASSERT_TRUE(url.startsWith(server().url()));
     const HttpAnswer package = httpRequest(server().url(), "GET", url.mid(server().url().size()));
     ASSERT_EQ(package.status, 200);
     EXPECT_EQ(QString::fromLatin1(QCryptographicHash::hash(package.body, QCryptographicHash::Sha256).toHex()),
-              claims.value(S("sha256")).toString());
+              claims.value(u"sha256"_s).toString());
 }
 
 } // namespace quillmar::server_tests

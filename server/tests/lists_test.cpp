@@ -1,6 +1,8 @@
 // Stand-in server, end to end: list paging, the demo agency and what one agency sees of another.
 #include "server_fixture.h"
 
+using namespace Qt::StringLiterals;
+
 namespace quillmar::server_tests {
 
 TEST_F(ServerTest, ListsPageThroughEveryRowWithTotalAndFirstPageSummary)
@@ -9,21 +11,21 @@ TEST_F(ServerTest, ListsPageThroughEveryRowWithTotalAndFirstPageSummary)
                            "/agency/reservations.php", "/agency/caisse.php"};
     for (const char* path : lists) {
         SCOPED_TRACE(path);
-        const QString sep = QString::fromUtf8(path).contains(QLatin1Char('?')) ? S("&") : S("?");
+        const QString sep = QString::fromUtf8(path).contains(QLatin1Char('?')) ? u"&"_s : u"?"_s;
         QSet<qint64> ids;
         qint64 total = -1;
         for (int page = 1; page <= 60; ++page) {
-            const HttpAnswer a = get(S(path) + sep + S("per_page=100&page=%1").arg(page));
+            const HttpAnswer a = get(QString::fromUtf8(path) + sep + u"per_page=100&page=%1"_s.arg(page));
             ASSERT_EQ(a.status, 200);
-            const qint64 pageTotal = a.json.value(S("meta")).toObject().value(S("total")).toInteger();
+            const qint64 pageTotal = a.json.value(u"meta"_s).toObject().value(u"total"_s).toInteger();
             if (total < 0)
                 total = pageTotal;
             EXPECT_EQ(pageTotal, total);
-            EXPECT_EQ(a.json.contains(S("summary")), page == 1);
-            const QJsonArray rows = a.json.value(S("data")).toArray();
+            EXPECT_EQ(a.json.contains(u"summary"_s), page == 1);
+            const QJsonArray rows = a.json.value(u"data"_s).toArray();
             EXPECT_LE(rows.size(), 100);
             for (const QJsonValue r : rows)
-                ids.insert(r.toObject().value(S("id")).toInteger());
+                ids.insert(r.toObject().value(u"id"_s).toInteger());
             if (rows.isEmpty() || ids.size() >= total)
                 break;
         }
@@ -32,30 +34,30 @@ TEST_F(ServerTest, ListsPageThroughEveryRowWithTotalAndFirstPageSummary)
 
     // The cash summary adds up the whole register, not the page.
     const QJsonObject sum = cashSummary();
-    EXPECT_NEAR(sum.value(S("total_entree")).toDouble() - sum.value(S("total_sortie")).toDouble(),
-                sum.value(S("solde")).toDouble(), 0.001);
-    EXPECT_GT(sum.value(S("total_entree")).toDouble(), 100000);
+    EXPECT_NEAR(sum.value(u"total_entree"_s).toDouble() - sum.value(u"total_sortie"_s).toDouble(),
+                sum.value(u"solde"_s).toDouble(), 0.001);
+    EXPECT_GT(sum.value(u"total_entree"_s).toDouble(), 100000);
 }
 
 TEST_F(ServerTest, DemoAgencyIsRealisticAndPasswordIsNotStored)
 {
     const QJsonObject counts = server().counts();
-    EXPECT_GE(counts.value(S("cars")).toInteger(), 40);
-    EXPECT_GE(counts.value(S("customers")).toInteger(), 300);
-    EXPECT_GE(counts.value(S("contracts")).toInteger(), 1500);
-    EXPECT_GT(counts.value(S("reservations")).toInteger(), 0);
-    EXPECT_GT(counts.value(S("cash_movements")).toInteger(), 1500);
+    EXPECT_GE(counts.value(u"cars"_s).toInteger(), 40);
+    EXPECT_GE(counts.value(u"customers"_s).toInteger(), 300);
+    EXPECT_GE(counts.value(u"contracts"_s).toInteger(), 1500);
+    EXPECT_GT(counts.value(u"reservations"_s).toInteger(), 0);
+    EXPECT_GT(counts.value(u"cash_movements"_s).toInteger(), 1500);
 
     for (const char* status : {"active", "terminee", "annulee", "overdue"})
-        EXPECT_GT(get(S("/agency/contracts.php?per_page=1&status=") + S(status)).json.value(S("meta")).toObject()
-                      .value(S("total")).toInteger(), 0)
+        EXPECT_GT(get(u"/agency/contracts.php?per_page=1&status="_s + QString::fromUtf8(status)).json.value(u"meta"_s).toObject()
+                      .value(u"total"_s).toInteger(), 0)
             << status;
 
-    const QRegularExpression plate(S("^\\d{5}-[A-Z]-\\d{1,2}$"));
-    for (const QJsonValue v : get(S("/agency/cars.php?per_page=100")).json.value(S("data")).toArray())
-        EXPECT_TRUE(plate.match(v.toObject().value(S("registration_number")).toString()).hasMatch());
-    for (const QJsonValue v : get(S("/agency/customers.php?per_page=100")).json.value(S("data")).toArray())
-        EXPECT_TRUE(v.toObject().value(S("phone")).toString().startsWith(S("+212 ")));
+    const QRegularExpression plate(u"^\\d{5}-[A-Z]-\\d{1,2}$"_s);
+    for (const QJsonValue v : get(u"/agency/cars.php?per_page=100"_s).json.value(u"data"_s).toArray())
+        EXPECT_TRUE(plate.match(v.toObject().value(u"registration_number"_s).toString()).hasMatch());
+    for (const QJsonValue v : get(u"/agency/customers.php?per_page=100"_s).json.value(u"data"_s).toArray())
+        EXPECT_TRUE(v.toObject().value(u"phone"_s).toString().startsWith(u"+212 "_s));
 
     EXPECT_FALSE(fileContains(server().dbPath(), server().demoPassword().toUtf8()));
 }
@@ -65,16 +67,16 @@ TEST_F(ServerTest, DemoDataIsTheSameForTheSameSeedAndAStartAgainGivesANewPasswor
     QTemporaryDir dir;
     const auto firstPage = [](ServerProcess& p) {
         QJsonArray rows =
-            p.api("GET", S("/agency/contracts.php?sort=start&per_page=50"), p.demoToken()).json.value(S("data")).toArray();
+            p.api("GET", u"/agency/contracts.php?sort=start&per_page=50"_s, p.demoToken()).json.value(u"data"_s).toArray();
         return QJsonDocument(rows).toJson();
     };
     ServerProcess::Options o;
-    o.extraArgs = {S("--seed"), S("7"), S("--demo-date"), S("2024-06-15")};
+    o.extraArgs = {u"--seed"_s, u"7"_s, u"--demo-date"_s, u"2024-06-15"_s};
     ServerProcess a, b;
-    o.dataDir = dir.path() + S("/a");
+    o.dataDir = dir.path() + u"/a"_s;
     QDir().mkpath(o.dataDir);
     ASSERT_TRUE(a.start(o));
-    o.dataDir = dir.path() + S("/b");
+    o.dataDir = dir.path() + u"/b"_s;
     QDir().mkpath(o.dataDir);
     ASSERT_TRUE(b.start(o));
     EXPECT_EQ(firstPage(a), firstPage(b));
@@ -82,28 +84,28 @@ TEST_F(ServerTest, DemoDataIsTheSameForTheSameSeedAndAStartAgainGivesANewPasswor
 
     const QString oldPassword = a.demoPassword();
     EXPECT_EQ(a.stop(), 0);
-    o.dataDir = dir.path() + S("/a");
+    o.dataDir = dir.path() + u"/a"_s;
     ASSERT_TRUE(a.start(o));
     EXPECT_NE(a.demoPassword(), oldPassword);
     EXPECT_EQ(a.signIn(a.demoEmail(), oldPassword).status, 401);
     EXPECT_EQ(a.signIn(a.demoEmail(), a.demoPassword()).status, 200);
-    EXPECT_EQ(a.counts().value(S("contracts")).toInteger(), 1500); // not seeded twice
+    EXPECT_EQ(a.counts().value(u"contracts"_s).toInteger(), 1500); // not seeded twice
 }
 
 TEST_F(ServerTest, AnotherAgencySeesNothingOfTheDemoAgency)
 {
-    const HttpAnswer account = server().createAccount(S("agent@autre-agence.ma"), S("Autre-agence-2024"));
+    const HttpAnswer account = server().createAccount(u"agent@autre-agence.ma"_s, u"Autre-agence-2024"_s);
     ASSERT_EQ(account.status, 201) << account.body.toStdString();
-    const HttpAnswer login = server().signIn(S("agent@autre-agence.ma"), S("Autre-agence-2024"));
+    const HttpAnswer login = server().signIn(u"agent@autre-agence.ma"_s, u"Autre-agence-2024"_s);
     ASSERT_EQ(login.status, 200);
-    EXPECT_EQ(login.json.value(S("agency")).toObject().value(S("id")).toInteger(), account.json.value(S("agency_id")).toInteger());
-    const QString token = login.json.value(S("access_token")).toString();
+    EXPECT_EQ(login.json.value(u"agency"_s).toObject().value(u"id"_s).toInteger(), account.json.value(u"agency_id"_s).toInteger());
+    const QString token = login.json.value(u"access_token"_s).toString();
     for (const char* list : {"/agency/contracts.php", "/agency/cars.php", "/agency/customers.php", "/agency/caisse.php"})
-        EXPECT_EQ(server().api("GET", S(list), token).json.value(S("meta")).toObject().value(S("total")).toInteger(), 0) << list;
-    const qint64 demoContract = freshOpenContract().value(S("id")).toInteger();
-    EXPECT_EQ(server().api("GET", S("/agency/contract_pdf.php?id=%1").arg(demoContract), token).status, 404);
-    const QJsonObject payment{{S("contract_id"), demoContract}, {S("amount"), 1}};
-    EXPECT_EQ(server().api("POST", S("/agency/payments.php"), token, &payment, newKey()).status, 404);
+        EXPECT_EQ(server().api("GET", QString::fromUtf8(list), token).json.value(u"meta"_s).toObject().value(u"total"_s).toInteger(), 0) << list;
+    const qint64 demoContract = freshOpenContract().value(u"id"_s).toInteger();
+    EXPECT_EQ(server().api("GET", u"/agency/contract_pdf.php?id=%1"_s.arg(demoContract), token).status, 404);
+    const QJsonObject payment{{u"contract_id"_s, demoContract}, {u"amount"_s, 1}};
+    EXPECT_EQ(server().api("POST", u"/agency/payments.php"_s, token, &payment, newKey()).status, 404);
 }
 
 } // namespace quillmar::server_tests

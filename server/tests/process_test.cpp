@@ -1,23 +1,25 @@
 // Stand-in server, end to end: the server process: HTTPS and a clean stop.
 #include "server_fixture.h"
 
+using namespace Qt::StringLiterals;
+
 namespace quillmar::server_tests {
 
 TEST_F(ServerTest, HttpsWithADevelopmentCertificate)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(openssl({S("req"), S("-x509"), S("-newkey"), S("ec"), S("-pkeyopt"), S("ec_paramgen_curve:P-256"),
-                         S("-nodes"), S("-keyout"), S("key.pem"), S("-out"), S("cert.pem"), S("-days"), S("2"),
-                         S("-subj"), S("/CN=localhost"), S("-addext"), S("subjectAltName=DNS:localhost,IP:127.0.0.1")},
+    ASSERT_TRUE(openssl({u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:P-256"_s,
+                         u"-nodes"_s, u"-keyout"_s, u"key.pem"_s, u"-out"_s, u"cert.pem"_s, u"-days"_s, u"2"_s,
+                         u"-subj"_s, u"/CN=localhost"_s, u"-addext"_s, u"subjectAltName=DNS:localhost,IP:127.0.0.1"_s},
                         dir.path()));
     ServerProcess tls;
     ServerProcess::Options o;
-    o.tlsCert = dir.path() + S("/cert.pem");
-    o.tlsKey = dir.path() + S("/key.pem");
+    o.tlsCert = dir.path() + u"/cert.pem"_s;
+    o.tlsKey = dir.path() + u"/key.pem"_s;
     o.caFile = o.tlsCert;
     ASSERT_TRUE(tls.start(o)) << tls.errorText().toStdString();
-    ASSERT_TRUE(tls.url().startsWith(S("https://")));
-    EXPECT_EQ(tls.api("GET", S("/agency/cars.php"), tls.demoToken()).status, 200);
+    ASSERT_TRUE(tls.url().startsWith(u"https://"_s));
+    EXPECT_EQ(tls.api("GET", u"/agency/cars.php"_s, tls.demoToken()).status, 200);
     EXPECT_EQ(tls.goDown().status, 200); // the control speaks https too
     EXPECT_EQ(tls.stop(), 0);
 }
@@ -28,8 +30,8 @@ TEST_F(ServerTest, StopsCleanlyOnSigterm)
     ServerProcess::Options o;
     o.demo = false;
     ASSERT_TRUE(p.start(o)) << p.errorText().toStdString();
-    EXPECT_EQ(p.createAccount(S("agent@exemple.ma"), S("s3cret-pass")).status, 201);
-    EXPECT_EQ(p.signIn(S("agent@exemple.ma"), S("s3cret-pass")).status, 200);
+    EXPECT_EQ(p.createAccount(u"agent@exemple.ma"_s, u"s3cret-pass"_s).status, 201);
+    EXPECT_EQ(p.signIn(u"agent@exemple.ma"_s, u"s3cret-pass"_s).status, 200);
     EXPECT_EQ(p.stop(), 0);
 }
 

@@ -23,14 +23,12 @@
 
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 namespace quillmar::server_tests {
 
 using namespace quillmar::test;
 
-inline QString S(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 inline QByteArray jsonText(const QJsonObject& o)
 {
@@ -49,19 +47,19 @@ protected:
     static void SetUpTestSuite()
     {
         s_keys = new QTemporaryDir;
-        ASSERT_TRUE(openssl({S("ecparam"), S("-name"), S("prime256v1"), S("-genkey"), S("-noout"), S("-out"), S("update.pem")},
+        ASSERT_TRUE(openssl({u"ecparam"_s, u"-name"_s, u"prime256v1"_s, u"-genkey"_s, u"-noout"_s, u"-out"_s, u"update.pem"_s},
                             s_keys->path()));
-        ASSERT_TRUE(openssl({S("ec"), S("-in"), S("update.pem"), S("-pubout"), S("-out"), S("update.pub")}, s_keys->path()));
-        QFile package(s_keys->path() + S("/Quillmar-Desktop-0.6.0.zip"));
+        ASSERT_TRUE(openssl({u"ec"_s, u"-in"_s, u"update.pem"_s, u"-pubout"_s, u"-out"_s, u"update.pub"_s}, s_keys->path()));
+        QFile package(s_keys->path() + u"/Quillmar-Desktop-0.6.0.zip"_s);
         ASSERT_TRUE(package.open(QIODevice::WriteOnly));
         package.write(QByteArray(4000, 'z'));
         package.close();
 
         s_server = new ServerProcess;
         ServerProcess::Options o;
-        o.extraArgs = {S("--max-body"), S("1048576"), S("--update-signing-key"), s_keys->path() + S("/update.pem"),
-                       S("--update-package"), package.fileName(), S("--update-version"), S("0.6.0"),
-                       S("--update-note"), S("Corrections")};
+        o.extraArgs = {u"--max-body"_s, u"1048576"_s, u"--update-signing-key"_s, s_keys->path() + u"/update.pem"_s,
+                       u"--update-package"_s, package.fileName(), u"--update-version"_s, u"0.6.0"_s,
+                       u"--update-note"_s, u"Corrections"_s};
         ASSERT_TRUE(s_server->start(o)) << s_server->errorText().toStdString();
         s_token = s_server->demoToken();
         ASSERT_FALSE(s_token.isEmpty());
@@ -83,27 +81,27 @@ protected:
     }
     static QJsonObject contract(qint64 id)
     {
-        return get(S("/agency/contracts.php?id=%1").arg(id)).json.value(S("data")).toArray().first().toObject();
+        return get(u"/agency/contracts.php?id=%1"_s.arg(id)).json.value(u"data"_s).toArray().first().toObject();
     }
     static QJsonObject car(qint64 id)
     {
-        const QJsonArray cars = get(S("/agency/cars.php?per_page=500")).json.value(S("data")).toArray();
+        const QJsonArray cars = get(u"/agency/cars.php?per_page=500"_s).json.value(u"data"_s).toArray();
         for (const QJsonValue v : cars)
-            if (v.toObject().value(S("id")).toInteger() == id)
+            if (v.toObject().value(u"id"_s).toInteger() == id)
                 return v.toObject();
         return {};
     }
-    static QJsonObject cashSummary() { return get(S("/agency/caisse.php?per_page=1")).json.value(S("summary")).toObject(); }
-    static qint64 count(const char* table) { return server().counts().value(S(table)).toInteger(); }
+    static QJsonObject cashSummary() { return get(u"/agency/caisse.php?per_page=1"_s).json.value(u"summary"_s).toObject(); }
+    static qint64 count(const char* table) { return server().counts().value(QString::fromUtf8(table)).toInteger(); }
 
     /// An open contract with at least `minRest` left to pay, not used by an earlier test.
     static QJsonObject freshOpenContract(double minRest = 0)
     {
-        const QJsonArray rows = get(S("/agency/contracts.php?status=active&per_page=500")).json.value(S("data")).toArray();
+        const QJsonArray rows = get(u"/agency/contracts.php?status=active&per_page=500"_s).json.value(u"data"_s).toArray();
         for (const QJsonValue v : rows) {
             const QJsonObject c = v.toObject();
-            const qint64 id = c.value(S("id")).toInteger();
-            if (!s_used.contains(id) && c.value(S("rest")).toDouble() >= minRest) {
+            const qint64 id = c.value(u"id"_s).toInteger();
+            if (!s_used.contains(id) && c.value(u"rest"_s).toDouble() >= minRest) {
                 s_used.insert(id);
                 return c;
             }
@@ -112,7 +110,7 @@ protected:
     }
     static QJsonObject availableCar()
     {
-        const QJsonArray rows = get(S("/agency/cars.php?status=available&per_page=500")).json.value(S("data")).toArray();
+        const QJsonArray rows = get(u"/agency/cars.php?status=available&per_page=500"_s).json.value(u"data"_s).toArray();
         return rows.isEmpty() ? QJsonObject{} : rows.last().toObject();
     }
     static QByteArray newKey() { return QUuid::createUuid().toString(QUuid::Id128).toLatin1(); }

@@ -1,35 +1,37 @@
 // Stand-in server, end to end: idempotent writes and the business rules of contracts, payments and the cash register.
 #include "server_fixture.h"
 
+using namespace Qt::StringLiterals;
+
 namespace quillmar::server_tests {
 
 TEST_F(ServerTest, AnIdempotencyKeyAppliesOnceAndReplaysTheFirstAnswer)
 {
     const QJsonObject c = freshOpenContract(200);
     ASSERT_FALSE(c.isEmpty());
-    const qint64 id = c.value(S("id")).toInteger();
-    const QJsonObject body{{S("contract_id"), id}, {S("amount"), 100}, {S("method"), S("especes")}};
+    const qint64 id = c.value(u"id"_s).toInteger();
+    const QJsonObject body{{u"contract_id"_s, id}, {u"amount"_s, 100}, {u"method"_s, u"especes"_s}};
     const QByteArray key = newKey();
     const qint64 payments = count("payments");
 
-    const HttpAnswer first = send("POST", S("/agency/payments.php"), body, key);
+    const HttpAnswer first = send("POST", u"/agency/payments.php"_s, body, key);
     ASSERT_EQ(first.status, 201) << first.body.toStdString();
-    const HttpAnswer again = send("POST", S("/agency/payments.php"), body, key);
+    const HttpAnswer again = send("POST", u"/agency/payments.php"_s, body, key);
     EXPECT_EQ(again.status, first.status);
     EXPECT_EQ(again.body, first.body);
     EXPECT_EQ(again.header("X-Idempotent-Replay"), "true");
 
     QJsonObject other = body;
-    other.insert(S("amount"), 50);
-    const HttpAnswer reused = send("POST", S("/agency/payments.php"), other, key);
+    other.insert(u"amount"_s, 50);
+    const HttpAnswer reused = send("POST", u"/agency/payments.php"_s, other, key);
     EXPECT_EQ(reused.status, 422);
-    EXPECT_EQ(reused.json.value(S("error")).toString(), S("idempotency_key_reused"));
+    EXPECT_EQ(reused.json.value(u"error"_s).toString(), u"idempotency_key_reused"_s);
 
     EXPECT_EQ(count("payments"), payments + 1);
-    EXPECT_DOUBLE_EQ(contract(id).value(S("paid")).toDouble(), c.value(S("paid")).toDouble() + 100);
+    EXPECT_DOUBLE_EQ(contract(id).value(u"paid"_s).toDouble(), c.value(u"paid"_s).toDouble() + 100);
     int logged = 0;
     for (const QJsonValue op : server().appliedOps())
-        logged += op.toObject().value(S("idem_key")).toString() == QString::fromLatin1(key);
+        logged += op.toObject().value(u"idem_key"_s).toString() == QString::fromLatin1(key);
     EXPECT_EQ(logged, 1);
 }
 
@@ -37,21 +39,21 @@ TEST_F(ServerTest, ASameKeyWhileTheFirstIsRunningGetsRequestInProgress)
 {
     const QJsonObject c = freshOpenContract(100);
     ASSERT_FALSE(c.isEmpty());
-    const QJsonObject body{{S("contract_id"), c.value(S("id"))}, {S("amount"), 10}, {S("method"), S("carte")}};
+    const QJsonObject body{{u"contract_id"_s, c.value(u"id"_s)}, {u"amount"_s, 10}, {u"method"_s, u"carte"_s}};
     const QByteArray key = newKey();
-    ASSERT_EQ(server().delay(S("/agency/payments.php"), 1500, 1).status, 200);
+    ASSERT_EQ(server().delay(u"/agency/payments.php"_s, 1500, 1).status, 200);
 
     HttpAnswer first;
-    std::thread slow([&] { first = send("POST", S("/agency/payments.php"), body, key); });
+    std::thread slow([&] { first = send("POST", u"/agency/payments.php"_s, body, key); });
     // The delay is taken once the key is claimed: wait until it has been used.
-    EXPECT_TRUE(waitUntil([] { return server().faultState().value(S("delays")).toArray().isEmpty(); },
+    EXPECT_TRUE(waitUntil([] { return server().faultState().value(u"delays"_s).toArray().isEmpty(); },
                           std::chrono::seconds(10)));
-    const HttpAnswer concurrent = send("POST", S("/agency/payments.php"), body, key);
+    const HttpAnswer concurrent = send("POST", u"/agency/payments.php"_s, body, key);
     slow.join();
     EXPECT_EQ(concurrent.status, 409);
-    EXPECT_EQ(concurrent.json.value(S("error")).toString(), S("request_in_progress"));
+    EXPECT_EQ(concurrent.json.value(u"error"_s).toString(), u"request_in_progress"_s);
     ASSERT_EQ(first.status, 201);
-    const HttpAnswer later = send("POST", S("/agency/payments.php"), body, key);
+    const HttpAnswer later = send("POST", u"/agency/payments.php"_s, body, key);
     EXPECT_EQ(later.status, 201);
     EXPECT_EQ(later.body, first.body);
 }
@@ -60,236 +62,236 @@ TEST_F(ServerTest, APaymentRaisesPaidLowersRestAndEntersTheCashRegister)
 {
     const QJsonObject c = freshOpenContract(300);
     ASSERT_FALSE(c.isEmpty());
-    const qint64 id = c.value(S("id")).toInteger();
+    const qint64 id = c.value(u"id"_s).toInteger();
     const QJsonObject before = cashSummary();
-    const HttpAnswer a = send("POST", S("/agency/payments.php"),
-                              {{S("contract_id"), QString::number(id)}, {S("amount"), S("120,50")}, {S("method"), S("cheque")}},
+    const HttpAnswer a = send("POST", u"/agency/payments.php"_s,
+                              {{u"contract_id"_s, QString::number(id)}, {u"amount"_s, u"120,50"_s}, {u"method"_s, u"cheque"_s}},
                               newKey());
     ASSERT_EQ(a.status, 201) << a.body.toStdString();
-    EXPECT_GT(a.json.value(S("id")).toInteger(), 0);
+    EXPECT_GT(a.json.value(u"id"_s).toInteger(), 0);
     const QJsonObject after = contract(id);
-    EXPECT_DOUBLE_EQ(after.value(S("paid")).toDouble(), c.value(S("paid")).toDouble() + 120.5);
-    EXPECT_DOUBLE_EQ(after.value(S("rest")).toDouble(), c.value(S("rest")).toDouble() - 120.5);
-    EXPECT_NEAR(cashSummary().value(S("total_entree")).toDouble(), before.value(S("total_entree")).toDouble() + 120.5, 0.001);
-    const QJsonObject movement = get(S("/agency/caisse.php?per_page=1")).json.value(S("data")).toArray().first().toObject();
-    EXPECT_EQ(movement.value(S("categorie")).toString(), S("paiement_client"));
-    EXPECT_EQ(movement.value(S("mode_paiement")).toString(), S("cheque"));
-    EXPECT_DOUBLE_EQ(movement.value(S("montant")).toDouble(), 120.5);
+    EXPECT_DOUBLE_EQ(after.value(u"paid"_s).toDouble(), c.value(u"paid"_s).toDouble() + 120.5);
+    EXPECT_DOUBLE_EQ(after.value(u"rest"_s).toDouble(), c.value(u"rest"_s).toDouble() - 120.5);
+    EXPECT_NEAR(cashSummary().value(u"total_entree"_s).toDouble(), before.value(u"total_entree"_s).toDouble() + 120.5, 0.001);
+    const QJsonObject movement = get(u"/agency/caisse.php?per_page=1"_s).json.value(u"data"_s).toArray().first().toObject();
+    EXPECT_EQ(movement.value(u"categorie"_s).toString(), u"paiement_client"_s);
+    EXPECT_EQ(movement.value(u"mode_paiement"_s).toString(), u"cheque"_s);
+    EXPECT_DOUBLE_EQ(movement.value(u"montant"_s).toDouble(), 120.5);
 
     // More than the rest (a payment recorded offline on a stale rest) is taken; the rest stops at 0.
-    const HttpAnswer more = send("POST", S("/agency/payments.php"),
-                                 {{S("contract_id"), id}, {S("amount"), after.value(S("rest")).toDouble() + 100}}, newKey());
+    const HttpAnswer more = send("POST", u"/agency/payments.php"_s,
+                                 {{u"contract_id"_s, id}, {u"amount"_s, after.value(u"rest"_s).toDouble() + 100}}, newKey());
     EXPECT_EQ(more.status, 201) << more.body.toStdString();
     const QJsonObject settled = contract(id);
-    EXPECT_DOUBLE_EQ(settled.value(S("rest")).toDouble(), 0);
-    EXPECT_DOUBLE_EQ(settled.value(S("paid")).toDouble(), after.value(S("paid")).toDouble() + after.value(S("rest")).toDouble() + 100);
+    EXPECT_DOUBLE_EQ(settled.value(u"rest"_s).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(settled.value(u"paid"_s).toDouble(), after.value(u"paid"_s).toDouble() + after.value(u"rest"_s).toDouble() + 100);
 }
 
 TEST_F(ServerTest, AReturnClosesTheContractFreesTheCarAndTakesThePayment)
 {
     const QJsonObject c = freshOpenContract();
     ASSERT_FALSE(c.isEmpty());
-    const qint64 id = c.value(S("id")).toInteger();
-    const qint64 carId = c.value(S("car_id")).toInteger();
-    const qint64 km = c.value(S("km_depart")).toInteger() + 420;
-    const double payNow = c.value(S("rest")).toDouble() + 150;
+    const qint64 id = c.value(u"id"_s).toInteger();
+    const qint64 carId = c.value(u"car_id"_s).toInteger();
+    const qint64 km = c.value(u"km_depart"_s).toInteger() + 420;
+    const double payNow = c.value(u"rest"_s).toDouble() + 150;
     const qint64 movements = count("cash_movements");
-    const HttpAnswer a = send("POST", S("/agency/contract_return.php?id=%1").arg(id),
-                              {{S("return_date"), c.value(S("end_date")).toString()}, {S("return_time"), S("18:00")},
-                               {S("return_km"), QString::number(km)}, {S("fuel_level"), S("1/2")},
-                               {S("extra_charges"), S("150")}, {S("extra_reason"), S("Lavage")},
-                               {S("payment_now"), QString::number(payNow)}, {S("payment_method"), S("especes")}},
+    const HttpAnswer a = send("POST", u"/agency/contract_return.php?id=%1"_s.arg(id),
+                              {{u"return_date"_s, c.value(u"end_date"_s).toString()}, {u"return_time"_s, u"18:00"_s},
+                               {u"return_km"_s, QString::number(km)}, {u"fuel_level"_s, u"1/2"_s},
+                               {u"extra_charges"_s, u"150"_s}, {u"extra_reason"_s, u"Lavage"_s},
+                               {u"payment_now"_s, QString::number(payNow)}, {u"payment_method"_s, u"especes"_s}},
                               newKey());
     ASSERT_EQ(a.status, 200) << a.body.toStdString();
     const QJsonObject after = contract(id);
-    EXPECT_EQ(after.value(S("status")).toString(), S("terminee"));
-    EXPECT_DOUBLE_EQ(after.value(S("total")).toDouble(), c.value(S("total")).toDouble() + 150);
-    EXPECT_DOUBLE_EQ(after.value(S("rest")).toDouble(), 0);
-    EXPECT_EQ(after.value(S("km_return")).toInteger(), km);
-    EXPECT_EQ(after.value(S("fuel_return")).toString(), S("1/2"));
-    EXPECT_EQ(car(carId).value(S("status")).toString(), S("available"));
-    EXPECT_EQ(car(carId).value(S("mileage")).toInteger(), km);
+    EXPECT_EQ(after.value(u"status"_s).toString(), u"terminee"_s);
+    EXPECT_DOUBLE_EQ(after.value(u"total"_s).toDouble(), c.value(u"total"_s).toDouble() + 150);
+    EXPECT_DOUBLE_EQ(after.value(u"rest"_s).toDouble(), 0);
+    EXPECT_EQ(after.value(u"km_return"_s).toInteger(), km);
+    EXPECT_EQ(after.value(u"fuel_return"_s).toString(), u"1/2"_s);
+    EXPECT_EQ(car(carId).value(u"status"_s).toString(), u"available"_s);
+    EXPECT_EQ(car(carId).value(u"mileage"_s).toInteger(), km);
     EXPECT_EQ(count("cash_movements"), movements + 1);
 
-    const HttpAnswer twice = send("POST", S("/agency/contract_return.php?id=%1").arg(id),
-                                  {{S("return_date"), c.value(S("end_date")).toString()}}, newKey());
+    const HttpAnswer twice = send("POST", u"/agency/contract_return.php?id=%1"_s.arg(id),
+                                  {{u"return_date"_s, c.value(u"end_date"_s).toString()}}, newKey());
     EXPECT_EQ(twice.status, 409);
-    EXPECT_EQ(twice.json.value(S("error")).toString(), S("contract_closed"));
+    EXPECT_EQ(twice.json.value(u"error"_s).toString(), u"contract_closed"_s);
 }
 
 TEST_F(ServerTest, AnExtensionMovesTheEndAndRecomputesTheTotal)
 {
     const QJsonObject c = freshOpenContract();
     ASSERT_FALSE(c.isEmpty());
-    const qint64 id = c.value(S("id")).toInteger();
-    const QString end = c.value(S("effective_end")).toString().left(10);
-    const HttpAnswer stale = send("POST", S("/agency/contract_extend.php?id=%1").arg(id),
-                                  {{S("days_to_add"), S("2")}, {S("current_end_date"), S("2001-01-01")}}, newKey());
+    const qint64 id = c.value(u"id"_s).toInteger();
+    const QString end = c.value(u"effective_end"_s).toString().left(10);
+    const HttpAnswer stale = send("POST", u"/agency/contract_extend.php?id=%1"_s.arg(id),
+                                  {{u"days_to_add"_s, u"2"_s}, {u"current_end_date"_s, u"2001-01-01"_s}}, newKey());
     EXPECT_EQ(stale.status, 409);
-    EXPECT_EQ(stale.json.value(S("error")).toString(), S("end_date_changed"));
+    EXPECT_EQ(stale.json.value(u"error"_s).toString(), u"end_date_changed"_s);
 
-    const HttpAnswer a = send("POST", S("/agency/contract_extend.php?id=%1").arg(id),
-                              {{S("days_to_add"), S("2")}, {S("new_end_time"), S("19:30")},
-                               {S("custom_price_per_day"), S("200")}, {S("discount_amount"), S("50")},
-                               {S("payment_amount"), S("80")}, {S("payment_method"), S("carte")},
-                               {S("current_end_date"), end}},
+    const HttpAnswer a = send("POST", u"/agency/contract_extend.php?id=%1"_s.arg(id),
+                              {{u"days_to_add"_s, u"2"_s}, {u"new_end_time"_s, u"19:30"_s},
+                               {u"custom_price_per_day"_s, u"200"_s}, {u"discount_amount"_s, u"50"_s},
+                               {u"payment_amount"_s, u"80"_s}, {u"payment_method"_s, u"carte"_s},
+                               {u"current_end_date"_s, end}},
                               newKey());
     ASSERT_EQ(a.status, 201) << a.body.toStdString();
     const QJsonObject after = contract(id);
     // The payment taken with the extension is counted and enters the cash register.
-    EXPECT_DOUBLE_EQ(after.value(S("paid")).toDouble(), c.value(S("paid")).toDouble() + 80);
+    EXPECT_DOUBLE_EQ(after.value(u"paid"_s).toDouble(), c.value(u"paid"_s).toDouble() + 80);
     int entries = 0;
-    for (const QJsonValue v : get(S("/agency/caisse.php?per_page=500")).json.value(S("data")).toArray()) {
+    for (const QJsonValue v : get(u"/agency/caisse.php?per_page=500"_s).json.value(u"data"_s).toArray()) {
         const QJsonObject m = v.toObject();
-        entries += m.value(S("contract_id")).toInteger() == id && m.value(S("type")).toString() == QLatin1String("entree")
-            && m.value(S("mode_paiement")).toString() == QLatin1String("carte") && m.value(S("montant")).toDouble() == 80;
+        entries += m.value(u"contract_id"_s).toInteger() == id && m.value(u"type"_s).toString() == QLatin1String("entree")
+            && m.value(u"mode_paiement"_s).toString() == QLatin1String("carte") && m.value(u"montant"_s).toDouble() == 80;
     }
     EXPECT_EQ(entries, 1);
-    EXPECT_EQ(after.value(S("effective_end")).toString(),
-              QDate::fromString(end, Qt::ISODate).addDays(2).toString(Qt::ISODate) + S(" 19:30:00"));
-    EXPECT_DOUBLE_EQ(after.value(S("total")).toDouble(), c.value(S("total")).toDouble() + 2 * 200 - 50);
-    EXPECT_EQ(after.value(S("days")).toInteger(), c.value(S("days")).toInteger() + 2);
-    EXPECT_EQ(after.value(S("end_date")).toString(), c.value(S("end_date")).toString()); // the original end stays
+    EXPECT_EQ(after.value(u"effective_end"_s).toString(),
+              QDate::fromString(end, Qt::ISODate).addDays(2).toString(Qt::ISODate) + u" 19:30:00"_s);
+    EXPECT_DOUBLE_EQ(after.value(u"total"_s).toDouble(), c.value(u"total"_s).toDouble() + 2 * 200 - 50);
+    EXPECT_EQ(after.value(u"days"_s).toInteger(), c.value(u"days"_s).toInteger() + 2);
+    EXPECT_EQ(after.value(u"end_date"_s).toString(), c.value(u"end_date"_s).toString()); // the original end stays
 }
 
 TEST_F(ServerTest, CarSwapNotesAndDepositRefund)
 {
     const QJsonObject c = freshOpenContract();
     ASSERT_FALSE(c.isEmpty());
-    const qint64 id = c.value(S("id")).toInteger();
-    const qint64 oldCar = c.value(S("car_id")).toInteger();
+    const qint64 id = c.value(u"id"_s).toInteger();
+    const qint64 oldCar = c.value(u"car_id"_s).toInteger();
     const QJsonObject spare = availableCar();
     ASSERT_FALSE(spare.isEmpty());
 
-    const HttpAnswer busy = send("POST", S("/agency/contract_swap_car.php?id=%1").arg(id),
-                                 {{S("new_car_id"), freshOpenContract().value(S("car_id"))}}, newKey());
+    const HttpAnswer busy = send("POST", u"/agency/contract_swap_car.php?id=%1"_s.arg(id),
+                                 {{u"new_car_id"_s, freshOpenContract().value(u"car_id"_s)}}, newKey());
     EXPECT_EQ(busy.status, 409);
-    const HttpAnswer swap = send("POST", S("/agency/contract_swap_car.php?id=%1").arg(id),
-                                 {{S("new_car_id"), spare.value(S("id"))}, {S("reason"), S("Panne")}}, newKey());
+    const HttpAnswer swap = send("POST", u"/agency/contract_swap_car.php?id=%1"_s.arg(id),
+                                 {{u"new_car_id"_s, spare.value(u"id"_s)}, {u"reason"_s, u"Panne"_s}}, newKey());
     ASSERT_EQ(swap.status, 201) << swap.body.toStdString();
-    EXPECT_EQ(contract(id).value(S("car_id")).toInteger(), spare.value(S("id")).toInteger());
-    EXPECT_EQ(car(spare.value(S("id")).toInteger()).value(S("status")).toString(), S("rented"));
-    EXPECT_EQ(car(oldCar).value(S("status")).toString(), S("available"));
+    EXPECT_EQ(contract(id).value(u"car_id"_s).toInteger(), spare.value(u"id"_s).toInteger());
+    EXPECT_EQ(car(spare.value(u"id"_s).toInteger()).value(u"status"_s).toString(), u"rented"_s);
+    EXPECT_EQ(car(oldCar).value(u"status"_s).toString(), u"available"_s);
 
-    const QString tricky = S("x'); DROP TABLE cars; -- « notes » ");
-    ASSERT_EQ(send("PATCH", S("/agency/contract_notes.php?id=%1").arg(id), {{S("notes"), tricky}}, newKey()).status, 200);
-    EXPECT_EQ(contract(id).value(S("notes")).toString(), tricky.trimmed());
-    ASSERT_EQ(send("PATCH", S("/agency/contract_notes.php?id=%1").arg(id), {{S("notes"), S("")}}, newKey()).status, 200);
-    EXPECT_EQ(contract(id).value(S("notes")).toString(), S(""));
-    EXPECT_EQ(get(S("/agency/cars.php")).status, 200);
+    const QString tricky = u"x'); DROP TABLE cars; -- « notes » "_s;
+    ASSERT_EQ(send("PATCH", u"/agency/contract_notes.php?id=%1"_s.arg(id), {{u"notes"_s, tricky}}, newKey()).status, 200);
+    EXPECT_EQ(contract(id).value(u"notes"_s).toString(), tricky.trimmed());
+    ASSERT_EQ(send("PATCH", u"/agency/contract_notes.php?id=%1"_s.arg(id), {{u"notes"_s, u""_s}}, newKey()).status, 200);
+    EXPECT_EQ(contract(id).value(u"notes"_s).toString(), u""_s);
+    EXPECT_EQ(get(u"/agency/cars.php"_s).status, 200);
 
-    const double deposit = c.value(S("deposit_amount")).toDouble();
+    const double deposit = c.value(u"deposit_amount"_s).toDouble();
     const QJsonObject before = cashSummary();
-    const HttpAnswer tooMuch = send("POST", S("/agency/contract_deposit_refund.php?id=%1").arg(id),
-                                    {{S("amount"), deposit + 1}, {S("refund_method"), S("especes")}}, newKey());
+    const HttpAnswer tooMuch = send("POST", u"/agency/contract_deposit_refund.php?id=%1"_s.arg(id),
+                                    {{u"amount"_s, deposit + 1}, {u"refund_method"_s, u"especes"_s}}, newKey());
     EXPECT_EQ(tooMuch.status, 422);
-    const HttpAnswer refund = send("POST", S("/agency/contract_deposit_refund.php?id=%1").arg(id),
-                                   {{S("amount"), QString::number(deposit)}, {S("refund_method"), S("virement")}}, newKey());
+    const HttpAnswer refund = send("POST", u"/agency/contract_deposit_refund.php?id=%1"_s.arg(id),
+                                   {{u"amount"_s, QString::number(deposit)}, {u"refund_method"_s, u"virement"_s}}, newKey());
     ASSERT_EQ(refund.status, 201) << refund.body.toStdString();
-    EXPECT_NEAR(cashSummary().value(S("total_sortie")).toDouble(), before.value(S("total_sortie")).toDouble() + deposit, 0.001);
-    EXPECT_EQ(server().record(S("cash_movements"), refund.json.value(S("id")).toInteger()).value(S("categorie")).toString(),
-              S("restitution_caution"));
+    EXPECT_NEAR(cashSummary().value(u"total_sortie"_s).toDouble(), before.value(u"total_sortie"_s).toDouble() + deposit, 0.001);
+    EXPECT_EQ(server().record(u"cash_movements"_s, refund.json.value(u"id"_s).toInteger()).value(u"categorie"_s).toString(),
+              u"restitution_caution"_s);
 
     // The return of the swapped contract frees the car it now holds.
-    const HttpAnswer back = send("POST", S("/agency/contract_return.php?id=%1").arg(id),
-                                 {{S("return_date"), QDate::currentDate().toString(Qt::ISODate)}}, newKey());
+    const HttpAnswer back = send("POST", u"/agency/contract_return.php?id=%1"_s.arg(id),
+                                 {{u"return_date"_s, QDate::currentDate().toString(Qt::ISODate)}}, newKey());
     ASSERT_EQ(back.status, 200) << back.body.toStdString();
-    EXPECT_EQ(car(spare.value(S("id")).toInteger()).value(S("status")).toString(), S("available"));
+    EXPECT_EQ(car(spare.value(u"id"_s).toInteger()).value(u"status"_s).toString(), u"available"_s);
 }
 
 TEST_F(ServerTest, ASwapBeforeTheStartKeepsTheNewCarFreeUntilTheContractRuns)
 {
-    const QJsonArray cars = get(S("/agency/cars.php?status=available&per_page=500")).json.value(S("data")).toArray();
+    const QJsonArray cars = get(u"/agency/cars.php?status=available&per_page=500"_s).json.value(u"data"_s).toArray();
     ASSERT_GE(cars.size(), 2);
-    const qint64 first = cars.at(0).toObject().value(S("id")).toInteger();
-    const qint64 second = cars.at(1).toObject().value(S("id")).toInteger();
+    const qint64 first = cars.at(0).toObject().value(u"id"_s).toInteger();
+    const qint64 second = cars.at(1).toObject().value(u"id"_s).toInteger();
     qint64 customer = 0;
-    for (const QJsonValue v : get(S("/agency/customers.php?per_page=500")).json.value(S("data")).toArray())
-        if (!v.toObject().value(S("is_blacklisted")).toBool()) {
-            customer = v.toObject().value(S("id")).toInteger();
+    for (const QJsonValue v : get(u"/agency/customers.php?per_page=500"_s).json.value(u"data"_s).toArray())
+        if (!v.toObject().value(u"is_blacklisted"_s).toBool()) {
+            customer = v.toObject().value(u"id"_s).toInteger();
             break;
         }
     const QDate start = QDate::currentDate().addDays(400);
-    const HttpAnswer k = send("POST", S("/agency/quick_contract.php"),
-                              {{S("car_id"), first}, {S("customer_mode"), S("existing")}, {S("customer_id"), customer},
-                               {S("start_date"), start.toString(Qt::ISODate)},
-                               {S("end_date"), start.addDays(3).toString(Qt::ISODate)}, {S("custom_price_per_day"), 250}},
+    const HttpAnswer k = send("POST", u"/agency/quick_contract.php"_s,
+                              {{u"car_id"_s, first}, {u"customer_mode"_s, u"existing"_s}, {u"customer_id"_s, customer},
+                               {u"start_date"_s, start.toString(Qt::ISODate)},
+                               {u"end_date"_s, start.addDays(3).toString(Qt::ISODate)}, {u"custom_price_per_day"_s, 250}},
                               newKey());
     ASSERT_EQ(k.status, 201) << k.body.toStdString();
-    const qint64 id = k.json.value(S("id")).toInteger();
+    const qint64 id = k.json.value(u"id"_s).toInteger();
     s_used.insert(id);
 
-    const HttpAnswer swap = send("POST", S("/agency/contract_swap_car.php?id=%1").arg(id), {{S("new_car_id"), second}},
+    const HttpAnswer swap = send("POST", u"/agency/contract_swap_car.php?id=%1"_s.arg(id), {{u"new_car_id"_s, second}},
                                  newKey());
     ASSERT_EQ(swap.status, 201) << swap.body.toStdString();
-    EXPECT_EQ(contract(id).value(S("car_id")).toInteger(), second);
-    EXPECT_EQ(car(first).value(S("status")).toString(), S("available"));
-    EXPECT_EQ(car(second).value(S("status")).toString(), S("available"));
+    EXPECT_EQ(contract(id).value(u"car_id"_s).toInteger(), second);
+    EXPECT_EQ(car(first).value(u"status"_s).toString(), u"available"_s);
+    EXPECT_EQ(car(second).value(u"status"_s).toString(), u"available"_s);
 
     // Another contract on the first car during those days: it can no longer take the swap.
-    const HttpAnswer other = send("POST", S("/agency/quick_contract.php"),
-                                  {{S("car_id"), first}, {S("customer_mode"), S("existing")}, {S("customer_id"), customer},
-                                   {S("start_date"), start.addDays(1).toString(Qt::ISODate)},
-                                   {S("end_date"), start.addDays(2).toString(Qt::ISODate)}, {S("custom_price_per_day"), 250}},
+    const HttpAnswer other = send("POST", u"/agency/quick_contract.php"_s,
+                                  {{u"car_id"_s, first}, {u"customer_mode"_s, u"existing"_s}, {u"customer_id"_s, customer},
+                                   {u"start_date"_s, start.addDays(1).toString(Qt::ISODate)},
+                                   {u"end_date"_s, start.addDays(2).toString(Qt::ISODate)}, {u"custom_price_per_day"_s, 250}},
                                   newKey());
     ASSERT_EQ(other.status, 201) << other.body.toStdString();
-    s_used.insert(other.json.value(S("id")).toInteger());
-    const HttpAnswer back = send("POST", S("/agency/contract_swap_car.php?id=%1").arg(id), {{S("new_car_id"), first}},
+    s_used.insert(other.json.value(u"id"_s).toInteger());
+    const HttpAnswer back = send("POST", u"/agency/contract_swap_car.php?id=%1"_s.arg(id), {{u"new_car_id"_s, first}},
                                  newKey());
     EXPECT_EQ(back.status, 409);
-    EXPECT_EQ(back.json.value(S("error")).toString(), S("car_unavailable"));
+    EXPECT_EQ(back.json.value(u"error"_s).toString(), u"car_unavailable"_s);
 }
 
 TEST_F(ServerTest, CreationsAnswerTheirIdAndShowInTheLists)
 {
     // A car from a form-encoded body, a customer, then a contract for both.
     const HttpAnswer car = httpRequest(
-        server().url(), "POST", S("/api/v1/agency/cars.php"),
+        server().url(), "POST", u"/api/v1/agency/cars.php"_s,
         "brand=Dacia&model=Sandero+Stepway&registration_number=77777-%D8%A3-6&price_per_day=275.5&year=2023&seats=5",
         "application/x-www-form-urlencoded", {{"Authorization", "Bearer " + s_token.toUtf8()}, {"X-Idempotency-Key", newKey()}});
     ASSERT_EQ(car.status, 201) << car.body.toStdString();
-    const qint64 carId = car.json.value(S("id")).toInteger();
-    EXPECT_EQ(ServerTest::car(carId).value(S("model")).toString(), S("Sandero Stepway"));
-    EXPECT_DOUBLE_EQ(ServerTest::car(carId).value(S("price_per_day")).toDouble(), 275.5);
+    const qint64 carId = car.json.value(u"id"_s).toInteger();
+    EXPECT_EQ(ServerTest::car(carId).value(u"model"_s).toString(), u"Sandero Stepway"_s);
+    EXPECT_DOUBLE_EQ(ServerTest::car(carId).value(u"price_per_day"_s).toDouble(), 275.5);
 
-    const HttpAnswer customer = send("POST", S("/agency/customers.php"),
-                                     {{S("first_name"), S("Imane")}, {S("last_name"), S("Berrada")},
-                                      {S("phone"), S("+212 661 00 11 22")}, {S("cin"), S("TMP-3fa9c01b")}},
+    const HttpAnswer customer = send("POST", u"/agency/customers.php"_s,
+                                     {{u"first_name"_s, u"Imane"_s}, {u"last_name"_s, u"Berrada"_s},
+                                      {u"phone"_s, u"+212 661 00 11 22"_s}, {u"cin"_s, u"TMP-3fa9c01b"_s}},
                                      newKey());
     ASSERT_EQ(customer.status, 201) << customer.body.toStdString();
-    const qint64 customerId = customer.json.value(S("id")).toInteger();
+    const qint64 customerId = customer.json.value(u"id"_s).toInteger();
 
     const QDate start = QDate::currentDate();
-    const HttpAnswer k = send("POST", S("/agency/quick_contract.php"),
-                              {{S("car_id"), carId}, {S("customer_mode"), S("existing")}, {S("customer_id"), customerId},
-                               {S("start_date"), start.toString(Qt::ISODate)},
-                               {S("end_date"), start.addDays(3).toString(Qt::ISODate)}, {S("start_time"), S("09:00")},
-                               {S("end_time"), S("18:00")}, {S("custom_price_per_day"), 250}, {S("rental_type"), S("daily")},
-                               {S("deposit_amount"), 3000}, {S("payment_amount"), 300}, {S("payment_method"), S("especes")}},
+    const HttpAnswer k = send("POST", u"/agency/quick_contract.php"_s,
+                              {{u"car_id"_s, carId}, {u"customer_mode"_s, u"existing"_s}, {u"customer_id"_s, customerId},
+                               {u"start_date"_s, start.toString(Qt::ISODate)},
+                               {u"end_date"_s, start.addDays(3).toString(Qt::ISODate)}, {u"start_time"_s, u"09:00"_s},
+                               {u"end_time"_s, u"18:00"_s}, {u"custom_price_per_day"_s, 250}, {u"rental_type"_s, u"daily"_s},
+                               {u"deposit_amount"_s, 3000}, {u"payment_amount"_s, 300}, {u"payment_method"_s, u"especes"_s}},
                               newKey());
     ASSERT_EQ(k.status, 201) << k.body.toStdString();
-    const QJsonObject made = contract(k.json.value(S("id")).toInteger());
-    EXPECT_EQ(made.value(S("days")).toInteger(), 3);
-    EXPECT_DOUBLE_EQ(made.value(S("total")).toDouble(), 750);
-    EXPECT_DOUBLE_EQ(made.value(S("rest")).toDouble(), 450);
-    EXPECT_EQ(made.value(S("customer_name")).toString(), S("Imane Berrada"));
-    EXPECT_EQ(ServerTest::car(carId).value(S("status")).toString(), S("rented"));
+    const QJsonObject made = contract(k.json.value(u"id"_s).toInteger());
+    EXPECT_EQ(made.value(u"days"_s).toInteger(), 3);
+    EXPECT_DOUBLE_EQ(made.value(u"total"_s).toDouble(), 750);
+    EXPECT_DOUBLE_EQ(made.value(u"rest"_s).toDouble(), 450);
+    EXPECT_EQ(made.value(u"customer_name"_s).toString(), u"Imane Berrada"_s);
+    EXPECT_EQ(ServerTest::car(carId).value(u"status"_s).toString(), u"rented"_s);
 
-    const HttpAnswer clash = send("POST", S("/agency/quick_contract.php"),
-                                  {{S("car_id"), carId}, {S("customer_mode"), S("new")}, {S("new_first_name"), S("Omar")},
-                                   {S("new_last_name"), S("Tazi")}, {S("new_phone"), S("+212 600 00 00 00")},
-                                   {S("start_date"), start.addDays(1).toString(Qt::ISODate)},
-                                   {S("end_date"), start.addDays(2).toString(Qt::ISODate)}, {S("custom_price_per_day"), 250}},
+    const HttpAnswer clash = send("POST", u"/agency/quick_contract.php"_s,
+                                  {{u"car_id"_s, carId}, {u"customer_mode"_s, u"new"_s}, {u"new_first_name"_s, u"Omar"_s},
+                                   {u"new_last_name"_s, u"Tazi"_s}, {u"new_phone"_s, u"+212 600 00 00 00"_s},
+                                   {u"start_date"_s, start.addDays(1).toString(Qt::ISODate)},
+                                   {u"end_date"_s, start.addDays(2).toString(Qt::ISODate)}, {u"custom_price_per_day"_s, 250}},
                                   newKey());
     EXPECT_EQ(clash.status, 409);
 
     const qint64 before = count("cash_movements");
-    const HttpAnswer manual = send("POST", S("/agency/caisse.php"),
-                                   {{S("type"), S("sortie")}, {S("categorie"), S("depense")}, {S("montant"), S("75")},
-                                    {S("mode_paiement"), S("especes")}, {S("description"), S("Parking")}},
+    const HttpAnswer manual = send("POST", u"/agency/caisse.php"_s,
+                                   {{u"type"_s, u"sortie"_s}, {u"categorie"_s, u"depense"_s}, {u"montant"_s, u"75"_s},
+                                    {u"mode_paiement"_s, u"especes"_s}, {u"description"_s, u"Parking"_s}},
                                    newKey());
     ASSERT_EQ(manual.status, 201);
-    EXPECT_GT(manual.json.value(S("id")).toInteger(), 0);
+    EXPECT_GT(manual.json.value(u"id"_s).toInteger(), 0);
     EXPECT_EQ(count("cash_movements"), before + 1);
 }
 
@@ -306,34 +308,34 @@ TEST_F(ServerTest, BadInputIsRefusedWithAClearMessageAndChangesNothing)
         int status;
         const char* code;
     };
-    const QString contractId = QString::number(freshOpenContract().value(S("id")).toInteger());
+    const QString contractId = QString::number(freshOpenContract().value(u"id"_s).toInteger());
     const Case cases[] = {
-        {"malformed JSON", "POST", S("/api/v1/agency/payments.php"), "{\"contract_id\": 1, \"amount\":", "application/json", 400, "invalid_json"},
-        {"array body", "POST", S("/api/v1/agency/payments.php"), "[1, 2]", "application/json", 400, "invalid_json"},
-        {"amount as object", "POST", S("/api/v1/agency/payments.php"),
+        {"malformed JSON", "POST", u"/api/v1/agency/payments.php"_s, "{\"contract_id\": 1, \"amount\":", "application/json", 400, "invalid_json"},
+        {"array body", "POST", u"/api/v1/agency/payments.php"_s, "[1, 2]", "application/json", 400, "invalid_json"},
+        {"amount as object", "POST", u"/api/v1/agency/payments.php"_s,
          "{\"contract_id\": " + contractId.toUtf8() + ", \"amount\": {\"v\": 1}}", "application/json", 422, "validation_error"},
-        {"contract id as text", "POST", S("/api/v1/agency/payments.php"), "{\"contract_id\": \"abc\", \"amount\": 5}",
+        {"contract id as text", "POST", u"/api/v1/agency/payments.php"_s, "{\"contract_id\": \"abc\", \"amount\": 5}",
          "application/json", 422, "validation_error"},
-        {"negative amount", "POST", S("/api/v1/agency/payments.php"),
+        {"negative amount", "POST", u"/api/v1/agency/payments.php"_s,
          "{\"contract_id\": " + contractId.toUtf8() + ", \"amount\": -5}", "application/json", 422, "validation_error"},
-        {"unknown contract", "POST", S("/api/v1/agency/payments.php"), "{\"contract_id\": 99999999, \"amount\": 5}",
+        {"unknown contract", "POST", u"/api/v1/agency/payments.php"_s, "{\"contract_id\": 99999999, \"amount\": 5}",
          "application/json", 404, "not_found"},
-        {"unknown payment method", "POST", S("/api/v1/agency/payments.php"),
+        {"unknown payment method", "POST", u"/api/v1/agency/payments.php"_s,
          "{\"contract_id\": " + contractId.toUtf8() + ", \"amount\": 5, \"method\": \"bitcoin\"}", "application/json", 422,
          "validation_error"},
-        {"bad date", "POST", S("/api/v1/agency/contract_return.php?id=") + contractId, "{\"return_date\": \"21/05/2024\"}",
+        {"bad date", "POST", u"/api/v1/agency/contract_return.php?id="_s + contractId, "{\"return_date\": \"21/05/2024\"}",
          "application/json", 422, "validation_error"},
-        {"missing id", "POST", S("/api/v1/agency/contract_return.php"), "{}", "application/json", 400, "missing_parameter"},
-        {"id not a number", "PATCH", S("/api/v1/agency/contract_notes.php?id=1%20OR%201=1"), "{\"notes\": \"x\"}",
+        {"missing id", "POST", u"/api/v1/agency/contract_return.php"_s, "{}", "application/json", 400, "missing_parameter"},
+        {"id not a number", "PATCH", u"/api/v1/agency/contract_notes.php?id=1%20OR%201=1"_s, "{\"notes\": \"x\"}",
          "application/json", 400, "invalid_parameter"},
-        {"huge body", "POST", S("/api/v1/agency/caisse.php"), "{\"description\": \"" + QByteArray(1100000, 'a') + "\"}",
+        {"huge body", "POST", u"/api/v1/agency/caisse.php"_s, "{\"description\": \"" + QByteArray(1100000, 'a') + "\"}",
          "application/json", 413, "payload_too_large"},
-        {"unknown endpoint", "GET", S("/api/v1/agency/nothing.php"), {}, {}, 404, "not_found"},
-        {"wrong method", "DELETE", S("/api/v1/agency/caisse.php"), {}, {}, 405, "method_not_allowed"},
-        {"bad page", "GET", S("/api/v1/agency/contracts.php?page=-1"), {}, {}, 400, "invalid_parameter"},
-        {"other content type", "POST", S("/api/v1/agency/caisse.php"), "<xml/>", "application/xml", 415,
+        {"unknown endpoint", "GET", u"/api/v1/agency/nothing.php"_s, {}, {}, 404, "not_found"},
+        {"wrong method", "DELETE", u"/api/v1/agency/caisse.php"_s, {}, {}, 405, "method_not_allowed"},
+        {"bad page", "GET", u"/api/v1/agency/contracts.php?page=-1"_s, {}, {}, 400, "invalid_parameter"},
+        {"other content type", "POST", u"/api/v1/agency/caisse.php"_s, "<xml/>", "application/xml", 415,
          "unsupported_media_type"},
-        {"bad idempotency key", "POST", S("/api/v1/agency/caisse.php"), "{}", "application/json", 400,
+        {"bad idempotency key", "POST", u"/api/v1/agency/caisse.php"_s, "{}", "application/json", 400,
          "invalid_idempotency_key"},
     };
     for (const Case& c : cases) {
@@ -341,8 +343,8 @@ TEST_F(ServerTest, BadInputIsRefusedWithAClearMessageAndChangesNothing)
         headers.append({"X-Idempotency-Key", QByteArray(c.name) == "bad idempotency key" ? QByteArray("bad key!") : newKey()});
         const HttpAnswer a = httpRequest(server().url(), c.method, c.target, c.body, c.type, headers);
         EXPECT_EQ(a.status, c.status) << c.name << ": " << a.body.left(200).toStdString();
-        EXPECT_EQ(a.json.value(S("error")).toString(), S(c.code)) << c.name;
-        EXPECT_FALSE(a.json.value(S("message")).toString().isEmpty()) << c.name;
+        EXPECT_EQ(a.json.value(u"error"_s).toString(), QString::fromUtf8(c.code)) << c.name;
+        EXPECT_FALSE(a.json.value(u"message"_s).toString().isEmpty()) << c.name;
     }
 
     // Uploads: a file name with folder parts is refused; a plain one is stored.
@@ -351,22 +353,22 @@ TEST_F(ServerTest, BadInputIsRefusedWithAClearMessageAndChangesNothing)
         QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"report_type\"\r\n\r\ndepart\r\n";
         body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"photos[]\"; filename=\"" + fileName
             + "\"\r\n\r\n\xFF\xD8\xFF\xE0 fake jpeg\r\n--" + boundary + "--\r\n"; // no part type, as the program sends
-        return httpRequest(server().url(), "POST", S("/api/v1/agency/contract_damage.php?id=") + contractId, body,
+        return httpRequest(server().url(), "POST", u"/api/v1/agency/contract_damage.php?id="_s + contractId, body,
                            "multipart/form-data; boundary=" + boundary, {{"Authorization", auth}, {"X-Idempotency-Key", newKey()}});
     };
     for (const QByteArray& name : {QByteArray("../../etc/passwd.jpg"), QByteArray("photos/avant.jpg"),
                                   QByteArray("..\\avant.jpg")}) {
         const HttpAnswer a = upload(name);
         EXPECT_EQ(a.status, 400) << name.toStdString();
-        EXPECT_EQ(a.json.value(S("error")).toString(), S("invalid_file_name"));
+        EXPECT_EQ(a.json.value(u"error"_s).toString(), u"invalid_file_name"_s);
     }
     EXPECT_EQ(server().appliedOps().size(), ops);
 
     const HttpAnswer stored = upload("avant.jpg");
     ASSERT_EQ(stored.status, 201) << stored.body.toStdString();
-    const QJsonArray reports = get(S("/agency/contract_damage.php?id=") + contractId).json.value(S("data")).toArray();
+    const QJsonArray reports = get(u"/agency/contract_damage.php?id="_s + contractId).json.value(u"data"_s).toArray();
     ASSERT_FALSE(reports.isEmpty());
-    const QString photoUrl = reports.last().toObject().value(S("photos")).toArray().last().toObject().value(S("url")).toString();
+    const QString photoUrl = reports.last().toObject().value(u"photos"_s).toArray().last().toObject().value(u"url"_s).toString();
     ASSERT_TRUE(photoUrl.startsWith(server().url()));
     const HttpAnswer photo = httpRequest(server().url(), "GET", photoUrl.mid(server().url().size()), {}, {},
                                          {{"Authorization", auth}});
@@ -374,8 +376,8 @@ TEST_F(ServerTest, BadInputIsRefusedWithAClearMessageAndChangesNothing)
     EXPECT_TRUE(photo.body.startsWith("\xFF\xD8\xFF"));
 
     // Still serving, and the data is whole.
-    EXPECT_EQ(server().counts().value(S("contracts")).toInteger() >= 1500, true);
-    EXPECT_EQ(get(S("/agency/cars.php")).status, 200);
+    EXPECT_EQ(server().counts().value(u"contracts"_s).toInteger() >= 1500, true);
+    EXPECT_EQ(get(u"/agency/cars.php"_s).status, 200);
 }
 
 } // namespace quillmar::server_tests

@@ -20,21 +20,18 @@
 #include "test_support.h"
 #include "ui/form_dialog.h"
 #include "ui/root.h"
-#include "ui/screens/caisse_screen.h"
-#include "ui/screens/contracts_screen.h"
+#include "ui/screens/cash/cash_register_screen.h"
+#include "ui/screens/contracts/contracts_screen.h"
 #include "ui/shell.h"
 #include "ui/widgets/kpi.h"
 #include "ui/widgets/text.h"
+
+using namespace Qt::StringLiterals;
 
 using namespace quillmar;
 using namespace quillmar::test;
 
 namespace {
-
-QString S(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 QByteArray newKey()
 {
@@ -55,8 +52,8 @@ struct RoadTest : ::testing::Test {
         token = server.demoToken();
         ASSERT_FALSE(token.isEmpty());
         Platform::setCurrent(&platform);
-        auto store = await(SqlStore::open(S("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"), dir.path()));
-        auto session = std::make_unique<Session>(*store, DeviceInfo::make(S("m"), S("PC-AGENCE"), S("Windows 11")));
+        auto store = await(SqlStore::open(u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_s, dir.path()));
+        auto session = std::make_unique<Session>(*store, DeviceInfo::make(u"m"_s, u"PC-AGENCE"_s, u"Windows 11"_s));
         Settings settings;
         settings.server = server.url();
         settings.dataDir = dir.path();
@@ -81,44 +78,44 @@ struct RoadTest : ::testing::Test {
     {
         const HttpAnswer a = server.api("GET", target, token);
         EXPECT_EQ(a.status, 200) << target.toStdString() << " " << a.body.toStdString();
-        return a.json.value(S("data")).toArray();
+        return a.json.value(u"data"_s).toArray();
     }
 
     /// A new open contract on its own car, three days at 250 in a quiet
     /// year, paid down so that `rest` remains.
     qint64 contractWithRest(int index, double rest)
     {
-        const QJsonArray cars = list(S("/agency/cars.php?status=available&per_page=500"));
-        const QJsonArray customers = list(S("/agency/customers.php?per_page=500"));
+        const QJsonArray cars = list(u"/agency/cars.php?status=available&per_page=500"_s);
+        const QJsonArray customers = list(u"/agency/customers.php?per_page=500"_s);
         EXPECT_GT(cars.size(), index);
         qint64 customer = 0;
         for (const QJsonValue v : customers)
-            if (!v.toObject().value(S("is_blacklisted")).toBool()) {
-                customer = v.toObject().value(S("id")).toInteger();
+            if (!v.toObject().value(u"is_blacklisted"_s).toBool()) {
+                customer = v.toObject().value(u"id"_s).toInteger();
                 break;
             }
-        const QString start = S("2031-0%1-10").arg(index + 1);
-        const QString end = S("2031-0%1-13").arg(index + 1);
-        const QJsonObject body{{S("car_id"), cars.at(index).toObject().value(S("id"))},
-                               {S("customer_mode"), S("existing")},
-                               {S("customer_id"), customer},
-                               {S("start_date"), start},
-                               {S("end_date"), end},
-                               {S("custom_price_per_day"), 250},
-                               {S("payment_amount"), 750 - rest}};
-        const HttpAnswer a = server.api("POST", S("/agency/quick_contract.php"), token, &body, newKey());
+        const QString start = u"2031-0%1-10"_s.arg(index + 1);
+        const QString end = u"2031-0%1-13"_s.arg(index + 1);
+        const QJsonObject body{{u"car_id"_s, cars.at(index).toObject().value(u"id"_s)},
+                               {u"customer_mode"_s, u"existing"_s},
+                               {u"customer_id"_s, customer},
+                               {u"start_date"_s, start},
+                               {u"end_date"_s, end},
+                               {u"custom_price_per_day"_s, 250},
+                               {u"payment_amount"_s, 750 - rest}};
+        const HttpAnswer a = server.api("POST", u"/agency/quick_contract.php"_s, token, &body, newKey());
         EXPECT_EQ(a.status, 201) << a.body.toStdString();
-        return a.json.value(S("id")).toInteger();
+        return a.json.value(u"id"_s).toInteger();
     }
 
     Shell* shell() { return qobject_cast<Shell*>(root->home()); }
     ContractsScreen* contracts() { return qobject_cast<ContractsScreen*>(shell()->currentPage()); }
-    CaisseScreen* caisse() { return qobject_cast<CaisseScreen*>(shell()->currentPage()); }
+    CashRegisterScreen* caisse() { return qobject_cast<CashRegisterScreen*>(shell()->currentPage()); }
 
     QJsonObject row(qint64 id)
     {
         for (const QJsonObject& r : contracts()->list()->model()->rows())
-            if (r.value(S("id")).toInteger() == id)
+            if (r.value(u"id"_s).toInteger() == id)
                 return r;
         return {};
     }
@@ -126,15 +123,15 @@ struct RoadTest : ::testing::Test {
     void act(qint64 id, const char* entry, const QList<std::pair<QString, QString>>& values)
     {
         for (const MenuAction& a : contracts()->menuActions(row(id)))
-            if (a.label == S(entry))
+            if (a.label == QString::fromUtf8(entry))
                 a.onTap();
         FormDialog* dialog = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (dialog = root->findChild<FormDialog*>(S("formDialog"))) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return (dialog = root->findChild<FormDialog*>(u"formDialog"_s)) != nullptr; }));
         for (const auto& [key, value] : values)
             dialog->setText(key, value);
         dialog->submit();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_TRUE(waitUntil([&] { return root->findChild<FormDialog*>(S("formDialog")) == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return root->findChild<FormDialog*>(u"formDialog"_s) == nullptr; }));
     }
 };
 
@@ -156,32 +153,32 @@ TEST_F(RoadTest, OperationsRecordedOfflineShowAtOnceAndReachTheServerOnce)
     root->resize(1500, 900);
     root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
-    ASSERT_TRUE(waitUntil([&] { return caisse() && root->findChild<CaisseTotalsBlock*>(S("caisseTotals")); }));
-    const QJsonObject summary = server.api("GET", S("/agency/caisse.php"), token).json.value(S("summary")).toObject();
-    const double inBefore = summary.value(S("total_entree")).toDouble();
-    const double outBefore = summary.value(S("total_sortie")).toDouble();
+    ASSERT_TRUE(waitUntil([&] { return caisse() && root->findChild<CashTotalsBlock*>(u"caisseTotals"_s); }));
+    const QJsonObject summary = server.api("GET", u"/agency/caisse.php"_s, token).json.value(u"summary"_s).toObject();
+    const double inBefore = summary.value(u"total_entree"_s).toDouble();
+    const double outBefore = summary.value(u"total_sortie"_s).toDouble();
     shell()->selectPage(3);
     ASSERT_TRUE(waitUntil([&] { return contracts() && !row(paid).isEmpty() && !row(extended).isEmpty(); }));
     // The shell's first refresh has kept the open contracts' PDFs.
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(services->pdfService().fileFor(S("contrat_%1.pdf").arg(paid))); },
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(services->pdfService().fileFor(u"contrat_%1.pdf"_s.arg(paid))); },
                           std::chrono::seconds(20)));
 
     // The server goes down; the counter goes on.
     ASSERT_EQ(server.goDown().status, 200);
     const QJsonArray opsBefore = server.appliedOps();
-    const qint64 seqBefore = opsBefore.isEmpty() ? 0 : opsBefore.last().toObject().value(S("seq")).toInteger();
+    const qint64 seqBefore = opsBefore.isEmpty() ? 0 : opsBefore.last().toObject().value(u"seq"_s).toInteger();
 
-    act(paid, "Enregistrer un paiement", {{S("amount"), S("300")}});
-    ASSERT_TRUE(waitUntil([&] { return row(paid).contains(S("_queued")); }));
-    EXPECT_DOUBLE_EQ(row(paid).value(S("rest")).toDouble(), 0);
-    EXPECT_DOUBLE_EQ(row(paid).value(S("paid")).toDouble(), 850);
-    EXPECT_EQ(row(paid).value(S("_queued")).toString(), S("Paiement en attente"));
-    act(returned, "Retour du véhicule", {{S("return_date"), S("2031-02-13")}, {S("payment_now"), S("100")}});
-    act(extended, "Prolonger", {{S("payment_amount"), S("50")}});
-    ASSERT_TRUE(waitUntil([&] { return row(extended).contains(S("_queued")); }));
-    EXPECT_EQ(row(returned).value(S("_queued")).toString(), S("Retour en attente"));
-    EXPECT_DOUBLE_EQ(row(returned).value(S("rest")).toDouble(), 650);
-    EXPECT_EQ(row(extended).value(S("_queued")).toString(), S("Prolongation en attente"));
+    act(paid, "Enregistrer un paiement", {{u"amount"_s, u"300"_s}});
+    ASSERT_TRUE(waitUntil([&] { return row(paid).contains(u"_queued"_s); }));
+    EXPECT_DOUBLE_EQ(row(paid).value(u"rest"_s).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(row(paid).value(u"paid"_s).toDouble(), 850);
+    EXPECT_EQ(row(paid).value(u"_queued"_s).toString(), u"Paiement en attente"_s);
+    act(returned, "Retour du véhicule", {{u"return_date"_s, u"2031-02-13"_s}, {u"payment_now"_s, u"100"_s}});
+    act(extended, "Prolonger", {{u"payment_amount"_s, u"50"_s}});
+    ASSERT_TRUE(waitUntil([&] { return row(extended).contains(u"_queued"_s); }));
+    EXPECT_EQ(row(returned).value(u"_queued"_s).toString(), u"Retour en attente"_s);
+    EXPECT_DOUBLE_EQ(row(returned).value(u"rest"_s).toDouble(), 650);
+    EXPECT_EQ(row(extended).value(u"_queued"_s).toString(), u"Prolongation en attente"_s);
     ASSERT_TRUE(waitUntil([&] { return !services->session().online(); }));
     EXPECT_EQ(services->store().outboxAll().size(), 3);
 
@@ -194,56 +191,56 @@ TEST_F(RoadTest, OperationsRecordedOfflineShowAtOnceAndReachTheServerOnce)
 
     // The cash register counts the three operations already.
     shell()->selectPage(6);
-    ASSERT_TRUE(waitUntil([&] { return caisse() && root->findChild<CaisseTotalsBlock*>(S("caisseTotals")); }));
-    CaisseTotalsBlock* totals = root->findChild<CaisseTotalsBlock*>(S("caisseTotals"));
+    ASSERT_TRUE(waitUntil([&] { return caisse() && root->findChild<CashTotalsBlock*>(u"caisseTotals"_s); }));
+    CashTotalsBlock* totals = root->findChild<CashTotalsBlock*>(u"caisseTotals"_s);
     EXPECT_EQ(totals->inFigure()->valueText()->text(), dh(inBefore + 450));
     EXPECT_EQ(totals->balanceFigure()->valueText()->text(), dh(inBefore + 450 - outBefore));
     int provisional = 0;
     for (const QJsonObject& r : caisse()->list()->model()->rows())
-        provisional += r.value(S("_pending")).toBool();
+        provisional += r.value(u"_pending"_s).toBool();
     EXPECT_EQ(provisional, 3);
 
     // Back on the contracts (offline: the kept list with the queued operations).
     shell()->selectPage(3);
-    ASSERT_TRUE(waitUntil([&] { return contracts() && row(paid).contains(S("_queued")); }));
+    ASSERT_TRUE(waitUntil([&] { return contracts() && row(paid).contains(u"_queued"_s); }));
 
     // Back up: one pass sends everything once; the rows come back from the server.
     ASSERT_EQ(server.comeUp().status, 200);
     waitUntil([&] { return !services->syncService().busy(); });
     awaitVoid(shell()->sync(), std::chrono::seconds(30));
     EXPECT_TRUE(services->store().outboxAll().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return !row(paid).isEmpty() && !row(paid).contains(S("_queued")); }));
-    EXPECT_DOUBLE_EQ(row(paid).value(S("paid")).toDouble(), 850);
-    EXPECT_DOUBLE_EQ(row(paid).value(S("rest")).toDouble(), 0);
-    EXPECT_FALSE(row(returned).contains(S("_queued")));
-    EXPECT_EQ(row(returned).value(S("status")).toString(), S("terminee"));
-    EXPECT_FALSE(row(extended).contains(S("_queued")));
-    EXPECT_TRUE(row(extended).value(S("effective_end")).toString().startsWith(S("2031-03-14")));
+    ASSERT_TRUE(waitUntil([&] { return !row(paid).isEmpty() && !row(paid).contains(u"_queued"_s); }));
+    EXPECT_DOUBLE_EQ(row(paid).value(u"paid"_s).toDouble(), 850);
+    EXPECT_DOUBLE_EQ(row(paid).value(u"rest"_s).toDouble(), 0);
+    EXPECT_FALSE(row(returned).contains(u"_queued"_s));
+    EXPECT_EQ(row(returned).value(u"status"_s).toString(), u"terminee"_s);
+    EXPECT_FALSE(row(extended).contains(u"_queued"_s));
+    EXPECT_TRUE(row(extended).value(u"effective_end"_s).toString().startsWith(u"2031-03-14"_s));
 
     QStringList paths;
     for (const QJsonValue v : server.appliedOps(seqBefore))
-        paths << v.toObject().value(S("method")).toString() + S(" ") + v.toObject().value(S("path")).toString();
-    EXPECT_EQ(paths, (QStringList{S("POST /agency/payments.php"), S("POST /agency/contract_return.php?id=%1").arg(returned),
-                                  S("POST /agency/contract_extend.php?id=%1").arg(extended)}));
+        paths << v.toObject().value(u"method"_s).toString() + u" "_s + v.toObject().value(u"path"_s).toString();
+    EXPECT_EQ(paths, (QStringList{u"POST /agency/payments.php"_s, u"POST /agency/contract_return.php?id=%1"_s.arg(returned),
+                                  u"POST /agency/contract_extend.php?id=%1"_s.arg(extended)}));
     int queuedPayments = 0;
     qint64 paymentId = 0;
-    for (const QJsonValue v : list(S("/agency/payments.php?contract_id=%1").arg(paid)))
-        if (v.toObject().value(S("amount")).toDouble() == 300) {
+    for (const QJsonValue v : list(u"/agency/payments.php?contract_id=%1"_s.arg(paid)))
+        if (v.toObject().value(u"amount"_s).toDouble() == 300) {
             ++queuedPayments;
-            paymentId = v.toObject().value(S("id")).toInteger();
+            paymentId = v.toObject().value(u"id"_s).toInteger();
         }
     EXPECT_EQ(queuedPayments, 1);
     int movements = 0;
-    for (const QJsonValue v : list(S("/agency/caisse.php?per_page=500")))
-        movements += v.toObject().value(S("payment_id")).toInteger() == paymentId;
+    for (const QJsonValue v : list(u"/agency/caisse.php?per_page=500"_s))
+        movements += v.toObject().value(u"payment_id"_s).toInteger() == paymentId;
     EXPECT_EQ(movements, 1);
 
     // The cash register shows the server's own movements and totals.
     shell()->selectPage(6);
     ASSERT_TRUE(waitUntil([&] {
-        auto* t = root->findChild<CaisseTotalsBlock*>(S("caisseTotals"));
+        auto* t = root->findChild<CashTotalsBlock*>(u"caisseTotals"_s);
         return caisse() && t && t->inFigure()->valueText()->text() == dh(inBefore + 450);
     }));
     for (const QJsonObject& r : caisse()->list()->model()->rows())
-        EXPECT_FALSE(r.value(S("_pending")).toBool());
+        EXPECT_FALSE(r.value(u"_pending"_s).toBool());
 }

@@ -21,16 +21,13 @@
 #include "outbox_item.h"
 #include "server_process.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace quillmar;
 using namespace quillmar::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString L(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString kPassword = QStringLiteral("e2e-Secret-42");
 
@@ -50,9 +47,9 @@ struct PlannedOp {
     }
     QJsonObject json() const
     {
-        return {{L("kind"), kind},   {L("label"), marker}, {L("method"), method}, {L("path"), path},
-                {L("body"), body},   {L("form"), false},
-                {L("local_ref"), localRef ? QJsonValue(*localRef) : QJsonValue()}};
+        return {{u"kind"_s, kind},   {u"label"_s, marker}, {u"method"_s, method}, {u"path"_s, path},
+                {u"body"_s, body},   {u"form"_s, false},
+                {u"local_ref"_s, localRef ? QJsonValue(*localRef) : QJsonValue()}};
     }
 };
 
@@ -81,33 +78,33 @@ Agency makeAgency(const ServerProcess& server, const QString& email, int cars, i
     a.email = email;
     const HttpAnswer account = server.createAccount(email, kPassword);
     EXPECT_EQ(account.status, 201) << account.body.toStdString();
-    a.id = account.json.value(L("agency_id")).toInteger();
-    a.token = server.signIn(email, kPassword).json.value(L("access_token")).toString();
+    a.id = account.json.value(u"agency_id"_s).toInteger();
+    a.token = server.signIn(email, kPassword).json.value(u"access_token"_s).toString();
     EXPECT_FALSE(a.token.isEmpty());
     for (int i = 0; i < cars; ++i) {
-        const QJsonObject car{{L("brand"), L("Dacia")},
-                              {L("model"), L("Logan")},
-                              {L("registration_number"), QStringLiteral("%1-A-%2").arg(a.id).arg(i)},
-                              {L("price_per_day"), 500}};
-        a.cars << server.api("POST", L("/agency/cars.php"), a.token, &car).json.value(L("id")).toInteger();
+        const QJsonObject car{{u"brand"_s, u"Dacia"_s},
+                              {u"model"_s, u"Logan"_s},
+                              {u"registration_number"_s, QStringLiteral("%1-A-%2").arg(a.id).arg(i)},
+                              {u"price_per_day"_s, 500}};
+        a.cars << server.api("POST", u"/agency/cars.php"_s, a.token, &car).json.value(u"id"_s).toInteger();
     }
     for (int i = 0; i < customers; ++i) {
-        const QJsonObject customer{{L("first_name"), L("Client")},
-                                   {L("last_name"), QString::number(i)},
-                                   {L("phone"), L("0600000000")},
-                                   {L("cin"), QStringLiteral("EX%1-%2").arg(a.id).arg(i)}};
-        a.customers << server.api("POST", L("/agency/customers.php"), a.token, &customer).json.value(L("id")).toInteger();
+        const QJsonObject customer{{u"first_name"_s, u"Client"_s},
+                                   {u"last_name"_s, QString::number(i)},
+                                   {u"phone"_s, u"0600000000"_s},
+                                   {u"cin"_s, QStringLiteral("EX%1-%2").arg(a.id).arg(i)}};
+        a.customers << server.api("POST", u"/agency/customers.php"_s, a.token, &customer).json.value(u"id"_s).toInteger();
     }
     for (int i = 0; i < contracts; ++i) {
         const auto [start, end] = bookingDates(a.bookings);
-        const QJsonObject contract{{L("car_id"), a.cars[a.bookings % a.cars.size()]},
-                                   {L("customer_id"), a.customers[i % a.customers.size()]},
-                                   {L("start_date"), start},
-                                   {L("end_date"), end}};
+        const QJsonObject contract{{u"car_id"_s, a.cars[a.bookings % a.cars.size()]},
+                                   {u"customer_id"_s, a.customers[i % a.customers.size()]},
+                                   {u"start_date"_s, start},
+                                   {u"end_date"_s, end}};
         ++a.bookings;
-        const HttpAnswer made = server.api("POST", L("/agency/quick_contract.php"), a.token, &contract);
+        const HttpAnswer made = server.api("POST", u"/agency/quick_contract.php"_s, a.token, &contract);
         EXPECT_EQ(made.status, 201) << made.body.toStdString();
-        a.contracts << made.json.value(L("id")).toInteger();
+        a.contracts << made.json.value(u"id"_s).toInteger();
     }
     return a;
 }
@@ -127,56 +124,56 @@ QList<PlannedOp> makePlan(Agency& agency, int count, quint32 seed)
         op.marker = marker();
         const int pick = int(random.bounded(100));
         if (pick < 6 || newCustomers.isEmpty()) {
-            op.kind = L("customer.create");
-            op.method = L("POST");
-            op.path = L("/agency/customers.php");
+            op.kind = u"customer.create"_s;
+            op.method = u"POST"_s;
+            op.path = u"/agency/customers.php"_s;
             op.localRef = SyncService::newKey();
-            op.body = {{L("first_name"), L("Nouveau")},
-                       {L("last_name"), op.marker},
-                       {L("phone"), L("0611111111")},
-                       {L("cin"), QStringLiteral("N%1-%2").arg(agency.id).arg(plan.size())},
-                       {L("address"), op.marker}};
+            op.body = {{u"first_name"_s, u"Nouveau"_s},
+                       {u"last_name"_s, op.marker},
+                       {u"phone"_s, u"0611111111"_s},
+                       {u"cin"_s, QStringLiteral("N%1-%2").arg(agency.id).arg(plan.size())},
+                       {u"address"_s, op.marker}};
             newCustomers << *op.localRef;
         } else if (pick < 12) {
             const auto [start, end] = bookingDates(agency.bookings);
-            op.kind = L("contract.quick");
-            op.method = L("POST");
-            op.path = L("/agency/quick_contract.php");
+            op.kind = u"contract.quick"_s;
+            op.method = u"POST"_s;
+            op.path = u"/agency/quick_contract.php"_s;
             op.localRef = SyncService::newKey();
-            op.body = {{L("car_id"), agency.cars[agency.bookings % agency.cars.size()]},
-                       {L("customer_mode"), L("existing")},
-                       {L("customer_id"), L("local:") + newCustomers[int(random.bounded(newCustomers.size()))]},
-                       {L("start_date"), start},
-                       {L("end_date"), end},
-                       {L("notes"), op.marker}};
+            op.body = {{u"car_id"_s, agency.cars[agency.bookings % agency.cars.size()]},
+                       {u"customer_mode"_s, u"existing"_s},
+                       {u"customer_id"_s, u"local:"_s + newCustomers[int(random.bounded(newCustomers.size()))]},
+                       {u"start_date"_s, start},
+                       {u"end_date"_s, end},
+                       {u"notes"_s, op.marker}};
             ++agency.bookings;
             newContracts << *op.localRef;
         } else if (pick < 40 && !newContracts.isEmpty()) {
-            op.kind = L("payment.create");
-            op.method = L("POST");
-            op.path = L("/agency/payments.php");
-            op.body = {{L("contract_id"), L("local:") + newContracts[int(random.bounded(newContracts.size()))]},
-                       {L("amount"), 10},
-                       {L("notes"), op.marker}};
+            op.kind = u"payment.create"_s;
+            op.method = u"POST"_s;
+            op.path = u"/agency/payments.php"_s;
+            op.body = {{u"contract_id"_s, u"local:"_s + newContracts[int(random.bounded(newContracts.size()))]},
+                       {u"amount"_s, 10},
+                       {u"notes"_s, op.marker}};
         } else if (pick < 65) {
-            op.kind = L("payment.create");
-            op.method = L("POST");
-            op.path = L("/agency/payments.php");
-            op.body = {{L("contract_id"), agency.contracts[int(random.bounded(agency.contracts.size()))]},
-                       {L("amount"), 10},
-                       {L("notes"), op.marker}};
+            op.kind = u"payment.create"_s;
+            op.method = u"POST"_s;
+            op.path = u"/agency/payments.php"_s;
+            op.body = {{u"contract_id"_s, agency.contracts[int(random.bounded(agency.contracts.size()))]},
+                       {u"amount"_s, 10},
+                       {u"notes"_s, op.marker}};
         } else if (pick < 85) {
-            op.kind = L("contract.notes");
-            op.method = L("PATCH");
+            op.kind = u"contract.notes"_s;
+            op.method = u"PATCH"_s;
             op.path = QStringLiteral("/agency/contract_notes.php?id=%1")
                           .arg(agency.contracts[int(random.bounded(agency.contracts.size()))]);
-            op.body = {{L("notes"), op.marker}};
+            op.body = {{u"notes"_s, op.marker}};
         } else {
-            op.kind = L("customer.update");
-            op.method = L("PATCH");
+            op.kind = u"customer.update"_s;
+            op.method = u"PATCH"_s;
             op.path = QStringLiteral("/agency/customers.php?id=%1")
                           .arg(agency.customers[int(random.bounded(agency.customers.size()))]);
-            op.body = {{L("address"), op.marker}};
+            op.body = {{u"address"_s, op.marker}};
         }
         plan << op;
     }
@@ -186,10 +183,10 @@ QList<PlannedOp> makePlan(Agency& agency, int count, quint32 seed)
 /// The marker of an applied operation, read back from its logged body.
 QString markerOf(const QJsonObject& applied)
 {
-    const QJsonObject body = QJsonDocument::fromJson(applied.value(L("body")).toString().toUtf8()).object();
+    const QJsonObject body = QJsonDocument::fromJson(applied.value(u"body"_s).toString().toUtf8()).object();
     for (const char* key : {"notes", "address"}) {
-        const QString text = body.value(L(key)).toString();
-        if (text.startsWith(L("op-")))
+        const QString text = body.value(QString::fromUtf8(key)).toString();
+        if (text.startsWith(u"op-"_s))
             return text;
     }
     return {};
@@ -203,13 +200,13 @@ void expectAppliedOnceInOrder(const ServerProcess& server, const Agency& agency,
     QSet<QString> keys;
     for (const QJsonValue v : server.appliedOps()) {
         const QJsonObject applied = v.toObject();
-        if (applied.value(L("agency_id")).toInteger() != agency.id)
+        if (applied.value(u"agency_id"_s).toInteger() != agency.id)
             continue;
         const QString marker = markerOf(applied);
         if (marker.isEmpty())
             continue; // set-up operations
-        seqs[marker] << applied.value(L("seq")).toInteger();
-        const QString key = applied.value(L("idem_key")).toString();
+        seqs[marker] << applied.value(u"seq"_s).toInteger();
+        const QString key = applied.value(u"idem_key"_s).toString();
         EXPECT_FALSE(key.isEmpty()) << marker.toStdString();
         EXPECT_FALSE(keys.contains(key)) << "key applied twice: " << key.toStdString();
         keys.insert(key);
@@ -264,7 +261,7 @@ QCoro::Task<> drain(SyncService& sync, std::chrono::milliseconds limit)
 struct Client {
     QTemporaryDir dir;
     std::unique_ptr<SqlStore> store = await(SqlStore::open(kTestStoreKey, dir.path()));
-    Session session{*store, DeviceInfo::make(L("machine-e2e"), L("PC-E2E"), L("test"))};
+    Session session{*store, DeviceInfo::make(u"machine-e2e"_s, u"PC-E2E"_s, u"test"_s)};
     Api api;
     SyncService sync{*store, api, session};
 
@@ -290,7 +287,7 @@ struct SyncE2E : ::testing::Test {
 
 TEST_F(SyncE2E, EveryOperationIsAppliedOnceThroughLostAnswersRefusalsAndOutages)
 {
-    Agency agency = makeAgency(server, L("faults@example.test"), 8, 6, 8);
+    Agency agency = makeAgency(server, u"faults@example.test"_s, 8, 6, 8);
     const QList<PlannedOp> plan = makePlan(agency, 200, 20240601);
     const QJsonObject before = server.counts();
 
@@ -305,7 +302,7 @@ TEST_F(SyncE2E, EveryOperationIsAppliedOnceThroughLostAnswersRefusalsAndOutages)
 
     // Faults: a fifth of the answers lost after the operation was applied, a
     // tenth of the requests refused with 503, and two outages mid-drain.
-    ASSERT_EQ(server.dropFraction(L("*"), 0.2, 7).status, 200);
+    ASSERT_EQ(server.dropFraction(u"*"_s, 0.2, 7).status, 200);
     QRandomGenerator random(99);
     for (int i = 0; i < plan.size() / 10; ++i)
         ASSERT_EQ(server.failNext(plan[int(random.bounded(plan.size()))].path, 503).status, 200);
@@ -338,20 +335,20 @@ TEST_F(SyncE2E, EveryOperationIsAppliedOnceThroughLostAnswersRefusalsAndOutages)
     EXPECT_TRUE(sync.items().isEmpty()) << sync.items().size() << " left, first error: "
                                         << sync.items().value(0).error.value_or(QString()).toStdString();
     const QJsonObject faults = server.faultState();
-    EXPECT_GT(faults.value(L("dropped")).toInteger(), 20) << QJsonDocument(faults).toJson().toStdString();
-    EXPECT_TRUE(faults.value(L("status")).toArray().isEmpty()) << "every injected 503 was answered";
-    EXPECT_GT(faults.value(L("requests")).toInteger(), plan.size() + 40);
+    EXPECT_GT(faults.value(u"dropped"_s).toInteger(), 20) << QJsonDocument(faults).toJson().toStdString();
+    EXPECT_TRUE(faults.value(u"status"_s).toArray().isEmpty()) << "every injected 503 was answered";
+    EXPECT_GT(faults.value(u"requests"_s).toInteger(), plan.size() + 40);
     expectAppliedOnceInOrder(server, agency, plan);
 
     int newCustomers = 0, newContracts = 0, payments = 0;
     for (const PlannedOp& op : plan) {
-        newCustomers += op.kind == L("customer.create") ? 1 : 0;
-        newContracts += op.kind == L("contract.quick") ? 1 : 0;
-        payments += op.kind == L("payment.create") ? 1 : 0;
+        newCustomers += op.kind == u"customer.create"_s ? 1 : 0;
+        newContracts += op.kind == u"contract.quick"_s ? 1 : 0;
+        payments += op.kind == u"payment.create"_s ? 1 : 0;
     }
     const QJsonObject after = server.counts();
     const auto grew = [&](const char* table) {
-        return after.value(L(table)).toInteger() - before.value(L(table)).toInteger();
+        return after.value(QString::fromUtf8(table)).toInteger() - before.value(QString::fromUtf8(table)).toInteger();
     };
     EXPECT_EQ(grew("customers"), newCustomers);
     EXPECT_EQ(grew("contracts"), newContracts);
@@ -362,39 +359,39 @@ TEST_F(SyncE2E, AClientKilledAtAnyMomentLosesAndDoublesNothing)
 {
     const bool soak = qEnvironmentVariable("QUILLMAR_SOAK") == QLatin1String("1");
     const int kills = soak ? 50 : 10;
-    Agency agency = makeAgency(server, L("crash@example.test"), 8, 6, 8);
+    Agency agency = makeAgency(server, u"crash@example.test"_s, 8, 6, 8);
     const QList<PlannedOp> plan = makePlan(agency, soak ? 400 : 200, 777);
 
     QTemporaryDir dir;
-    const QString driver = binDir() + L("/quillmar_sync_driver");
-    const QStringList common{L("--data-dir"), dir.path(), L("--key"), kTestStoreKey, L("--server"), server.url()};
-    const ProcessResult signedIn = runProcess(driver, common + QStringList{L("sign-in"), agency.email}, {},
-                                              {L("QUILLMAR_PASSWORD=") + kPassword});
+    const QString driver = binDir() + u"/quillmar_sync_driver"_s;
+    const QStringList common{u"--data-dir"_s, dir.path(), u"--key"_s, kTestStoreKey, u"--server"_s, server.url()};
+    const ProcessResult signedIn = runProcess(driver, common + QStringList{u"sign-in"_s, agency.email}, {},
+                                              {u"QUILLMAR_PASSWORD="_s + kPassword});
     ASSERT_EQ(signedIn.exitCode, 0) << signedIn.err.toStdString();
     QJsonArray planJson;
     for (const PlannedOp& op : plan)
         planJson.append(op.json());
-    const QString planFile = dir.filePath(L("plan.json"));
+    const QString planFile = dir.filePath(u"plan.json"_s);
     {
         QFile f(planFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QJsonDocument(planJson).toJson(QJsonDocument::Compact));
     }
-    const ProcessResult queued = runProcess(driver, common + QStringList{L("enqueue"), planFile});
+    const ProcessResult queued = runProcess(driver, common + QStringList{u"enqueue"_s, planFile});
     ASSERT_EQ(queued.exitCode, 0) << queued.err.toStdString();
 
     // Every write takes a little while, so that kills land inside passes,
     // also while the server still processes a request the client sent. A
     // killed run sends for at most 150 ms, so the queue outlasts the kills
     // (10 × 150 / 12 < 200, 50 × 150 / 20 < 400).
-    ASSERT_EQ(server.delay(L("*"), soak ? 20 : 12).status, 200);
+    ASSERT_EQ(server.delay(u"*"_s, soak ? 20 : 12).status, 200);
 
     QRandomGenerator random(4242);
     int killed = 0;
     bool drained = false;
     for (int run = 0; run < kills * 3 && killed < kills && !drained; ++run) {
         QProcess p;
-        p.start(driver, common + QStringList{L("flush"), L("--until-empty"), L("--pause-ms"), L("20")});
+        p.start(driver, common + QStringList{u"flush"_s, u"--until-empty"_s, u"--pause-ms"_s, u"20"_s});
         ASSERT_TRUE(p.waitForStarted(10000));
         // Wait until the pass has begun, then kill at a random moment in it.
         ASSERT_TRUE(waitUntil([&] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, 20s));
@@ -415,9 +412,9 @@ TEST_F(SyncE2E, AClientKilledAtAnyMomentLosesAndDoublesNothing)
     EXPECT_EQ(killed, kills) << "the queue drained before every kill";
 
     ASSERT_EQ(server.resetFaults().status, 200);
-    const ProcessResult last = runProcess(driver, common + QStringList{L("flush"), L("--until-empty")}, {}, {}, 60s);
+    const ProcessResult last = runProcess(driver, common + QStringList{u"flush"_s, u"--until-empty"_s}, {}, {}, 60s);
     ASSERT_EQ(last.exitCode, 0) << last.err.toStdString();
-    const ProcessResult dump = runProcess(driver, common + QStringList{L("dump")});
+    const ProcessResult dump = runProcess(driver, common + QStringList{u"dump"_s});
     ASSERT_EQ(dump.exitCode, 0);
     EXPECT_EQ(QJsonDocument::fromJson(dump.out).array().size(), 0) << dump.out.toStdString();
     expectAppliedOnceInOrder(server, agency, plan);
@@ -425,24 +422,24 @@ TEST_F(SyncE2E, AClientKilledAtAnyMomentLosesAndDoublesNothing)
 
 TEST_F(SyncE2E, AnOperationDiscardedDuringThePassIsNeverSent)
 {
-    Agency agency = makeAgency(server, L("discard@example.test"), 2, 1, 2);
+    Agency agency = makeAgency(server, u"discard@example.test"_s, 2, 1, 2);
     Client client(server, agency.email);
     SyncService& sync = client.sync;
-    sync.enqueue({.kind = L("contract.notes"),
-                  .label = L("op-0"),
-                  .method = L("PATCH"),
+    sync.enqueue({.kind = u"contract.notes"_s,
+                  .label = u"op-0"_s,
+                  .method = u"PATCH"_s,
                   .path = QStringLiteral("/agency/contract_notes.php?id=%1").arg(agency.contracts[0]),
-                  .body = {{L("notes"), L("op-0")}}});
-    const OutboxItem second = sync.enqueue({.kind = L("payment.create"),
-                                            .label = L("op-1"),
-                                            .path = L("/agency/payments.php"),
-                                            .body = {{L("contract_id"), agency.contracts[1]}, {L("amount"), 10}, {L("notes"), L("op-1")}}});
-    const OutboxItem third = sync.enqueue({.kind = L("customer.update"),
-                                           .label = L("op-2"),
-                                           .method = L("PATCH"),
+                  .body = {{u"notes"_s, u"op-0"_s}}});
+    const OutboxItem second = sync.enqueue({.kind = u"payment.create"_s,
+                                            .label = u"op-1"_s,
+                                            .path = u"/agency/payments.php"_s,
+                                            .body = {{u"contract_id"_s, agency.contracts[1]}, {u"amount"_s, 10}, {u"notes"_s, u"op-1"_s}}});
+    const OutboxItem third = sync.enqueue({.kind = u"customer.update"_s,
+                                           .label = u"op-2"_s,
+                                           .method = u"PATCH"_s,
                                            .path = QStringLiteral("/agency/customers.php?id=%1").arg(agency.customers[0]),
-                                           .body = {{L("address"), L("op-2")}}});
-    ASSERT_EQ(server.delay(L("/agency/payments.php"), 800).status, 200);
+                                           .body = {{u"address"_s, u"op-2"_s}}});
+    ASSERT_EQ(server.delay(u"/agency/payments.php"_s, 800).status, 200);
 
     PendingVoid pass;
     start(sync.flush(), pass);
@@ -454,9 +451,9 @@ TEST_F(SyncE2E, AnOperationDiscardedDuringThePassIsNeverSent)
     QStringList applied;
     for (const QJsonValue v : server.appliedOps()) {
         const QString marker = markerOf(v.toObject());
-        if (v.toObject().value(L("agency_id")).toInteger() == agency.id && !marker.isEmpty())
+        if (v.toObject().value(u"agency_id"_s).toInteger() == agency.id && !marker.isEmpty())
             applied << marker;
     }
-    EXPECT_EQ(applied, (QStringList{L("op-0"), L("op-1")}));
+    EXPECT_EQ(applied, (QStringList{u"op-0"_s, u"op-1"_s}));
     EXPECT_TRUE(sync.items().isEmpty());
 }

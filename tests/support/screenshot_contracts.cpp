@@ -12,46 +12,43 @@
 #include "outbox_item.h"
 #include "screenshots.h"
 #include "services.h"
-#include "ui/screens/caisse_screen.h"
-#include "ui/screens/contracts_screen.h"
+#include "ui/screens/cash/cash_register_screen.h"
+#include "ui/screens/contracts/contracts_screen.h"
 #include "ui/screens/list/data_list.h"
+
+using namespace Qt::StringLiterals;
 
 using namespace quillmar;
 
 namespace {
-
-QString S(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 QJsonObject contract(int id, const char* number, const char* book, const char* name, const char* phone, const char* car,
                      const char* plate, const char* start, const char* end, int days, double price, double paid,
                      const char* status, bool overdue = false, const char* agent = "")
 {
     const double total = days * price;
-    return {{S("id"), id},
-            {S("contract_number"), S(number)},
-            {S("book_contract_number"), S(book)},
-            {S("customer_name"), S(name)},
-            {S("customer_phone"), S(phone)},
-            {S("car"), S(car)},
-            {S("car_id"), 100 + id},
-            {S("registration_number"), S(plate)},
-            {S("agent_name"), S(agent)},
-            {S("start_date"), S(start)},
-            {S("end_date"), S(end)},
-            {S("effective_end"), S(end) + S(" 18:00:00")},
-            {S("days"), days},
-            {S("price_per_day"), price},
-            {S("total"), total},
-            {S("total_price"), total},
-            {S("paid"), paid},
-            {S("rest"), qMax(0.0, total - paid)},
-            {S("deposit_amount"), 3000},
-            {S("hour"), S("10H00")},
-            {S("status"), S(status)},
-            {S("overdue"), overdue}};
+    return {{u"id"_s, id},
+            {u"contract_number"_s, QString::fromUtf8(number)},
+            {u"book_contract_number"_s, QString::fromUtf8(book)},
+            {u"customer_name"_s, QString::fromUtf8(name)},
+            {u"customer_phone"_s, QString::fromUtf8(phone)},
+            {u"car"_s, QString::fromUtf8(car)},
+            {u"car_id"_s, 100 + id},
+            {u"registration_number"_s, QString::fromUtf8(plate)},
+            {u"agent_name"_s, QString::fromUtf8(agent)},
+            {u"start_date"_s, QString::fromUtf8(start)},
+            {u"end_date"_s, QString::fromUtf8(end)},
+            {u"effective_end"_s, QString::fromUtf8(end) + u" 18:00:00"_s},
+            {u"days"_s, days},
+            {u"price_per_day"_s, price},
+            {u"total"_s, total},
+            {u"total_price"_s, total},
+            {u"paid"_s, paid},
+            {u"rest"_s, qMax(0.0, total - paid)},
+            {u"deposit_amount"_s, 3000},
+            {u"hour"_s, u"10H00"_s},
+            {u"status"_s, QString::fromUtf8(status)},
+            {u"overdue"_s, overdue}};
 }
 
 QList<QJsonObject> contracts()
@@ -77,7 +74,7 @@ QList<QJsonObject> contracts()
 OutboxItem queued(const char* kind, const QString& path, const QJsonObject& body, const QString& label,
                   std::optional<QString> ref = std::nullopt)
 {
-    return test::outboxItem(S(kind), path, body)
+    return test::outboxItem(QString::fromUtf8(kind), path, body)
         .key(QString::number(qHash(label), 16).rightJustified(32, QLatin1Char('0')))
         .label(label)
         .createdAt(QDateTime::currentDateTimeUtc())
@@ -87,26 +84,26 @@ OutboxItem queued(const char* kind, const QString& path, const QJsonObject& body
 void seedOutbox(Services& services)
 {
     SqlStore& store = services.store();
-    store.exec(S("DELETE FROM outbox"));
-    store.cachePut(S("list:/agency/cars.php"),
-                   S(R"([{"id": 9, "brand": "Dacia", "model": "Sandero", "registration_number": "51422-A-6"}])"));
-    store.outboxAdd(queued("contract.quick", S("/agency/quick_contract.php"),
-                           {{S("car_id"), 9}, {S("customer_mode"), S("new")}, {S("new_phone"), S("06 44 55 66 77")},
-                            {S("start_date"), S("2025-06-14")}, {S("end_date"), S("2025-06-17")},
-                            {S("start_time"), S("09:30")}, {S("custom_price_per_day"), S("250")},
-                            {S("payment_amount"), S("300")}},
-                           S("Contrat Dacia Sandero — Rachid Mansouri"), S("5f0c1d2e3a4b5c6d7e8f90a1b2c3d4e5")));
-    store.outboxAdd(queued("payment.create", S("/agency/payments.php"),
-                           {{S("contract_id"), 56}, {S("amount"), S("620")}, {S("method"), S("especes")},
-                            {S("date"), S("2025-06-12")}},
-                           S("Paiement 620 DH — CT-2025-00056 — Karim Alaoui")));
-    store.outboxAdd(queued("contract.return", S("/agency/contract_return.php?id=55"),
-                           {{S("return_date"), S("2025-06-08")}, {S("payment_now"), S("1240")},
-                            {S("payment_method"), S("carte")}},
-                           S("Retour — CT-2025-00055 — Nadia Tazi")));
-    store.outboxAdd(queued("contract.extend", S("/agency/contract_extend.php?id=57"),
-                           {{S("days_to_add"), S("2")}, {S("payment_amount"), S("600")}, {S("payment_method"), S("especes")}},
-                           S("Prolongation — CT-2025-00057 — Salma Berrada")));
+    store.exec(u"DELETE FROM outbox"_s);
+    store.cachePut(u"list:/agency/cars.php"_s,
+                   QString::fromUtf8(R"([{"id": 9, "brand": "Dacia", "model": "Sandero", "registration_number": "51422-A-6"}])"));
+    store.outboxAdd(queued("contract.quick", u"/agency/quick_contract.php"_s,
+                           {{u"car_id"_s, 9}, {u"customer_mode"_s, u"new"_s}, {u"new_phone"_s, u"06 44 55 66 77"_s},
+                            {u"start_date"_s, u"2025-06-14"_s}, {u"end_date"_s, u"2025-06-17"_s},
+                            {u"start_time"_s, u"09:30"_s}, {u"custom_price_per_day"_s, u"250"_s},
+                            {u"payment_amount"_s, u"300"_s}},
+                           u"Contrat Dacia Sandero — Rachid Mansouri"_s, u"5f0c1d2e3a4b5c6d7e8f90a1b2c3d4e5"_s));
+    store.outboxAdd(queued("payment.create", u"/agency/payments.php"_s,
+                           {{u"contract_id"_s, 56}, {u"amount"_s, u"620"_s}, {u"method"_s, u"especes"_s},
+                            {u"date"_s, u"2025-06-12"_s}},
+                           u"Paiement 620 DH — CT-2025-00056 — Karim Alaoui"_s));
+    store.outboxAdd(queued("contract.return", u"/agency/contract_return.php?id=55"_s,
+                           {{u"return_date"_s, u"2025-06-08"_s}, {u"payment_now"_s, u"1240"_s},
+                            {u"payment_method"_s, u"carte"_s}},
+                           u"Retour — CT-2025-00055 — Nadia Tazi"_s));
+    store.outboxAdd(queued("contract.extend", u"/agency/contract_extend.php?id=57"_s,
+                           {{u"days_to_add"_s, u"2"_s}, {u"payment_amount"_s, u"600"_s}, {u"payment_method"_s, u"especes"_s}},
+                           u"Prolongation — CT-2025-00057 — Salma Berrada"_s));
     services.syncService().reload();
 }
 
@@ -118,28 +115,28 @@ void cacheList(SqlStore& store, const QString& key, const QList<QJsonObject>& ro
     for (const QJsonObject& r : rows)
         array.append(r);
     store.cachePut(key, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-    store.exec(S("UPDATE cache SET fetched_at = ? WHERE k = ?"),
+    store.exec(u"UPDATE cache SET fetched_at = ? WHERE k = ?"_s,
                {isoUtc(QDateTime(QDate(2025, 6, 12), QTime(8, 30)).toUTC()), key});
-    store.kvSet(S("total.") + key, QString::number(rows.size()));
+    store.kvSet(u"total."_s + key, QString::number(rows.size()));
     if (summary)
-        store.cachePut(S("sum:") + key, QString::fromUtf8(QJsonDocument(*summary).toJson(QJsonDocument::Compact)));
+        store.cachePut(u"sum:"_s + key, QString::fromUtf8(QJsonDocument(*summary).toJson(QJsonDocument::Compact)));
 }
 
 QJsonObject movement(int id, const char* type, const char* cat, double amount, const char* mode, const char* date,
                      const char* description)
 {
-    return QJsonObject{{S("id"), id},          {S("type"), S(type)},          {S("categorie"), S(cat)},
-                       {S("montant"), amount}, {S("mode_paiement"), S(mode)}, {S("date_mouvement"), S(date)},
-                       {S("description"), S(description)}};
+    return QJsonObject{{u"id"_s, id},          {u"type"_s, QString::fromUtf8(type)},          {u"categorie"_s, QString::fromUtf8(cat)},
+                       {u"montant"_s, amount}, {u"mode_paiement"_s, QString::fromUtf8(mode)}, {u"date_mouvement"_s, QString::fromUtf8(date)},
+                       {u"description"_s, QString::fromUtf8(description)}};
 }
 
 void seed(Services& services)
 {
     SqlStore& store = services.store();
-    store.kvSet(S("session.access"), S("screenshot"));
-    store.kvSet(S("session.agency"), S(R"({"id":"7","name":"Atlas Cars Casablanca"})"));
+    store.kvSet(u"session.access"_s, u"screenshot"_s);
+    store.kvSet(u"session.agency"_s, QString::fromUtf8(R"({"id":"7","name":"Atlas Cars Casablanca"})"));
     seedOutbox(services);
-    cacheList(store, Repo::listKey(S("/agency/contracts.php"), ApiQuery{{S("sort"), S("start")}}), contracts());
+    cacheList(store, Repo::listKey(u"/agency/contracts.php"_s, ApiQuery{{u"sort"_s, u"start"_s}}), contracts());
     const QList<QJsonObject> movements{
         movement(41, "entree", "paiement_client", 700, "especes", "2025-06-12",
                  "Avance à la signature — contrat CT-2025-00058"),
@@ -151,8 +148,8 @@ void seed(Services& services)
         movement(37, "sortie", "salaire", 4200, "virement", "2025-06-05", ""),
         movement(36, "entree", "autre", 200, "", "2025-06-03", "Frais de lavage"),
     };
-    cacheList(store, Repo::listKey(S("/agency/caisse.php"), std::nullopt), movements,
-              QJsonObject{{S("total_entree"), 2400}, {S("total_sortie"), 7650}});
+    cacheList(store, Repo::listKey(u"/agency/caisse.php"_s, std::nullopt), movements,
+              QJsonObject{{u"total_entree"_s, 2400}, {u"total_sortie"_s, 7650}});
     services.session().markOnline(false);
     services.session().notify();
 }
@@ -168,5 +165,5 @@ bool loaded(QWidget* page)
 
 QUILLMAR_SCREENSHOT("contracts", [](QWidget* parent) -> QWidget* { return new ContractsScreen(AppScope::of(parent), parent); }, seed, false,
                     loaded<ContractsScreen>);
-QUILLMAR_SCREENSHOT("caisse", [](QWidget* parent) -> QWidget* { return new CaisseScreen(AppScope::of(parent), parent); }, seed, false,
-                    loaded<CaisseScreen>);
+QUILLMAR_SCREENSHOT("caisse", [](QWidget* parent) -> QWidget* { return new CashRegisterScreen(AppScope::of(parent), parent); }, seed, false,
+                    loaded<CashRegisterScreen>);

@@ -17,47 +17,44 @@
 #include "core/sync.h"
 #include "i18n.h"
 #include "services.h"
-#include "ui/actions.h"
+#include "ui/screens/contracts/contract_actions.h"
 #include "ui/form_dialog.h"
 #include "ui/root.h"
-#include "ui/screens/caisse_screen.h"
-#include "ui/screens/contracts_screen.h"
+#include "ui/screens/cash/cash_register_screen.h"
+#include "ui/screens/contracts/contracts_screen.h"
 #include "ui/widgets/kpi.h"
 #include "ui/widgets/pill.h"
 #include "ui/widgets/text.h"
+
+using namespace Qt::StringLiterals;
 
 using namespace quillmar;
 using namespace quillmar::test;
 
 namespace {
 
-QString S(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 QJsonObject contract(int id, double paid, double rest, const char* status = "active", const char* start = "2024-05-10")
 {
-    return {{S("id"), id},
-            {S("contract_number"), S("CT-2024-%1").arg(id, 5, 10, QLatin1Char('0'))},
-            {S("book_contract_number"), QString()},
-            {S("customer_name"), S("Client %1").arg(id)},
-            {S("customer_phone"), S("0612")},
-            {S("car"), S("Dacia Logan")},
-            {S("car_id"), 100 + id},
-            {S("registration_number"), S("1234-A-%1").arg(id)},
-            {S("start_date"), S(start)},
-            {S("end_date"), S("2024-05-20")},
-            {S("effective_end"), S("2024-05-20 18:00:00")},
-            {S("days"), 10},
-            {S("price_per_day"), 100},
-            {S("total"), paid + rest},
-            {S("total_price"), paid + rest},
-            {S("paid"), paid},
-            {S("rest"), rest},
-            {S("deposit_amount"), 1500.0},
-            {S("status"), S(status)},
-            {S("overdue"), false}};
+    return {{u"id"_s, id},
+            {u"contract_number"_s, u"CT-2024-%1"_s.arg(id, 5, 10, QLatin1Char('0'))},
+            {u"book_contract_number"_s, QString()},
+            {u"customer_name"_s, u"Client %1"_s.arg(id)},
+            {u"customer_phone"_s, u"0612"_s},
+            {u"car"_s, u"Dacia Logan"_s},
+            {u"car_id"_s, 100 + id},
+            {u"registration_number"_s, u"1234-A-%1"_s.arg(id)},
+            {u"start_date"_s, QString::fromUtf8(start)},
+            {u"end_date"_s, u"2024-05-20"_s},
+            {u"effective_end"_s, u"2024-05-20 18:00:00"_s},
+            {u"days"_s, 10},
+            {u"price_per_day"_s, 100},
+            {u"total"_s, paid + rest},
+            {u"total_price"_s, paid + rest},
+            {u"paid"_s, paid},
+            {u"rest"_s, rest},
+            {u"deposit_amount"_s, 1500.0},
+            {u"status"_s, QString::fromUtf8(status)},
+            {u"overdue"_s, false}};
 }
 
 QJsonObject page(const QList<QJsonObject>& rows, const QJsonObject& summary = {})
@@ -65,9 +62,9 @@ QJsonObject page(const QList<QJsonObject>& rows, const QJsonObject& summary = {}
     QJsonArray data;
     for (const QJsonObject& r : rows)
         data.append(r);
-    QJsonObject answer{{S("data"), data}, {S("meta"), QJsonObject{{S("total"), rows.size()}}}};
+    QJsonObject answer{{u"data"_s, data}, {u"meta"_s, QJsonObject{{u"total"_s, rows.size()}}}};
     if (!summary.isEmpty())
-        answer.insert(S("summary"), summary);
+        answer.insert(u"summary"_s, summary);
     return answer;
 }
 
@@ -101,10 +98,10 @@ struct ScreenTest : ::testing::Test {
     {
         Platform::setCurrent(&platform);
         auto store = await(SqlStore::open(kTestStoreKey, dir.path()));
-        store->kvSet(S("session.access"), S("A1"));
-        store->kvSet(S("session.refresh"), S("R1"));
-        store->kvSet(S("session.agency"), S(R"({"id":"7","name":"Atlas Cars"})"));
-        auto session = std::make_unique<Session>(*store, DeviceInfo::make(S("m"), S("PC"), S("Windows 11")));
+        store->kvSet(u"session.access"_s, u"A1"_s);
+        store->kvSet(u"session.refresh"_s, u"R1"_s);
+        store->kvSet(u"session.agency"_s, QString::fromUtf8(R"({"id":"7","name":"Atlas Cars"})"));
+        auto session = std::make_unique<Session>(*store, DeviceInfo::make(u"m"_s, u"PC"_s, u"Windows 11"_s));
         Settings settings;
         settings.server = server.baseUrl();
         settings.dataDir = dir.path();
@@ -113,8 +110,8 @@ struct ScreenTest : ::testing::Test {
             // Writes are refused as a busy server would: they stay queued while the
             // client stays online (a dropped connection would take it offline and
             // turn the next read into a cache read).
-            return r.method == "GET" ? ScriptedReply::json(404, {{S("message"), S("Introuvable")}})
-                                     : ScriptedReply::json(503, {{S("message"), S("Serveur occupé")}});
+            return r.method == "GET" ? ScriptedReply::json(404, {{u"message"_s, u"Introuvable"_s}})
+                                     : ScriptedReply::json(503, {{u"message"_s, u"Serveur occupé"_s}});
         });
     }
 
@@ -143,7 +140,7 @@ struct ScreenTest : ::testing::Test {
 
     ContractsScreen* contracts(const QList<QJsonObject>& rows)
     {
-        server.on(S("/api/v1/agency/contracts.php"), ScriptedReply::json(page(rows)));
+        server.on(u"/api/v1/agency/contracts.php"_s, ScriptedReply::json(page(rows)));
         auto* screen = show<ContractsScreen>();
         screen->setExportFolder(exports.path());
         EXPECT_TRUE(waitUntil([&] { return screen->list()->model()->rowCount() == rows.size(); }));
@@ -154,7 +151,7 @@ struct ScreenTest : ::testing::Test {
     static QJsonObject rowOf(ContractsScreen* screen, int id)
     {
         for (const QJsonObject& r : screen->list()->model()->rows())
-            if (r.value(S("id")).toInt() == id)
+            if (r.value(u"id"_s).toInt() == id)
                 return r;
         return {};
     }
@@ -164,7 +161,7 @@ struct ScreenTest : ::testing::Test {
     {
         DataListModel* model = screen->list()->model();
         for (int r = 0; r < model->rowCount(); ++r)
-            if (model->rows()[r].value(S("id")).toInt() == id) {
+            if (model->rows()[r].value(u"id"_s).toInt() == id) {
                 const ListCell cell = model->cellAt(model->index(r, column));
                 return cell.kind == ListCell::Kind::pill ? cell.pillText : cell.text.main.text;
             }
@@ -174,7 +171,7 @@ struct ScreenTest : ::testing::Test {
     FormDialog* form()
     {
         FormDialog* dialog = nullptr;
-        EXPECT_TRUE(waitUntil([&] { return (dialog = root->findChild<FormDialog*>(S("formDialog"))) != nullptr; }));
+        EXPECT_TRUE(waitUntil([&] { return (dialog = root->findChild<FormDialog*>(u"formDialog"_s)) != nullptr; }));
         return dialog;
     }
 
@@ -182,13 +179,13 @@ struct ScreenTest : ::testing::Test {
     {
         dialog->submit();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        waitUntil([&] { return root->findChild<FormDialog*>(S("formDialog")) == nullptr; }, std::chrono::seconds(2));
+        waitUntil([&] { return root->findChild<FormDialog*>(u"formDialog"_s) == nullptr; }, std::chrono::seconds(2));
     }
 
     /// The newest notice.
     QLabel* snackLabel()
     {
-        const auto labels = root->findChildren<QLabel*>(S("snack"));
+        const auto labels = root->findChildren<QLabel*>(u"snack"_s);
         return labels.isEmpty() ? nullptr : labels.last();
     }
     QString notice()
@@ -200,14 +197,14 @@ struct ScreenTest : ::testing::Test {
     void tap(const QList<MenuAction>& actions, const char* label)
     {
         for (const MenuAction& a : actions)
-            if (a.label == S(label)) {
+            if (a.label == QString::fromUtf8(label)) {
                 a.onTap();
                 return;
             }
         ADD_FAILURE() << "no menu entry " << label;
     }
 
-    OutboxItem enqueue(const char* kind, const QString& path, const QJsonObject& body, const QString& label = S("op"))
+    OutboxItem enqueue(const char* kind, const QString& path, const QJsonObject& body, const QString& label = u"op"_s)
     {
         return services->syncService().enqueue({.kind = QString::fromLatin1(kind), .label = label, .path = path, .body = body});
     }
@@ -221,59 +218,59 @@ TEST_F(ScreenTest, APaymentThroughTheMenuIsCountedOnTheRowAtOnce)
     tap(screen->menuActions(rowOf(screen, 12)), "Enregistrer un paiement");
     FormDialog* dialog = form();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->findChild<QLabel*>(S("formSubtitle"))->text(), S("CT-2024-00012 — Client 12 · total 750 DH"));
-    dialog->setText(S("amount"), S("300"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(u"formSubtitle"_s)->text(), u"CT-2024-00012 — Client 12 · total 750 DH"_s);
+    dialog->setText(u"amount"_s, u"300"_s);
     closeForm(dialog);
 
-    ASSERT_TRUE(waitUntil([&] { return rowOf(screen, 12).contains(S("_queued")); }));
+    ASSERT_TRUE(waitUntil([&] { return rowOf(screen, 12).contains(u"_queued"_s); }));
     const QJsonObject row = rowOf(screen, 12);
-    EXPECT_DOUBLE_EQ(row.value(S("rest")).toDouble(), 0);
-    EXPECT_DOUBLE_EQ(row.value(S("paid")).toDouble(), 850);
+    EXPECT_DOUBLE_EQ(row.value(u"rest"_s).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(row.value(u"paid"_s).toDouble(), 850);
     EXPECT_EQ(cellText(screen, 12, 7), dh(0));
-    EXPECT_EQ(cellText(screen, 12, 8), S("Paiement en attente"));
-    EXPECT_EQ(cellText(screen, 13, 8), S("En cours"));
-    EXPECT_EQ(notice(), S("Paiement enregistré (la caisse est mise à jour)."));
+    EXPECT_EQ(cellText(screen, 12, 8), u"Paiement en attente"_s);
+    EXPECT_EQ(cellText(screen, 13, 8), u"En cours"_s);
+    EXPECT_EQ(notice(), u"Paiement enregistré (la caisse est mise à jour)."_s);
 
     const QList<OutboxItem> items = services->store().outboxAll();
     ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items[0].kind, S("payment.create"));
-    EXPECT_EQ(items[0].label, S("Paiement 300 DH — CT-2024-00012 — Client 12"));
-    EXPECT_EQ(items[0].path, S("/agency/payments.php"));
-    EXPECT_EQ(items[0].body, (QJsonObject{{S("amount"), S("300")}, {S("method"), S("especes")}, {S("date"), today()},
-                                          {S("contract_id"), 12}}));
+    EXPECT_EQ(items[0].kind, u"payment.create"_s);
+    EXPECT_EQ(items[0].label, u"Paiement 300 DH — CT-2024-00012 — Client 12"_s);
+    EXPECT_EQ(items[0].path, u"/agency/payments.php"_s);
+    EXPECT_EQ(items[0].body, (QJsonObject{{u"amount"_s, u"300"_s}, {u"method"_s, u"especes"_s}, {u"date"_s, today()},
+                                          {u"contract_id"_s, 12}}));
     // The summary bar counts the queued payment too.
-    EXPECT_EQ(root->findChild<Text*>(S("summaryPaid"))->text(), dh(850));
-    EXPECT_EQ(root->findChild<Text*>(S("summaryRest"))->text(), dh(900));
+    EXPECT_EQ(root->findChild<Text*>(u"summaryPaid"_s)->text(), dh(850));
+    EXPECT_EQ(root->findChild<Text*>(u"summaryRest"_s)->text(), dh(900));
 }
 
 TEST_F(ScreenTest, AQueuedReturnClosesTheRowMenuWhateverCameFirst)
 {
     ContractsScreen* screen = contracts({contract(7, 0, 600), contract(8, 0, 600), contract(9, 100, 0, "terminee"),
                                          contract(10, 100, 0, "annulee")});
-    enqueue("payment.create", S("/agency/payments.php"), {{S("contract_id"), 7}, {S("amount"), S("100")}});
-    enqueue("contract.return", S("/agency/contract_return.php?id=7"), {{S("payment_now"), S("50")}});
-    enqueue("contract.extend", S("/agency/contract_extend.php?id=8"), {{S("days_to_add"), S("1")}});
-    ASSERT_TRUE(waitUntil([&] { return rowOf(screen, 8).contains(S("_queued")); }));
+    enqueue("payment.create", u"/agency/payments.php"_s, {{u"contract_id"_s, 7}, {u"amount"_s, u"100"_s}});
+    enqueue("contract.return", u"/agency/contract_return.php?id=7"_s, {{u"payment_now"_s, u"50"_s}});
+    enqueue("contract.extend", u"/agency/contract_extend.php?id=8"_s, {{u"days_to_add"_s, u"1"_s}});
+    ASSERT_TRUE(waitUntil([&] { return rowOf(screen, 8).contains(u"_queued"_s); }));
 
-    EXPECT_EQ(cellText(screen, 7, 8), S("Retour en attente"));
-    EXPECT_DOUBLE_EQ(rowOf(screen, 7).value(S("rest")).toDouble(), 450);
-    const QStringList all{S("Retour du véhicule"), S("Prolonger"), S("Enregistrer un paiement"),
-                          S("Restituer la caution"), S("Notes du contrat"), S("Changer de voiture")};
-    const QStringList always{S("Enregistrer un paiement"), S("Restituer la caution"), S("Notes du contrat")};
+    EXPECT_EQ(cellText(screen, 7, 8), u"Retour en attente"_s);
+    EXPECT_DOUBLE_EQ(rowOf(screen, 7).value(u"rest"_s).toDouble(), 450);
+    const QStringList all{u"Retour du véhicule"_s, u"Prolonger"_s, u"Enregistrer un paiement"_s,
+                          u"Restituer la caution"_s, u"Notes du contrat"_s, u"Changer de voiture"_s};
+    const QStringList always{u"Enregistrer un paiement"_s, u"Restituer la caution"_s, u"Notes du contrat"_s};
     EXPECT_EQ(labels(screen->menuActions(rowOf(screen, 7))), always);
-    EXPECT_EQ(cellText(screen, 8, 8), S("Prolongation en attente"));
+    EXPECT_EQ(cellText(screen, 8, 8), u"Prolongation en attente"_s);
     EXPECT_EQ(labels(screen->menuActions(rowOf(screen, 8))),
-              (QStringList{S("Retour du véhicule"), S("Enregistrer un paiement"), S("Restituer la caution"),
-                           S("Notes du contrat"), S("Changer de voiture")}));
+              (QStringList{u"Retour du véhicule"_s, u"Enregistrer un paiement"_s, u"Restituer la caution"_s,
+                           u"Notes du contrat"_s, u"Changer de voiture"_s}));
     EXPECT_EQ(labels(screen->menuActions(rowOf(screen, 9))), always);
     EXPECT_EQ(labels(screen->menuActions(rowOf(screen, 10))), always);
     EXPECT_EQ(labels(screen->menuActions(contract(11, 0, 0))), all);
 
     // Server rows: PDF button and menu (photos only once the photos dialog exists).
-    EXPECT_EQ(tooltips(screen->rowButtons(rowOf(screen, 9))), (QStringList{S("Ouvrir le contrat en PDF"), S("Actions")}));
+    EXPECT_EQ(tooltips(screen->rowButtons(rowOf(screen, 9))), (QStringList{u"Ouvrir le contrat en PDF"_s, u"Actions"_s}));
     ContractsScreen::setPhotosDialog([](QWidget*, const QJsonObject&, const QString&) {});
     EXPECT_EQ(tooltips(screen->rowButtons(rowOf(screen, 9))),
-              (QStringList{S("Ouvrir le contrat en PDF"), S("Photos du véhicule (avant / après)"), S("Actions")}));
+              (QStringList{u"Ouvrir le contrat en PDF"_s, u"Photos du véhicule (avant / après)"_s, u"Actions"_s}));
 }
 
 TEST_F(ScreenTest, AReturnAsksForPhotosOnlyOnceThePhotosDialogExists)
@@ -283,63 +280,63 @@ TEST_F(ScreenTest, AReturnAsksForPhotosOnlyOnceThePhotosDialogExists)
     tap(screen->menuActions(rowOf(screen, 21)), "Retour du véhicule");
     FormDialog* dialog = form();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->text(S("return_date")), today());
-    EXPECT_EQ(dialog->text(S("fuel_level")), S("plein"));
+    EXPECT_EQ(dialog->text(u"return_date"_s), today());
+    EXPECT_EQ(dialog->text(u"fuel_level"_s), u"plein"_s);
     closeForm(dialog);
-    ASSERT_TRUE(waitUntil([&] { return rowOf(screen, 21).contains(S("_returning")); }));
+    ASSERT_TRUE(waitUntil([&] { return rowOf(screen, 21).contains(u"_returning"_s); }));
     QTest::qWait(50);
-    EXPECT_EQ(root->findChild<QDialog*>(S("confirmDialog")), nullptr);
+    EXPECT_EQ(root->findChild<QDialog*>(u"confirmDialog"_s), nullptr);
     const OutboxItem queued = services->store().outboxAll().first();
-    EXPECT_EQ(queued.kind, S("contract.return"));
-    EXPECT_EQ(queued.label, S("Retour — CT-2024-00021 — Client 21"));
-    EXPECT_EQ(queued.body.value(S("payment_method")).toString(), S("especes")); // sent even without a payment
-    EXPECT_FALSE(queued.body.contains(S("payment_now")));
+    EXPECT_EQ(queued.kind, u"contract.return"_s);
+    EXPECT_EQ(queued.label, u"Retour — CT-2024-00021 — Client 21"_s);
+    EXPECT_EQ(queued.body.value(u"payment_method"_s).toString(), u"especes"_s); // sent even without a payment
+    EXPECT_FALSE(queued.body.contains(u"payment_now"_s));
 
     // With the dialog: the question, then the dialog on "retour".
     QStringList opened;
     ContractsScreen::setPhotosDialog([&opened](QWidget*, const QJsonObject& row, const QString& type) {
-        opened << row.value(S("contract_number")).toString() + S(" ") + type;
+        opened << row.value(u"contract_number"_s).toString() + u" "_s + type;
     });
     tap(screen->menuActions(contract(22, 0, 300)), "Retour du véhicule");
     closeForm(form());
     QDialog* question = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (question = root->findChild<QDialog*>(S("confirmDialog"))) != nullptr; }));
-    EXPECT_EQ(question->findChild<QLabel*>(S("confirmMessage"))->text(), S("Ajouter les photos du véhicule au retour ?"));
-    question->findChild<QPushButton*>(S("confirmButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return (question = root->findChild<QDialog*>(u"confirmDialog"_s)) != nullptr; }));
+    EXPECT_EQ(question->findChild<QLabel*>(u"confirmMessage"_s)->text(), u"Ajouter les photos du véhicule au retour ?"_s);
+    question->findChild<QPushButton*>(u"confirmButton"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
-    EXPECT_EQ(opened, QStringList{S("CT-2024-00022 retour")});
+    EXPECT_EQ(opened, QStringList{u"CT-2024-00022 retour"_s});
 }
 
 TEST_F(ScreenTest, AQueuedContractIsADraftRowWithItsProvisionalPdf)
 {
     ContractsScreen* screen = contracts({contract(1, 0, 100)});
-    services->syncService().enqueue({.kind = S("contract.quick"),
-                                     .label = S("Contrat Dacia Logan — Karim Alaoui"),
-                                     .path = S("/agency/quick_contract.php"),
-                                     .body = {{S("car_id"), 5}, {S("start_date"), S("2024-05-10")}, {S("end_date"), S("2024-05-13")},
-                                              {S("custom_price_per_day"), S("250")}, {S("payment_amount"), S("300")},
-                                              {S("start_time"), S("10:00")}},
-                                     .localRef = S("0123abcd")});
+    services->syncService().enqueue({.kind = u"contract.quick"_s,
+                                     .label = u"Contrat Dacia Logan — Karim Alaoui"_s,
+                                     .path = u"/agency/quick_contract.php"_s,
+                                     .body = {{u"car_id"_s, 5}, {u"start_date"_s, u"2024-05-10"_s}, {u"end_date"_s, u"2024-05-13"_s},
+                                              {u"custom_price_per_day"_s, u"250"_s}, {u"payment_amount"_s, u"300"_s},
+                                              {u"start_time"_s, u"10:00"_s}},
+                                     .localRef = u"0123abcd"_s});
     DataListModel* model = screen->list()->model();
     ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 2; }));
     const QJsonObject draft = model->rows().first();
-    EXPECT_TRUE(draft.value(S("_pending")).toBool());
-    EXPECT_EQ(model->cellAt(model->index(0, 1)).text.main.text, S("BROUILLON"));
-    EXPECT_EQ(model->cellAt(model->index(0, 8)).pillText, S("En attente"));
-    EXPECT_EQ(draft.value(S("days")).toInt(), 3);
+    EXPECT_TRUE(draft.value(u"_pending"_s).toBool());
+    EXPECT_EQ(model->cellAt(model->index(0, 1)).text.main.text, u"BROUILLON"_s);
+    EXPECT_EQ(model->cellAt(model->index(0, 8)).pillText, u"En attente"_s);
+    EXPECT_EQ(draft.value(u"days"_s).toInt(), 3);
     EXPECT_EQ(model->cellAt(model->index(0, 6)).text.main.text, dh(750));
     EXPECT_EQ(model->cellAt(model->index(0, 7)).text.main.text, dh(450));
     const QList<ContractButton> buttons = screen->rowButtons(draft);
-    EXPECT_EQ(tooltips(buttons), (QStringList{S("PDF provisoire (en attente de synchronisation)"),
-                                              S("Les actions seront disponibles après la synchronisation")}));
+    EXPECT_EQ(tooltips(buttons), (QStringList{u"PDF provisoire (en attente de synchronisation)"_s,
+                                              u"Les actions seront disponibles après la synchronisation"_s}));
     EXPECT_FALSE(buttons[1].onTap);
 
     // The summary bar leaves the draft out.
-    EXPECT_EQ(root->findChild<Text*>(S("summaryTotal"))->text(), dh(100));
+    EXPECT_EQ(root->findChild<Text*>(u"summaryTotal"_s)->text(), dh(100));
 
     buttons[0].onTap();
     ASSERT_TRUE(waitUntil([&] { return !platform.opened.isEmpty(); }));
-    EXPECT_TRUE(platform.opened.first().endsWith(S("provisoire_0123abcd.pdf")));
+    EXPECT_TRUE(platform.opened.first().endsWith(u"provisoire_0123abcd.pdf"_s));
     QFile file(platform.opened.first());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("%PDF"));
@@ -347,13 +344,13 @@ TEST_F(ScreenTest, AQueuedContractIsADraftRowWithItsProvisionalPdf)
 
 TEST_F(ScreenTest, TheServerPdfOpensAndStaysAvailableOffline)
 {
-    server.on(S("/api/v1/agency/contract_pdf.php"), ScriptedReply::raw(200, "%PDF-1.4 contrat", "application/pdf"));
+    server.on(u"/api/v1/agency/contract_pdf.php"_s, ScriptedReply::raw(200, "%PDF-1.4 contrat", "application/pdf"));
     ContractsScreen* screen = contracts({contract(31, 0, 100)});
     QList<ContractButton> buttons = screen->rowButtons(rowOf(screen, 31));
     buttons[0].onTap();
-    EXPECT_EQ(notice(), S("Préparation du PDF…"));
+    EXPECT_EQ(notice(), u"Préparation du PDF…"_s);
     ASSERT_TRUE(waitUntil([&] { return platform.opened.size() == 1; }));
-    EXPECT_TRUE(platform.opened[0].endsWith(S("contrat_31.pdf")));
+    EXPECT_TRUE(platform.opened[0].endsWith(u"contrat_31.pdf"_s));
 
     server.close();
     buttons[0].onTap();
@@ -363,7 +360,7 @@ TEST_F(ScreenTest, TheServerPdfOpensAndStaysAvailableOffline)
     // Never downloaded: the reason, in the error style.
     QJsonObject other = contract(32, 0, 100);
     screen->rowButtons(other)[0].onTap();
-    ASSERT_TRUE(waitUntil([&] { return notice().startsWith(S("Ce PDF n'a pas encore été téléchargé.")); }));
+    ASSERT_TRUE(waitUntil([&] { return notice().startsWith(u"Ce PDF n'a pas encore été téléchargé."_s); }));
     EXPECT_FALSE(snackLabel()->property("good").toBool());
 
     // Signing out erases the kept PDFs with the rest.
@@ -377,18 +374,18 @@ TEST_F(ScreenTest, TheServerPdfOpensAndStaysAvailableOffline)
 TEST_F(ScreenTest, YearAndMonthFiltersAndTheExportOfWhatIsShown)
 {
     QJsonObject quoted = contract(3, 100, 50, "active", "2023-05-02");
-    quoted.insert(S("customer_name"), S("Karim \"Le Pilote\""));
+    quoted.insert(u"customer_name"_s, u"Karim \"Le Pilote\""_s);
     ContractsScreen* screen = contracts({contract(1, 100, 0, "active", "2024-05-10"), contract(2, 0, 200, "active", "2024-07-01"),
                                          quoted, contract(4, 0, 0, "active", "")});
-    services->syncService().enqueue({.kind = S("contract.quick"),
-                                     .label = S("Contrat Kia — Sara"),
-                                     .path = S("/agency/quick_contract.php"),
-                                     .body = {{S("start_date"), S("2024-05-11")}, {S("end_date"), S("2024-05-12")}}});
+    services->syncService().enqueue({.kind = u"contract.quick"_s,
+                                     .label = u"Contrat Kia — Sara"_s,
+                                     .path = u"/agency/quick_contract.php"_s,
+                                     .body = {{u"start_date"_s, u"2024-05-11"_s}, {u"end_date"_s, u"2024-05-12"_s}}});
     DataListModel* model = screen->list()->model();
     ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 5; }));
 
-    auto* year = root->findChild<QComboBox*>(S("yearFilter"));
-    auto* month = root->findChild<QComboBox*>(S("monthFilter"));
+    auto* year = root->findChild<QComboBox*>(u"yearFilter"_s);
+    auto* month = root->findChild<QComboBox*>(u"monthFilter"_s);
     ASSERT_TRUE(year && month);
     EXPECT_EQ(year->count(), 7);
     EXPECT_EQ(month->count(), 13);
@@ -407,9 +404,9 @@ TEST_F(ScreenTest, YearAndMonthFiltersAndTheExportOfWhatIsShown)
     screen->exportCsv();
     ASSERT_EQ(platform.opened.size(), 1);
     const QString path = platform.opened.first();
-    EXPECT_TRUE(QFileInfo(path).fileName().startsWith(S("contrats-quillmar-")));
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith(u"contrats-quillmar-"_s));
     EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(exports.path()).absoluteFilePath());
-    EXPECT_EQ(notice(), trf(S("Export enregistré : {0}"), {path}));
+    EXPECT_EQ(notice(), trf(u"Export enregistré : {0}"_s, {path}));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -420,11 +417,11 @@ TEST_F(ScreenTest, YearAndMonthFiltersAndTheExportOfWhatIsShown)
 
     // Nothing but the draft shown: nothing written.
     screen->setPeriod(2024, 5);
-    screen->list()->searchBox()->setText(S("Sara"));
+    screen->list()->searchBox()->setText(u"Sara"_s);
     ASSERT_EQ(model->rowCount(), 1);
-    EXPECT_EQ(root->findChild<Text*>(S("summaryTotal"))->text(), dh(0));
+    EXPECT_EQ(root->findChild<Text*>(u"summaryTotal"_s)->text(), dh(0));
     screen->exportCsv();
-    EXPECT_EQ(notice(), S("Aucun contrat à exporter."));
+    EXPECT_EQ(notice(), u"Aucun contrat à exporter."_s);
     EXPECT_FALSE(snackLabel()->property("good").toBool());
     EXPECT_EQ(platform.opened.size(), 1);
     EXPECT_EQ(QDir(exports.path()).entryList(QDir::Files).size(), 1);
@@ -439,12 +436,12 @@ TEST_F(ScreenTest, TheMenuButtonOpensTheMenuUnderTheMouse)
     const QPoint menuButton(cell.left() + 12 + 30 + 4 + 15, cell.center().y());
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, menuButton);
     QMenu* menu = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (menu = screen->findChild<QMenu*>(S("rowMenu"))) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (menu = screen->findChild<QMenu*>(u"rowMenu"_s)) != nullptr; }));
     QStringList entries;
     for (QAction* a : menu->actions())
         entries << a->text();
     EXPECT_EQ(entries.size(), 6);
-    EXPECT_EQ(entries.first(), S("Retour du véhicule"));
+    EXPECT_EQ(entries.first(), u"Retour du véhicule"_s);
     menu->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -452,13 +449,13 @@ TEST_F(ScreenTest, TheMenuButtonOpensTheMenuUnderTheMouse)
     table->setFocus();
     table->setCurrentIndex(screen->list()->model()->index(0, 3));
     QTest::keyClick(table, Qt::Key_Menu);
-    ASSERT_TRUE(waitUntil([&] { return (menu = screen->findChild<QMenu*>(S("rowMenu"))) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (menu = screen->findChild<QMenu*>(u"rowMenu"_s)) != nullptr; }));
     entries.clear();
     for (QAction* a : menu->actions())
         entries << a->text();
     EXPECT_EQ(entries.size(), 7);
-    EXPECT_EQ(entries.value(0), S("Ouvrir le contrat en PDF"));
-    EXPECT_EQ(entries.value(1), S("Retour du véhicule"));
+    EXPECT_EQ(entries.value(0), u"Ouvrir le contrat en PDF"_s);
+    EXPECT_EQ(entries.value(1), u"Retour du véhicule"_s);
     menu->close();
 }
 
@@ -469,85 +466,85 @@ TEST_F(ScreenTest, ActionsQueueTheirOperationsWithTheirLabels)
     tap(screen->menuActions(row), "Restituer la caution");
     FormDialog* dialog = form();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->text(S("amount")), S("1500"));
-    EXPECT_EQ(dialog->text(S("refund_method")), S("especes"));
+    EXPECT_EQ(dialog->text(u"amount"_s), u"1500"_s);
+    EXPECT_EQ(dialog->text(u"refund_method"_s), u"especes"_s);
     closeForm(dialog);
     tap(screen->menuActions(row), "Notes du contrat");
     closeForm(form());
     tap(screen->menuActions(row), "Prolonger");
     dialog = form();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->findChild<QLabel*>(S("formSubtitle"))->text(),
-              S("CT-2024-00051 — Client 51 · fin actuelle 2024-05-20 18:00:00"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(u"formSubtitle"_s)->text(),
+              u"CT-2024-00051 — Client 51 · fin actuelle 2024-05-20 18:00:00"_s);
     closeForm(dialog);
 
     const QList<OutboxItem> items = services->store().outboxAll();
     ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0].kind, S("deposit.refund"));
-    EXPECT_EQ(items[0].label, S("Caution rendue 1500 DH — CT-2024-00051"));
-    EXPECT_EQ(items[0].path, S("/agency/contract_deposit_refund.php?id=51"));
-    EXPECT_EQ(items[1].kind, S("contract.notes"));
-    EXPECT_EQ(items[1].method, S("PATCH"));
-    EXPECT_EQ(items[1].body, (QJsonObject{{S("notes"), S("")}}));
-    EXPECT_EQ(items[1].label, S("Notes — CT-2024-00051"));
-    EXPECT_EQ(items[2].kind, S("contract.extend"));
-    EXPECT_EQ(items[2].body, (QJsonObject{{S("days_to_add"), S("1")}, {S("new_end_time"), S("18:00")},
-                                          {S("current_end_date"), S("2024-05-20")}}));
+    EXPECT_EQ(items[0].kind, u"deposit.refund"_s);
+    EXPECT_EQ(items[0].label, u"Caution rendue 1500 DH — CT-2024-00051"_s);
+    EXPECT_EQ(items[0].path, u"/agency/contract_deposit_refund.php?id=51"_s);
+    EXPECT_EQ(items[1].kind, u"contract.notes"_s);
+    EXPECT_EQ(items[1].method, u"PATCH"_s);
+    EXPECT_EQ(items[1].body, (QJsonObject{{u"notes"_s, u""_s}}));
+    EXPECT_EQ(items[1].label, u"Notes — CT-2024-00051"_s);
+    EXPECT_EQ(items[2].kind, u"contract.extend"_s);
+    EXPECT_EQ(items[2].body, (QJsonObject{{u"days_to_add"_s, u"1"_s}, {u"new_end_time"_s, u"18:00"_s},
+                                          {u"current_end_date"_s, u"2024-05-20"_s}}));
 
     // The swap offers only the other available cars.
-    server.on(S("/api/v1/agency/cars.php"),
-              ScriptedReply::json(page({{{S("id"), 151}, {S("status"), S("available")}, {S("registration_number"), S("X")}},
-                                        {{S("id"), 152}, {S("status"), S("rented")}, {S("registration_number"), S("Y")}},
-                                        {{S("id"), 153}, {S("brand"), S("Kia")}, {S("model"), S("Picanto")},
-                                         {S("status"), S("available")}, {S("registration_number"), S("Z-3")}}})));
+    server.on(u"/api/v1/agency/cars.php"_s,
+              ScriptedReply::json(page({{{u"id"_s, 151}, {u"status"_s, u"available"_s}, {u"registration_number"_s, u"X"_s}},
+                                        {{u"id"_s, 152}, {u"status"_s, u"rented"_s}, {u"registration_number"_s, u"Y"_s}},
+                                        {{u"id"_s, 153}, {u"brand"_s, u"Kia"_s}, {u"model"_s, u"Picanto"_s},
+                                         {u"status"_s, u"available"_s}, {u"registration_number"_s, u"Z-3"_s}}})));
     tap(screen->menuActions(row), "Changer de voiture");
     dialog = form();
     ASSERT_NE(dialog, nullptr);
-    auto* choice = dialog->findChild<QComboBox*>(S("new_car_id"));
+    auto* choice = dialog->findChild<QComboBox*>(u"new_car_id"_s);
     ASSERT_NE(choice, nullptr);
     ASSERT_EQ(choice->count(), 1);
-    EXPECT_EQ(choice->itemText(0), S("Kia Picanto · Z-3"));
+    EXPECT_EQ(choice->itemText(0), u"Kia Picanto · Z-3"_s);
     closeForm(dialog);
     const OutboxItem swap = services->store().outboxAll().last();
-    EXPECT_EQ(swap.body, (QJsonObject{{S("new_car_id"), S("153")}}));
-    EXPECT_EQ(swap.label, S("Changement de voiture — CT-2024-00051"));
+    EXPECT_EQ(swap.body, (QJsonObject{{u"new_car_id"_s, u"153"_s}}));
+    EXPECT_EQ(swap.label, u"Changement de voiture — CT-2024-00051"_s);
 }
 
 TEST_F(ScreenTest, ARefundWithoutDepositWaitsForAnAmountAndASwapWithoutCarQueuesNothing)
 {
     QJsonObject bare = contract(61, 0, 100);
-    bare.remove(S("deposit_amount"));
+    bare.remove(u"deposit_amount"_s);
     ContractsScreen* screen = contracts({bare});
     tap(screen->menuActions(rowOf(screen, 61)), "Restituer la caution");
     FormDialog* dialog = form();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->text(S("amount")), QString());
+    EXPECT_EQ(dialog->text(u"amount"_s), QString());
     dialog->submit();
-    QLabel* error = dialog->findChild<QLabel*>(S("error_amount"));
+    QLabel* error = dialog->findChild<QLabel*>(u"error_amount"_s);
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->isVisible());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(services->store().outboxAll().isEmpty());
-    dialog->setText(S("amount"), S("700"));
+    dialog->setText(u"amount"_s, u"700"_s);
     closeForm(dialog);
     ASSERT_EQ(services->store().outboxAll().size(), 1);
     EXPECT_EQ(services->store().outboxAll().first().body,
-              (QJsonObject{{S("amount"), S("700")}, {S("refund_method"), S("especes")}}));
+              (QJsonObject{{u"amount"_s, u"700"_s}, {u"refund_method"_s, u"especes"_s}}));
 
     // Only the contract's own car and a rented one: the notice, no form.
-    server.on(S("/api/v1/agency/cars.php"),
-              ScriptedReply::json(page({{{S("id"), 161}, {S("status"), S("available")}, {S("registration_number"), S("P")}},
-                                        {{S("id"), 162}, {S("status"), S("rented")}, {S("registration_number"), S("Q")}}})));
+    server.on(u"/api/v1/agency/cars.php"_s,
+              ScriptedReply::json(page({{{u"id"_s, 161}, {u"status"_s, u"available"_s}, {u"registration_number"_s, u"P"_s}},
+                                        {{u"id"_s, 162}, {u"status"_s, u"rented"_s}, {u"registration_number"_s, u"Q"_s}}})));
     tap(screen->menuActions(rowOf(screen, 61)), "Changer de voiture");
-    ASSERT_TRUE(waitUntil([&] { return notice() == S("Aucune voiture disponible pour le remplacement."); }));
+    ASSERT_TRUE(waitUntil([&] { return notice() == u"Aucune voiture disponible pour le remplacement."_s; }));
     EXPECT_FALSE(snackLabel()->property("good").toBool());
-    EXPECT_EQ(root->findChild<FormDialog*>(S("formDialog")), nullptr);
+    EXPECT_EQ(root->findChild<FormDialog*>(u"formDialog"_s), nullptr);
 
     // A car list that cannot be read: the error, nothing queued.
-    server.on(S("/api/v1/agency/cars.php"), ScriptedReply::json(500, {{S("message"), S("Erreur du serveur")}}));
+    server.on(u"/api/v1/agency/cars.php"_s, ScriptedReply::json(500, {{u"message"_s, u"Erreur du serveur"_s}}));
     tap(screen->menuActions(rowOf(screen, 61)), "Changer de voiture");
-    ASSERT_TRUE(waitUntil([&] { return notice() == S("Erreur du serveur"); }));
-    EXPECT_EQ(root->findChild<FormDialog*>(S("formDialog")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return notice() == u"Erreur du serveur"_s; }));
+    EXPECT_EQ(root->findChild<FormDialog*>(u"formDialog"_s), nullptr);
     EXPECT_EQ(services->store().outboxAll().size(), 1);
 }
 
@@ -555,87 +552,87 @@ TEST_F(ScreenTest, ARefundWithoutDepositWaitsForAnAmountAndASwapWithoutCarQueues
 
 TEST_F(ScreenTest, TheCashRegisterCountsQueuedMoneyAtOnce)
 {
-    const QJsonObject movement{{S("id"), 1}, {S("type"), S("sortie")}, {S("categorie"), S("restitution_caution")},
-                               {S("montant"), 200}, {S("mode_paiement"), S("especes")},
-                               {S("date_mouvement"), S("2024-05-03")}, {S("description"), S("")}};
-    server.on(S("/api/v1/agency/caisse.php"),
-              ScriptedReply::json(page({movement}, {{S("total_entree"), 1000}, {S("total_sortie"), 200}})));
-    auto* screen = show<CaisseScreen>();
+    const QJsonObject movement{{u"id"_s, 1}, {u"type"_s, u"sortie"_s}, {u"categorie"_s, u"restitution_caution"_s},
+                               {u"montant"_s, 200}, {u"mode_paiement"_s, u"especes"_s},
+                               {u"date_mouvement"_s, u"2024-05-03"_s}, {u"description"_s, u""_s}};
+    server.on(u"/api/v1/agency/caisse.php"_s,
+              ScriptedReply::json(page({movement}, {{u"total_entree"_s, 1000}, {u"total_sortie"_s, 200}})));
+    auto* screen = show<CashRegisterScreen>();
     DataListModel* model = screen->list()->model();
     ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 1; }));
-    auto* totals = root->findChild<CaisseTotalsBlock*>(S("caisseTotals"));
+    auto* totals = root->findChild<CashTotalsBlock*>(u"caisseTotals"_s);
     ASSERT_NE(totals, nullptr);
     EXPECT_EQ(totals->balanceFigure()->valueText()->text(), dh(800));
     EXPECT_FALSE(totals->queuedPill()->isVisible());
     // A code of the server's own has its label too.
-    EXPECT_EQ(model->cellAt(model->index(0, 1)).text.main.text, S("Restitution de caution"));
-    EXPECT_EQ(model->cellAt(model->index(0, 1)).text.sub->text, S("Restitution de caution"));
-    EXPECT_EQ(model->cellAt(model->index(0, 3)).text.main.text, S("− ") + dh(200));
+    EXPECT_EQ(model->cellAt(model->index(0, 1)).text.main.text, u"Restitution de caution"_s);
+    EXPECT_EQ(model->cellAt(model->index(0, 1)).text.sub->text, u"Restitution de caution"_s);
+    EXPECT_EQ(model->cellAt(model->index(0, 3)).text.main.text, u"− "_s + dh(200));
 
-    enqueue("payment.create", S("/agency/payments.php"), {{S("contract_id"), 12}, {S("amount"), S("300")}},
-            S("Paiement 300 DH — CT-12 — Karim"));
-    enqueue("contract.return", S("/agency/contract_return.php?id=12"), {{S("payment_now"), S("0")}});
+    enqueue("payment.create", u"/agency/payments.php"_s, {{u"contract_id"_s, 12}, {u"amount"_s, u"300"_s}},
+            u"Paiement 300 DH — CT-12 — Karim"_s);
+    enqueue("contract.return", u"/agency/contract_return.php?id=12"_s, {{u"payment_now"_s, u"0"_s}});
     ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 2; }));
-    EXPECT_TRUE(model->rows().first().value(S("_pending")).toBool());
-    EXPECT_EQ(model->cellAt(model->index(0, 1)).text.main.text, S("Paiement 300 DH — CT-12 — Karim"));
-    EXPECT_EQ(model->cellAt(model->index(0, 3)).text.main.text, S("+ ") + dh(300));
+    EXPECT_TRUE(model->rows().first().value(u"_pending"_s).toBool());
+    EXPECT_EQ(model->cellAt(model->index(0, 1)).text.main.text, u"Paiement 300 DH — CT-12 — Karim"_s);
+    EXPECT_EQ(model->cellAt(model->index(0, 3)).text.main.text, u"+ "_s + dh(300));
     EXPECT_EQ(totals->inFigure()->valueText()->text(), dh(1300));
     EXPECT_EQ(totals->outFigure()->valueText()->text(), dh(200));
     EXPECT_EQ(totals->balanceFigure()->valueText()->text(), dh(1100));
     EXPECT_TRUE(totals->queuedPill()->isVisible());
-    EXPECT_EQ(totals->queuedPill()->fr(), S("1 opération(s) en attente d'envoi, déjà comptées"));
+    EXPECT_EQ(totals->queuedPill()->fr(), u"1 opération(s) en attente d'envoi, déjà comptées"_s);
 
     // A manual movement.
-    root->findChild<QPushButton*>(S("newMovementButton"))->click();
+    root->findChild<QPushButton*>(u"newMovementButton"_s)->click();
     FormDialog* dialog = form();
     ASSERT_NE(dialog, nullptr);
-    dialog->setText(S("montant"), S("250"));
-    dialog->setText(S("description"), S("Fond de caisse"));
+    dialog->setText(u"montant"_s, u"250"_s);
+    dialog->setText(u"description"_s, u"Fond de caisse"_s);
     closeForm(dialog);
     const OutboxItem manual = services->store().outboxAll().last();
-    EXPECT_EQ(manual.kind, S("caisse.create"));
-    EXPECT_EQ(manual.label, S("Caisse +250 DH"));
-    EXPECT_EQ(manual.body, (QJsonObject{{S("type"), S("entree")}, {S("categorie"), S("paiement_client")},
-                                        {S("montant"), S("250")}, {S("mode_paiement"), S("especes")},
-                                        {S("date_mouvement"), today()}, {S("description"), S("Fond de caisse")}}));
+    EXPECT_EQ(manual.kind, u"caisse.create"_s);
+    EXPECT_EQ(manual.label, u"Caisse +250 DH"_s);
+    EXPECT_EQ(manual.body, (QJsonObject{{u"type"_s, u"entree"_s}, {u"categorie"_s, u"paiement_client"_s},
+                                        {u"montant"_s, u"250"_s}, {u"mode_paiement"_s, u"especes"_s},
+                                        {u"date_mouvement"_s, today()}, {u"description"_s, u"Fond de caisse"_s}}));
     ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 3; }));
     EXPECT_EQ(totals->balanceFigure()->valueText()->text(), dh(1350));
 }
 
 TEST_F(ScreenTest, ACachedCashListWithoutSummaryShowsNoTotals)
 {
-    server.on(S("/api/v1/agency/caisse.php"),
-              ScriptedReply::json(page({{{S("id"), 1}, {S("type"), S("entree")}, {S("montant"), 10}}})));
-    auto* screen = show<CaisseScreen>();
+    server.on(u"/api/v1/agency/caisse.php"_s,
+              ScriptedReply::json(page({{{u"id"_s, 1}, {u"type"_s, u"entree"_s}, {u"montant"_s, 10}}})));
+    auto* screen = show<CashRegisterScreen>();
     ASSERT_TRUE(waitUntil([&] { return screen->list()->model()->rowCount() == 1; }));
-    EXPECT_EQ(root->findChild<CaisseTotalsBlock*>(S("caisseTotals")), nullptr);
+    EXPECT_EQ(root->findChild<CashTotalsBlock*>(u"caisseTotals"_s), nullptr);
 }
 
 TEST_F(ScreenTest, TheCashTotalsFollowEachReadInTheSameBlock)
 {
     double in = 1000;
     bool summarised = true;
-    const QJsonObject movement{{S("id"), 1}, {S("type"), S("entree")}, {S("montant"), 10}};
-    server.on(S("/api/v1/agency/caisse.php"), [&](const ReceivedRequest&) {
+    const QJsonObject movement{{u"id"_s, 1}, {u"type"_s, u"entree"_s}, {u"montant"_s, 10}};
+    server.on(u"/api/v1/agency/caisse.php"_s, [&](const ReceivedRequest&) {
         return ScriptedReply::json(
-            page({movement}, summarised ? QJsonObject{{S("total_entree"), in}, {S("total_sortie"), 200}} : QJsonObject{}));
+            page({movement}, summarised ? QJsonObject{{u"total_entree"_s, in}, {u"total_sortie"_s, 200}} : QJsonObject{}));
     });
-    show<CaisseScreen>();
-    CaisseTotalsBlock* totals = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (totals = root->findChild<CaisseTotalsBlock*>(S("caisseTotals"))) != nullptr; }));
+    show<CashRegisterScreen>();
+    CashTotalsBlock* totals = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (totals = root->findChild<CashTotalsBlock*>(u"caisseTotals"_s)) != nullptr; }));
     EXPECT_EQ(totals->balanceFigure()->valueText()->text(), dh(800));
 
     in = 1500;
     services->bumpRevision();
     ASSERT_TRUE(waitUntil([&] { return totals->balanceFigure()->valueText()->text() == dh(1300); }));
-    EXPECT_EQ(root->findChildren<CaisseTotalsBlock*>().size(), 1);
+    EXPECT_EQ(root->findChildren<CashTotalsBlock*>().size(), 1);
     EXPECT_TRUE(totals->isVisible());
 
     // A read without summary hides the totals instead of showing old ones.
     summarised = false;
-    const int reads = server.count(S("/api/v1/agency/caisse.php"));
+    const int reads = server.count(u"/api/v1/agency/caisse.php"_s);
     services->bumpRevision();
-    ASSERT_TRUE(waitUntil([&] { return server.count(S("/api/v1/agency/caisse.php")) > reads; }));
+    ASSERT_TRUE(waitUntil([&] { return server.count(u"/api/v1/agency/caisse.php"_s) > reads; }));
     ASSERT_TRUE(waitUntil([&] { return !totals->isVisible(); }));
-    EXPECT_EQ(root->findChild<CaisseTotalsBlock*>(S("caisseTotals")), totals);
+    EXPECT_EQ(root->findChild<CashTotalsBlock*>(u"caisseTotals"_s), totals);
 }

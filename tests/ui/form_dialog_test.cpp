@@ -20,7 +20,7 @@
 #include "core/failure.h"
 #include "ui/form_dialog.h"
 #include "ui/launch.h"
-#include "ui/screens/caisse_screen.h"
+#include "ui/screens/cash/cash_register_screen.h"
 #include "ui/widgets/lang_toggle.h"
 #include "app_env.h"
 
@@ -139,7 +139,7 @@ TEST(FormDialog, ChoiceLabelsReadInTheirSense)
     // The cash register's new movement asks for its payment method in that sense too.
     QWidget host;
     host.show();
-    launch(&host, newCaisseMovement(&host));
+    launch(&host, newCashMovement(&host));
     FormDialog* movement = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (movement = host.findChild<FormDialog*>()); }));
     auto* mode = movement->findChild<QComboBox*>(QStringLiteral("mode_paiement"));

@@ -9,6 +9,8 @@
 #include "ui/widgets/text.h"
 #include "app_env.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace quillmar;
 using namespace quillmar::test;
 using namespace std::chrono_literals;
@@ -18,15 +20,11 @@ namespace {
 const QString kReports = QStringLiteral("/api/v1/agency/reports.php");
 const QString kDashboard = QStringLiteral("/api/v1/agency/dashboard.php");
 
-QString L(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// A report whose "solde" is `balance`.
 ScriptedReply report(int balance, std::chrono::milliseconds delay = 0ms)
 {
-    return ScriptedReply::json({{L("caisse"), QJsonObject{{L("solde"), balance}}}}).after(delay);
+    return ScriptedReply::json({{u"caisse"_s, QJsonObject{{u"solde"_s, balance}}}}).after(delay);
 }
 
 struct ObjectViewTest : UiEnv {
@@ -45,12 +43,12 @@ struct ObjectViewTest : UiEnv {
                 [this](const LoadedObject& loaded, QWidget* parent) -> QWidget* {
                     ++builds;
                     auto* box = new QWidget(parent);
-                    auto* label = new QLabel(recordText(loaded.data.value(L("caisse")).toObject().value(L("solde")))
-                                                 + (loaded.fromCache ? L(" (copie)") : QString()),
+                    auto* label = new QLabel(recordText(loaded.data.value(u"caisse"_s).toObject().value(u"solde"_s))
+                                                 + (loaded.fromCache ? u" (copie)"_s : QString()),
                                              box);
-                    label->setObjectName(L("balance"));
-                    auto* edit = new QPushButton(L("Modifier"), box);
-                    edit->setObjectName(L("edit"));
+                    label->setObjectName(u"balance"_s);
+                    auto* edit = new QPushButton(u"Modifier"_s, box);
+                    edit->setObjectName(u"edit"_s);
                     edit->move(0, 30);
                     return box;
                 },
@@ -62,20 +60,20 @@ struct ObjectViewTest : UiEnv {
 
     QString shown() const
     {
-        auto* label = view->content() ? view->content()->findChild<QLabel*>(L("balance")) : nullptr;
+        auto* label = view->content() ? view->content()->findChild<QLabel*>(u"balance"_s) : nullptr;
         return label && view->content()->isVisible() ? label->text() : QString();
     }
     QString failureTitle() const
     {
-        auto* empty = view->findChild<EmptyState*>(L("failureState"));
+        auto* empty = view->findChild<EmptyState*>(u"failureState"_s);
         return empty && empty->isVisible() ? empty->title()->fr() : QString();
     }
     QString failureMessage() const
     {
-        auto* empty = view->findChild<EmptyState*>(L("failureState"));
+        auto* empty = view->findChild<EmptyState*>(u"failureState"_s);
         return empty && empty->message() ? empty->message()->fr() : QString();
     }
-    bool spinning() const { return view->findChild<QWidget*>(L("loadingSpinner"))->isVisible(); }
+    bool spinning() const { return view->findChild<QWidget*>(u"loadingSpinner"_s)->isVisible(); }
 };
 
 } // namespace
@@ -83,19 +81,19 @@ struct ObjectViewTest : UiEnv {
 TEST_F(ObjectViewTest, ShowsASpinnerThenTheContentAndCachedCopiesOffline)
 {
     server.queue(kReports, report(1200, 300ms));
-    showView(L("/agency/reports.php?month=2024-03"));
+    showView(u"/agency/reports.php?month=2024-03"_s);
     EXPECT_EQ(view->state(), CachedObjectView::State::loading);
     EXPECT_TRUE(spinning());
     ASSERT_TRUE(waitUntil([&] { return view->state() == CachedObjectView::State::content; }));
-    EXPECT_EQ(shown(), L("1200"));
+    EXPECT_EQ(shown(), u"1200"_s);
     EXPECT_FALSE(spinning());
     ASSERT_EQ(server.requestsTo(kReports).size(), 1);
-    EXPECT_EQ(server.requestsTo(kReports).first().query, L("month=2024-03"));
+    EXPECT_EQ(server.requestsTo(kReports).first().query, u"month=2024-03"_s);
 
     // Offline, the month read before comes from its cached copy.
     server.close();
     view->reload();
-    ASSERT_TRUE(waitUntil([&] { return shown() == L("1200 (copie)"); }));
+    ASSERT_TRUE(waitUntil([&] { return shown() == u"1200 (copie)"_s; }));
     ASSERT_TRUE(view->loaded().has_value());
     EXPECT_TRUE(view->loaded()->fromCache);
 }
@@ -104,25 +102,25 @@ TEST_F(ObjectViewTest, FailedReadsShowTheirEmptyState)
 {
     // Offline with nothing cached: the offline state, or the caller's own.
     server.close();
-    showView(L("/agency/settings.php"));
+    showView(u"/agency/settings.php"_s);
     ASSERT_TRUE(waitUntil([&] { return view->state() == CachedObjectView::State::offline; }));
-    EXPECT_EQ(failureTitle(), L("Pas encore de copie hors ligne"));
-    EXPECT_EQ(failureMessage(), L("Connectez-vous à Internet une première fois pour enregistrer ces données."));
-    view->setOfflineState(L("cloud-off"), L("Chargement impossible"), QString()); // the failure's own text
+    EXPECT_EQ(failureTitle(), u"Pas encore de copie hors ligne"_s);
+    EXPECT_EQ(failureMessage(), u"Connectez-vous à Internet une première fois pour enregistrer ces données."_s);
+    view->setOfflineState(u"cloud-off"_s, u"Chargement impossible"_s, QString()); // the failure's own text
     view->reload();
-    ASSERT_TRUE(waitUntil([&] { return failureTitle() == L("Chargement impossible"); }));
+    ASSERT_TRUE(waitUntil([&] { return failureTitle() == u"Chargement impossible"_s; }));
     EXPECT_EQ(view->state(), CachedObjectView::State::offline);
     EXPECT_FALSE(failureMessage().isEmpty());
-    EXPECT_NE(failureMessage(), L("Connectez-vous à Internet une première fois pour enregistrer ces données."));
+    EXPECT_NE(failureMessage(), u"Connectez-vous à Internet une première fois pour enregistrer ces données."_s);
 
     // A server refusal is never hidden by a copy: "Chargement impossible" with its text.
     ASSERT_TRUE(server.reopen());
     server.queue(QStringLiteral("/api/v1/agency/settings.php"),
-                 ScriptedReply::json(403, {{L("error"), L("forbidden")}, {L("message"), L("Accès refusé")}}));
+                 ScriptedReply::json(403, {{u"error"_s, u"forbidden"_s}, {u"message"_s, u"Accès refusé"_s}}));
     view->reload();
     ASSERT_TRUE(waitUntil([&] { return view->state() == CachedObjectView::State::failed; }));
-    EXPECT_EQ(failureTitle(), L("Chargement impossible"));
-    EXPECT_EQ(failureMessage(), L("Accès refusé"));
+    EXPECT_EQ(failureTitle(), u"Chargement impossible"_s);
+    EXPECT_EQ(failureMessage(), u"Accès refusé"_s);
 }
 
 TEST_F(ObjectViewTest, ANewSourceDiscardsTheOldAnswerEvenWhenItArrivesLast)
@@ -132,13 +130,13 @@ TEST_F(ObjectViewTest, ANewSourceDiscardsTheOldAnswerEvenWhenItArrivesLast)
     server.on(kReports, [](const ReceivedRequest& r) {
         return r.query.contains(QLatin1String("2024-03")) ? report(300, 600ms) : report(400);
     });
-    showView(L("/agency/reports.php?month=2024-03"), false);
+    showView(u"/agency/reports.php?month=2024-03"_s, false);
     ASSERT_TRUE(waitUntil([&] { return server.requestsTo(kReports).size() == 1; }));
-    view->setPath(L("/agency/reports.php?month=2024-04"));
+    view->setPath(u"/agency/reports.php?month=2024-04"_s);
     EXPECT_TRUE(spinning());
-    ASSERT_TRUE(waitUntil([&] { return shown() == L("400"); }));
+    ASSERT_TRUE(waitUntil([&] { return shown() == u"400"_s; }));
     QTest::qWait(900); // March's answer has come and gone
-    EXPECT_EQ(shown(), L("400"));
+    EXPECT_EQ(shown(), u"400"_s);
     EXPECT_EQ(builds, 1);
 
     // Not following the revision: a rise reads nothing.
@@ -150,15 +148,15 @@ TEST_F(ObjectViewTest, ANewSourceDiscardsTheOldAnswerEvenWhenItArrivesLast)
 TEST_F(ObjectViewTest, ARevisionReadsAgainKeepingTheContentAndItsFocus)
 {
     server.queue(kDashboard, report(100));
-    showView(L("/agency/dashboard.php"));
-    ASSERT_TRUE(waitUntil([&] { return shown() == L("100"); }));
-    view->content()->findChild<QPushButton*>(L("edit"))->setFocus();
+    showView(u"/agency/dashboard.php"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown() == u"100"_s; }));
+    view->content()->findChild<QPushButton*>(u"edit"_s)->setFocus();
 
     server.queue(kDashboard, report(150, 400ms));
     services->bumpRevision();
     ASSERT_TRUE(waitUntil([&] { return server.requestsTo(kDashboard).size() == 2; }));
     EXPECT_EQ(view->state(), CachedObjectView::State::content); // no spinner while it travels
-    EXPECT_EQ(shown(), L("100"));
-    ASSERT_TRUE(waitUntil([&] { return shown() == L("150"); }));
-    EXPECT_EQ(QApplication::focusWidget(), view->content()->findChild<QPushButton*>(L("edit")));
+    EXPECT_EQ(shown(), u"100"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown() == u"150"_s; }));
+    EXPECT_EQ(QApplication::focusWidget(), view->content()->findChild<QPushButton*>(u"edit"_s));
 }

@@ -13,15 +13,12 @@
 #include "ui/file_picker.h"
 #include "ui/pickers.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace quillmar;
 using namespace quillmar::test;
 
 namespace {
-
-QString L(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct PickerTest : ::testing::Test {
     QWidget host;
@@ -59,8 +56,8 @@ TEST_F(PickerTest, ADateIsChosenWithinTheCallersBounds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Pending<std::optional<QDate>> answer;
-        start(pickDate(&host, c.initial, min, max, L("Du")), answer);
-        auto* picker = shown<DatePicker>(L("datePicker"));
+        start(pickDate(&host, c.initial, min, max, u"Du"_s), answer);
+        auto* picker = shown<DatePicker>(u"datePicker"_s);
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(picker->calendar()->selectedDate(), c.start);
         EXPECT_EQ(picker->calendar()->minimumDate(), min);
@@ -79,7 +76,7 @@ TEST_F(PickerTest, ADateIsChosenWithinTheCallersBounds)
     // Closed without a choice: nothing.
     Pending<std::optional<QDate>> cancelled;
     start(pickDate(&host, QDate(2024, 3, 5)), cancelled);
-    auto* picker = shown<DatePicker>(L("datePicker"));
+    auto* picker = shown<DatePicker>(u"datePicker"_s);
     ASSERT_NE(picker, nullptr);
     QTest::keyClick(picker, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return cancelled.done; }));
@@ -95,11 +92,11 @@ TEST_F(PickerTest, ATimeIsChosenOnA24HourClock)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Pending<std::optional<QTime>> answer;
-        start(pickTime(&host, timeAtStart(L(c.text)), L("Heure départ")), answer);
-        auto* picker = shown<TimePicker>(L("timePicker"));
+        start(pickTime(&host, timeAtStart(QString::fromUtf8(c.text)), u"Heure départ"_s), answer);
+        auto* picker = shown<TimePicker>(u"timePicker"_s);
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(picker->clock()->time(), c.start);
-        EXPECT_EQ(picker->clock()->displayFormat(), L("HH:mm"));
+        EXPECT_EQ(picker->clock()->displayFormat(), u"HH:mm"_s);
         picker->clock()->setTime(QTime(18, 30));
         picker->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         ASSERT_TRUE(waitUntil([&] { return answer.done; }));
@@ -110,30 +107,30 @@ TEST_F(PickerTest, ATimeIsChosenOnA24HourClock)
 
 TEST_F(PickerTest, AScriptedFilePickerAnswersInsteadOfTheDialog)
 {
-    const QList<FileFilter> images{{L("Images"), {L("jpg"), L("jpeg"), L("png"), L("webp")}}};
+    const QList<FileFilter> images{{u"Images"_s, {u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s}}};
     ScriptedFilePicker files;
-    files.answerNext({L("/tmp/a.jpg"), L("/tmp/b.png")});
-    files.answerNext({L("/tmp/scan.jpg"), L("/tmp/other.jpg")});
+    files.answerNext({u"/tmp/a.jpg"_s, u"/tmp/b.png"_s});
+    files.answerNext({u"/tmp/scan.jpg"_s, u"/tmp/other.jpg"_s});
 
-    EXPECT_EQ(await(pickFiles(&host, L("Ajouter des photos"), images, true)), (QStringList{L("/tmp/a.jpg"), L("/tmp/b.png")}));
+    EXPECT_EQ(await(pickFiles(&host, u"Ajouter des photos"_s, images, true)), (QStringList{u"/tmp/a.jpg"_s, u"/tmp/b.png"_s}));
     // A picker for one file answers one file.
-    EXPECT_EQ(await(pickFiles(&host, L("Scanner"), images)), QStringList{L("/tmp/scan.jpg")});
+    EXPECT_EQ(await(pickFiles(&host, u"Scanner"_s, images)), QStringList{u"/tmp/scan.jpg"_s});
     // Nothing scripted any more: cancelled.
-    EXPECT_TRUE(await(pickFiles(&host, L("Ajouter un document"), {})).isEmpty());
+    EXPECT_TRUE(await(pickFiles(&host, u"Ajouter un document"_s, {})).isEmpty());
     EXPECT_EQ(files.remaining(), 0);
 
     ASSERT_EQ(files.requests().size(), 3);
-    EXPECT_EQ(files.requests()[0].title, L("Ajouter des photos"));
+    EXPECT_EQ(files.requests()[0].title, u"Ajouter des photos"_s);
     EXPECT_EQ(files.requests()[0].filters, images);
     EXPECT_TRUE(files.requests()[0].multiple);
     EXPECT_FALSE(files.requests()[1].multiple);
     EXPECT_TRUE(host.findChildren<QFileDialog*>().isEmpty());
 
     // The type list reads in the user's language.
-    const FileFilter documents{L("Documents"), {L("pdf"), L("jpg")}};
-    EXPECT_EQ(documents.nameFilter(), L("Documents (*.pdf *.jpg)"));
+    const FileFilter documents{u"Documents"_s, {u"pdf"_s, u"jpg"_s}};
+    EXPECT_EQ(documents.nameFilter(), u"Documents (*.pdf *.jpg)"_s);
     AppLang::set(QStringLiteral("ar"));
-    EXPECT_EQ(documents.nameFilter(), tr(L("Documents")) + L(" (*.pdf *.jpg)"));
-    EXPECT_NE(tr(L("Documents")), L("Documents"));
+    EXPECT_EQ(documents.nameFilter(), tr(u"Documents"_s) + u" (*.pdf *.jpg)"_s);
+    EXPECT_NE(tr(u"Documents"_s), u"Documents"_s);
     AppLang::set(QStringLiteral("fr"));
 }

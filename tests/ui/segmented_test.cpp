@@ -11,21 +11,18 @@
 #include "test_support.h"
 #include "ui/widgets/segmented.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace quillmar;
 
 namespace {
-
-QString L(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// A window with a search box, then the invoices' three segments (the second selected).
 struct SelectorTest : ::testing::Test {
     QWidget window;
     QLineEdit* search = new QLineEdit(&window);
     SegmentedSelector* selector = new SegmentedSelector(
-        {L("Factures de location"), L("Factures clients"), L("Factures fournisseurs")}, 1, &window);
+        {u"Factures de location"_s, u"Factures clients"_s, u"Factures fournisseurs"_s}, 1, &window);
     QSignalSpy changed{selector, &SegmentedSelector::changed};
 
     SelectorTest()
@@ -108,7 +105,7 @@ TEST_F(SelectorTest, AssistiveTechnologySeesPageTabsThatItCanPress)
     QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(selector->segment(2));
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->role(), QAccessible::PageTab);
-    EXPECT_EQ(tab->text(QAccessible::Name), L("Factures fournisseurs"));
+    EXPECT_EQ(tab->text(QAccessible::Name), u"Factures fournisseurs"_s);
     EXPECT_FALSE(tab->state().selected);
     ASSERT_NE(tab->actionInterface(), nullptr);
     ASSERT_TRUE(tab->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
@@ -122,8 +119,8 @@ TEST_F(SelectorTest, ArabicLabelsAndRightToLeftOrder)
 {
     AppLang::set(QStringLiteral("ar"));
     QApplication::processEvents();
-    EXPECT_EQ(selector->segment(1)->text(), L("فواتير الزبناء"));
-    EXPECT_EQ(selector->segment(1)->accessibleName(), L("فواتير الزبناء"));
+    EXPECT_EQ(selector->segment(1)->text(), u"فواتير الزبناء"_s);
+    EXPECT_EQ(selector->segment(1)->accessibleName(), u"فواتير الزبناء"_s);
     ASSERT_EQ(selector->layoutDirection(), Qt::RightToLeft);
     QApplication::processEvents();
     // The first segment sits at the right, and Right goes back towards it.

@@ -11,17 +11,14 @@
 #include "api_fixture.h"
 #include "core/pdf_service.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace quillmar;
 using namespace quillmar::test;
 
 namespace {
 
-QString S(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
-const QString kContractPdf = S("/api/v1/agency/contract_pdf.php");
+const QString kContractPdf = u"/api/v1/agency/contract_pdf.php"_s;
 
 QByteArray pdfBytes(const QByteArray& tag)
 {
@@ -42,7 +39,7 @@ QByteArray read(const QString& file)
 struct PdfEnv : ::testing::Test {
     ApiEnv env;
     QTemporaryDir pdfDir;
-    QString folder = pdfDir.path() + S("/pdfs");
+    QString folder = pdfDir.path() + u"/pdfs"_s;
     PdfService service{env.api, [this] { return folder; }};
 
     void SetUp() override { env.signedIn(); }
@@ -56,80 +53,80 @@ TEST_F(PdfEnv, TheServerIsAskedEveryTimeAndTheCopyAnswersOffline)
 {
     env.server.queue(kContractPdf, pdf("v1"));
     env.server.queue(kContractPdf, pdf("v2"));
-    const QString file = contractFile(S("12"));
-    EXPECT_EQ(QFileInfo(file).fileName(), S("contrat_12.pdf"));
+    const QString file = contractFile(u"12"_s);
+    EXPECT_EQ(QFileInfo(file).fileName(), u"contrat_12.pdf"_s);
     EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(folder).absoluteFilePath());
     EXPECT_EQ(read(file), pdfBytes("v1"));
-    EXPECT_EQ(contractFile(S("12")), file);
+    EXPECT_EQ(contractFile(u"12"_s), file);
     EXPECT_EQ(read(file), pdfBytes("v2"));
     EXPECT_EQ(env.server.count(kContractPdf), 2);
-    EXPECT_EQ(env.server.requestsTo(kContractPdf).first().queryItems(), (QList<std::pair<QString, QString>>{{S("id"), S("12")}}));
+    EXPECT_EQ(env.server.requestsTo(kContractPdf).first().queryItems(), (QList<std::pair<QString, QString>>{{u"id"_s, u"12"_s}}));
 
     env.server.close();
-    EXPECT_EQ(contractFile(S("12")), file);
+    EXPECT_EQ(contractFile(u"12"_s), file);
     EXPECT_EQ(read(file), pdfBytes("v2"));
-    const auto never = failureOf<PdfUnavailable>(service.invoice(S("5")));
+    const auto never = failureOf<PdfUnavailable>(service.invoice(u"5"_s));
     ASSERT_TRUE(never);
-    EXPECT_EQ(never->message(), S("Ce PDF n'a pas encore été téléchargé. Ouvrez-le une première fois avec Internet : il "
-                                  "restera ensuite disponible hors ligne."));
+    EXPECT_EQ(never->message(), u"Ce PDF n'a pas encore été téléchargé. Ouvrez-le une première fois avec Internet : il "
+                                  "restera ensuite disponible hors ligne."_s);
 }
 
 TEST_F(PdfEnv, InvalidAnswersAndServerErrorsFallBackToTheCopyButRefusalsDoNot)
 {
-    const QString path = S("/api/v1/agency/devis_pdf.php");
+    const QString path = u"/api/v1/agency/devis_pdf.php"_s;
     env.server.queue(path, ScriptedReply::raw(200, "<html>erreur</html>", "text/html"));
-    const auto invalid = failureOf<ApiFailure>(service.devis(S("3")));
+    const auto invalid = failureOf<ApiFailure>(service.devis(u"3"_s));
     ASSERT_TRUE(invalid);
     EXPECT_EQ(invalid->status(), 500);
-    EXPECT_EQ(invalid->message(), S("Le serveur a renvoyé un PDF invalide."));
-    EXPECT_FALSE(QFileInfo::exists(service.fileFor(S("devis_3.pdf"))));
+    EXPECT_EQ(invalid->message(), u"Le serveur a renvoyé un PDF invalide."_s);
+    EXPECT_FALSE(QFileInfo::exists(service.fileFor(u"devis_3.pdf"_s)));
 
     env.server.queue(path, pdf("kept"));
-    const QString file = await(service.devis(S("3")));
-    EXPECT_EQ(QFileInfo(file).fileName(), S("devis_3.pdf"));
+    const QString file = await(service.devis(u"3"_s));
+    EXPECT_EQ(QFileInfo(file).fileName(), u"devis_3.pdf"_s);
     for (const ScriptedReply& reply :
          {ScriptedReply::raw(200, "<html>erreur</html>", "text/html"),
-          ScriptedReply::json(503, {{S("error"), S("down")}, {S("message"), S("Maintenance")}})}) {
+          ScriptedReply::json(503, {{u"error"_s, u"down"_s}, {u"message"_s, u"Maintenance"_s}})}) {
         env.server.queue(path, reply);
-        EXPECT_EQ(await(service.devis(S("3"))), file);
+        EXPECT_EQ(await(service.devis(u"3"_s)), file);
         EXPECT_EQ(read(file), pdfBytes("kept"));
     }
-    env.server.queue(path, ScriptedReply::json(404, {{S("error"), S("not_found")}, {S("message"), S("Devis introuvable.")}}));
-    const auto refused = failureOf<ApiFailure>(service.devis(S("3")));
+    env.server.queue(path, ScriptedReply::json(404, {{u"error"_s, u"not_found"_s}, {u"message"_s, u"Devis introuvable."_s}}));
+    const auto refused = failureOf<ApiFailure>(service.devis(u"3"_s));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status(), 404);
-    EXPECT_EQ(refused->message(), S("Devis introuvable."));
+    EXPECT_EQ(refused->message(), u"Devis introuvable."_s);
 
-    env.server.queue(S("/api/v1/agency/contract_damage_pdf.php"), pdf("etat"));
-    EXPECT_EQ(QFileInfo(await(service.damageReport(S("8")))).fileName(), S("etat_8.pdf"));
+    env.server.queue(u"/api/v1/agency/contract_damage_pdf.php"_s, pdf("etat"));
+    EXPECT_EQ(QFileInfo(await(service.damageReport(u"8"_s))).fileName(), u"etat_8.pdf"_s);
 
     // An expired sign-in (401, refresh refused) opens the kept copy; without one it is raised.
-    env.server.on(S("/api/v1/auth/refresh.php"), ScriptedReply::json(401, {{S("error"), S("invalid_refresh_token")}}));
-    env.server.queue(path, ScriptedReply::json(401, {{S("error"), S("unauthorized")}}));
-    EXPECT_EQ(await(service.devis(S("3"))), file);
+    env.server.on(u"/api/v1/auth/refresh.php"_s, ScriptedReply::json(401, {{u"error"_s, u"invalid_refresh_token"_s}}));
+    env.server.queue(path, ScriptedReply::json(401, {{u"error"_s, u"unauthorized"_s}}));
+    EXPECT_EQ(await(service.devis(u"3"_s)), file);
     EXPECT_EQ(read(file), pdfBytes("kept"));
-    env.server.queue(S("/api/v1/agency/invoice_pdf.php"), ScriptedReply::json(401, {{S("error"), S("unauthorized")}}));
-    const auto expired = failureOf<ApiFailure>(service.invoice(S("4")));
+    env.server.queue(u"/api/v1/agency/invoice_pdf.php"_s, ScriptedReply::json(401, {{u"error"_s, u"unauthorized"_s}}));
+    const auto expired = failureOf<ApiFailure>(service.invoice(u"4"_s));
     ASSERT_TRUE(expired);
     EXPECT_EQ(expired->status(), 401);
 }
 
 TEST_F(PdfEnv, ARedirectCarryingAPdfLeavesNoFile)
 {
-    const QString moved = S("/api/v1/moved.php");
+    const QString moved = u"/api/v1/moved.php"_s;
     env.server.on(moved, pdf("elsewhere"));
-    const QList<QJsonObject> rows{{{S("id"), 21}, {S("status"), S("active")}, {S("total"), 500}}};
+    const QList<QJsonObject> rows{{{u"id"_s, 21}, {u"status"_s, u"active"_s}, {u"total"_s, 500}}};
     for (const int status : {301, 302, 303, 307}) {
         SCOPED_TRACE(status);
         env.server.queue(kContractPdf, ScriptedReply::redirect(status, env.server.url(moved), pdfBytes("redirect"), "application/pdf"));
-        const auto f = failureOf<ApiFailure>(service.contract(S("21")));
+        const auto f = failureOf<ApiFailure>(service.contract(u"21"_s));
         ASSERT_TRUE(f);
         EXPECT_EQ(f->status(), status);
 
         env.server.queue(kContractPdf, ScriptedReply::redirect(status, env.server.url(moved), pdfBytes("redirect"), "application/pdf"));
         awaitVoid(service.prefetchContracts(rows, *env.store));
-        EXPECT_FALSE(QFileInfo::exists(service.fileFor(S("contrat_21.pdf"))));
-        EXPECT_FALSE(env.kv(S("pdf.21")));
+        EXPECT_FALSE(QFileInfo::exists(service.fileFor(u"contrat_21.pdf"_s)));
+        EXPECT_FALSE(env.kv(u"pdf.21"_s));
     }
     EXPECT_EQ(env.server.count(moved), 0);
 }
@@ -139,51 +136,51 @@ TEST_F(PdfEnv, PrefetchTakesTheFirstFortyOpenContractsAndOnlyWhatChanged)
     env.server.on(kContractPdf, [](const ReceivedRequest& r) { return pdf(r.queryItems().value(0).second.toUtf8()); });
     QList<QJsonObject> rows;
     for (int i = 1; i <= 100; ++i)
-        rows.append({{S("id"), i}, {S("status"), i % 10 == 0 ? S("terminee") : i % 10 == 5 ? S("annulee") : S("active")},
-                     {S("paid"), 100}, {S("total"), 500}, {S("car"), S("Dacia")}});
-    rows.insert(3, QJsonObject{{S("status"), S("active")}}); // no id: skipped
+        rows.append({{u"id"_s, i}, {u"status"_s, i % 10 == 0 ? u"terminee"_s : i % 10 == 5 ? u"annulee"_s : u"active"_s},
+                     {u"paid"_s, 100}, {u"total"_s, 500}, {u"car"_s, u"Dacia"_s}});
+    rows.insert(3, QJsonObject{{u"status"_s, u"active"_s}}); // no id: skipped
     awaitVoid(service.prefetchContracts(rows, *env.store));
     const auto asked = env.server.requestsTo(kContractPdf);
     ASSERT_EQ(asked.size(), PdfService::kPrefetchMax);
     QStringList ids;
     for (const auto& r : asked)
         ids << r.queryItems().value(0).second;
-    EXPECT_EQ(ids.first(), S("1"));
-    EXPECT_EQ(ids.last(), S("49"));
-    EXPECT_FALSE(ids.contains(S("5")) || ids.contains(S("10")));
-    EXPECT_EQ(env.kv(S("pdf.1")), S("null|500|100|active|Dacia"));
+    EXPECT_EQ(ids.first(), u"1"_s);
+    EXPECT_EQ(ids.last(), u"49"_s);
+    EXPECT_FALSE(ids.contains(u"5"_s) || ids.contains(u"10"_s));
+    EXPECT_EQ(env.kv(u"pdf.1"_s), u"null|500|100|active|Dacia"_s);
 
     // Nothing changed: no download; a changed payment or a lost file: downloaded again.
     env.server.clearLog();
     rows = rows.mid(0, 10);
-    rows[0].insert(S("paid"), 200);
-    QFile::remove(service.fileFor(S("contrat_2.pdf")));
+    rows[0].insert(u"paid"_s, 200);
+    QFile::remove(service.fileFor(u"contrat_2.pdf"_s));
     awaitVoid(service.prefetchContracts(rows, *env.store));
     ids.clear();
     for (const auto& r : env.server.requestsTo(kContractPdf))
         ids << r.queryItems().value(0).second;
-    EXPECT_EQ(ids, (QStringList{S("1"), S("2")}));
+    EXPECT_EQ(ids, (QStringList{u"1"_s, u"2"_s}));
 
     // A server error, a refusal or an answer that is not a PDF ends the run
     // silently: the kept copy (the contract as it was) keeps its old signature,
     // so that the next run downloads the new one.
     for (const ScriptedReply& failure :
-         {ScriptedReply::json(503, {{S("message"), S("x")}}), ScriptedReply::json(404, {{S("message"), S("x")}}),
+         {ScriptedReply::json(503, {{u"message"_s, u"x"_s}}), ScriptedReply::json(404, {{u"message"_s, u"x"_s}}),
           ScriptedReply::raw(200, "<html>erreur</html>", "text/html")}) {
         env.server.clearLog();
-        rows[0].insert(S("paid"), 300);
-        rows[1].insert(S("paid"), 300);
+        rows[0].insert(u"paid"_s, 300);
+        rows[1].insert(u"paid"_s, 300);
         env.server.queue(kContractPdf, failure);
         awaitVoid(service.prefetchContracts(rows, *env.store));
         EXPECT_EQ(env.server.count(kContractPdf), 1);
-        EXPECT_EQ(env.kv(S("pdf.1")), S("null|500|200|active|Dacia"));
-        EXPECT_EQ(env.kv(S("pdf.2")), S("null|500|100|active|Dacia"));
-        EXPECT_TRUE(read(service.fileFor(S("contrat_1.pdf"))).startsWith("%PDF"));
+        EXPECT_EQ(env.kv(u"pdf.1"_s), u"null|500|200|active|Dacia"_s);
+        EXPECT_EQ(env.kv(u"pdf.2"_s), u"null|500|100|active|Dacia"_s);
+        EXPECT_TRUE(read(service.fileFor(u"contrat_1.pdf"_s)).startsWith("%PDF"));
     }
     env.server.clearLog();
     awaitVoid(service.prefetchContracts(rows, *env.store));
     EXPECT_EQ(env.server.count(kContractPdf), 2);
-    EXPECT_EQ(env.kv(S("pdf.1")), S("null|500|300|active|Dacia"));
+    EXPECT_EQ(env.kv(u"pdf.1"_s), u"null|500|300|active|Dacia"_s);
 
     service.wipe();
     EXPECT_FALSE(QFileInfo::exists(folder));
@@ -193,21 +190,21 @@ namespace {
 
 QJsonObject pendingRow(const QString& name, const QString& cin, const QString& ref)
 {
-    QJsonObject row{{S("contract_number"), S("BROUILLON")}, {S("customer_name"), name},
-                    {S("customer_phone"), S("+212 6 12 34 56 78")}, {S("customer_cin"), cin},
-                    {S("car"), S("Dacia Logan")}, {S("registration_number"), S("12345-A-6")},
-                    {S("start_date"), S("2024-05-10")}, {S("start_time"), S("09:30")}, {S("end_date"), S("2024-05-13")},
-                    {S("end_time"), S("18:00")}, {S("days"), 3}, {S("price_per_day"), 250}, {S("total"), 750},
-                    {S("paid"), 300}, {S("rest"), 450}, {S("deposit"), 2000}, {S("_pending"), true}};
+    QJsonObject row{{u"contract_number"_s, u"BROUILLON"_s}, {u"customer_name"_s, name},
+                    {u"customer_phone"_s, u"+212 6 12 34 56 78"_s}, {u"customer_cin"_s, cin},
+                    {u"car"_s, u"Dacia Logan"_s}, {u"registration_number"_s, u"12345-A-6"_s},
+                    {u"start_date"_s, u"2024-05-10"_s}, {u"start_time"_s, u"09:30"_s}, {u"end_date"_s, u"2024-05-13"_s},
+                    {u"end_time"_s, u"18:00"_s}, {u"days"_s, 3}, {u"price_per_day"_s, 250}, {u"total"_s, 750},
+                    {u"paid"_s, 300}, {u"rest"_s, 450}, {u"deposit"_s, 2000}, {u"_pending"_s, true}};
     if (!ref.isEmpty())
-        row.insert(S("_ref"), ref);
+        row.insert(u"_ref"_s, ref);
     return row;
 }
 
 /// The page as text (pdftotext, layout kept).
 QString pdfText(const QString& file)
 {
-    const ProcessResult r = runProcess(S("pdftotext"), {S("-layout"), file, S("-")});
+    const ProcessResult r = runProcess(u"pdftotext"_s, {u"-layout"_s, file, u"-"_s});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return QString::fromUtf8(r.out);
 }
@@ -216,42 +213,42 @@ QString pdfText(const QString& file)
 
 TEST_F(PdfEnv, TheProvisionalContractCarriesTheAmountsAndShapesArabic)
 {
-    const QString fr = await(service.provisional(pendingRow(S("Karim Alaoui"), S("TMP-1a2b"), S("abc")), S("Atlas Cars")));
-    EXPECT_EQ(QFileInfo(fr).fileName(), S("provisoire_abc.pdf"));
+    const QString fr = await(service.provisional(pendingRow(u"Karim Alaoui"_s, u"TMP-1a2b"_s, u"abc"_s), u"Atlas Cars"_s));
+    EXPECT_EQ(QFileInfo(fr).fileName(), u"provisoire_abc.pdf"_s);
     ASSERT_TRUE(read(fr).startsWith("%PDF"));
     const QString text = pdfText(fr);
     for (const char* expected :
          {"Atlas Cars", "CONTRAT DE LOCATION PROVISOIRE", "Karim Alaoui", "+212 6 12 34 56 78", "Dacia Logan",
           "12345-A-6", "3 jour(s)", "250.00 DH", "750.00 DH", "300.00 DH", "450.00 DH", "2000.00 DH",
           "Signature du locataire", "Signature de l'agence"})
-        EXPECT_TRUE(text.contains(S(expected))) << expected;
-    EXPECT_TRUE(text.contains(QRegularExpression(S("CIN / Passeport\\s+-\\s*\\n")))) << text.toStdString();
-    EXPECT_FALSE(text.contains(S("TMP-")));
-    EXPECT_TRUE(text.contains(QRegularExpression(S("10/05/2024\\s+09:30")))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression(S("13/05/2024\\s+18:00")))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+    EXPECT_TRUE(text.contains(QRegularExpression(u"CIN / Passeport\\s+-\\s*\\n"_s))) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"TMP-"_s));
+    EXPECT_TRUE(text.contains(QRegularExpression(u"10/05/2024\\s+09:30"_s))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(u"13/05/2024\\s+18:00"_s))) << text.toStdString();
 
-    const QString arabicName = S("كريم العلوي");
-    const QString ar = await(service.provisional(pendingRow(arabicName, S("AB123"), QString()), S("وكالة الأطلس")));
-    EXPECT_EQ(QFileInfo(ar).fileName(), S("provisoire_contrat.pdf"));
+    const QString arabicName = u"كريم العلوي"_s;
+    const QString ar = await(service.provisional(pendingRow(arabicName, u"AB123"_s, QString()), u"وكالة الأطلس"_s));
+    EXPECT_EQ(QFileInfo(ar).fileName(), u"provisoire_contrat.pdf"_s);
     const QString arText = pdfText(ar);
-    EXPECT_TRUE(arText.contains(S("AB123")));
-    EXPECT_TRUE(arText.contains(S("750.00 DH")));
+    EXPECT_TRUE(arText.contains(u"AB123"_s));
+    EXPECT_TRUE(arText.contains(u"750.00 DH"_s));
     // The Arabic words come out whole (joined glyphs map back to their letters).
     QString letters = arText.normalized(QString::NormalizationForm_KC);
     letters.remove(QLatin1Char(' '));
-    EXPECT_TRUE(letters.contains(S("كريمالعلوي"))) << arText.toStdString();
-    EXPECT_TRUE(letters.contains(S("وكالةالأطلس"))) << arText.toStdString();
+    EXPECT_TRUE(letters.contains(u"كريمالعلوي"_s)) << arText.toStdString();
+    EXPECT_TRUE(letters.contains(u"وكالةالأطلس"_s)) << arText.toStdString();
 
     // Nothing known: the heading and the values are dashes, a short date too, the amounts 0.
-    const QJsonObject bare{{S("_ref"), S("vide")}, {S("start_date"), S("2024-5-1")}};
+    const QJsonObject bare{{u"_ref"_s, u"vide"_s}, {u"start_date"_s, u"2024-5-1"_s}};
     const QString bareText = pdfText(await(service.provisional(bare, QString())));
-    EXPECT_TRUE(bareText.trimmed().startsWith(S("-\n"))) << bareText.toStdString();
-    EXPECT_TRUE(bareText.contains(QRegularExpression(S("Départ\\s+-\\s+-\\s*\\n")))) << bareText.toStdString();
-    EXPECT_TRUE(bareText.contains(QRegularExpression(S("Nom\\s+-\\s*\\n")))) << bareText.toStdString();
-    EXPECT_EQ(bareText.count(S("0.00 DH")), 5);
+    EXPECT_TRUE(bareText.trimmed().startsWith(u"-\n"_s)) << bareText.toStdString();
+    EXPECT_TRUE(bareText.contains(QRegularExpression(u"Départ\\s+-\\s+-\\s*\\n"_s))) << bareText.toStdString();
+    EXPECT_TRUE(bareText.contains(QRegularExpression(u"Nom\\s+-\\s*\\n"_s))) << bareText.toStdString();
+    EXPECT_EQ(bareText.count(u"0.00 DH"_s), 5);
 
     // Fonts embedded; the page is A4.
-    const ProcessResult fonts = runProcess(S("pdffonts"), {ar});
+    const ProcessResult fonts = runProcess(u"pdffonts"_s, {ar});
     EXPECT_TRUE(fonts.out.contains("Inter")) << fonts.out.toStdString();
     EXPECT_TRUE(fonts.out.contains("Cairo")) << fonts.out.toStdString();
     for (const QByteArray& line : fonts.out.split('\n').mid(2)) { // every font embedded
@@ -259,14 +256,14 @@ TEST_F(PdfEnv, TheProvisionalContractCarriesTheAmountsAndShapesArabic)
             EXPECT_EQ(line.simplified().split(' ').value(4), "yes") << line.toStdString();
         }
     }
-    const ProcessResult info = runProcess(S("pdfinfo"), {ar});
+    const ProcessResult info = runProcess(u"pdfinfo"_s, {ar});
     EXPECT_TRUE(info.out.contains("595 x 842 pts (A4)")) << info.out.toStdString();
 
     // Keep pictures of both pages for a look (QUILLMAR_PDF_PNG_DIR).
     const QString pngDir = qEnvironmentVariable("QUILLMAR_PDF_PNG_DIR");
     if (!pngDir.isEmpty()) {
         QDir().mkpath(pngDir);
-        runProcess(S("pdftoppm"), {S("-png"), S("-r"), S("80"), S("-singlefile"), fr, pngDir + S("/provisoire-fr")});
-        runProcess(S("pdftoppm"), {S("-png"), S("-r"), S("80"), S("-singlefile"), ar, pngDir + S("/provisoire-ar")});
+        runProcess(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"80"_s, u"-singlefile"_s, fr, pngDir + u"/provisoire-fr"_s});
+        runProcess(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"80"_s, u"-singlefile"_s, ar, pngDir + u"/provisoire-ar"_s});
     }
 }

@@ -7,15 +7,12 @@
 #include "core/failure.h"
 #include "core/repo.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace quillmar;
 using namespace quillmar::test;
 
 namespace {
-
-QString L(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString kPrefix = QStringLiteral("/api/v1");
 
@@ -31,21 +28,21 @@ QJsonObject pageOf(const ReceivedRequest& r, const ListShape& shape)
 {
     int page = 1, perPage = 0;
     for (const auto& [k, v] : r.queryItems()) {
-        if (k == L("page"))
+        if (k == u"page"_s)
             page = v.toInt();
-        else if (k == L("per_page"))
+        else if (k == u"per_page"_s)
             perPage = v.toInt();
     }
     QJsonArray data;
     if (shape.emptyFromPage == 0 || page < shape.emptyFromPage) {
         for (int i = (page - 1) * perPage; i < std::min(page * perPage, shape.available); ++i)
-            data.append(QJsonObject{{L("id"), i + 1}, {L("page"), page}});
+            data.append(QJsonObject{{u"id"_s, i + 1}, {u"page"_s, page}});
     }
-    QJsonObject answer{{L("data"), data}};
+    QJsonObject answer{{u"data"_s, data}};
     if (shape.metaTotal)
-        answer.insert(L("meta"), QJsonObject{{L("total"), *shape.metaTotal}});
+        answer.insert(u"meta"_s, QJsonObject{{u"total"_s, *shape.metaTotal}});
     if (!shape.summary.isEmpty())
-        answer.insert(L("summary"), QJsonObject{{L("page"), page}, {L("sum"), shape.summary}});
+        answer.insert(u"summary"_s, QJsonObject{{u"page"_s, page}, {u"sum"_s, shape.summary}});
     return answer;
 }
 
@@ -82,66 +79,66 @@ TEST_F(RepoTest, ListFollowsThePaging)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.clearLog();
-        serve(L("/agency/cars.php"), c.shape);
+        serve(u"/agency/cars.php"_s, c.shape);
 
-        const LoadedRows loaded = await(repo.list(L("/agency/cars.php")));
+        const LoadedRows loaded = await(repo.list(u"/agency/cars.php"_s));
 
         EXPECT_EQ(server.requests().size(), c.requests);
         EXPECT_EQ(loaded.data.size(), c.rows);
         EXPECT_EQ(loaded.total, c.total);
         EXPECT_FALSE(loaded.fromCache);
         for (int i = 0; i < loaded.data.size(); ++i)
-            ASSERT_EQ(loaded.data[i].value(L("id")).toInt(), i + 1);
+            ASSERT_EQ(loaded.data[i].value(u"id"_s).toInt(), i + 1);
         for (int i = 0; i < server.requests().size(); ++i) {
             EXPECT_EQ(server.requests()[i].queryItems(),
-                      (QList<std::pair<QString, QString>>{{L("page"), QString::number(i + 1)}, {L("per_page"), L("100")}}));
+                      (QList<std::pair<QString, QString>>{{u"page"_s, QString::number(i + 1)}, {u"per_page"_s, u"100"_s}}));
         }
-        const auto cached = store->cacheGet(L("list:/agency/cars.php"));
+        const auto cached = store->cacheGet(u"list:/agency/cars.php"_s);
         ASSERT_TRUE(cached);
         EXPECT_EQ(QJsonDocument::fromJson(cached->json.toUtf8()).array().size(), c.rows);
-        EXPECT_EQ(kv(L("total.list:/agency/cars.php")), QString::number(c.total));
+        EXPECT_EQ(kv(u"total.list:/agency/cars.php"_s), QString::number(c.total));
     }
 }
 
 TEST_F(RepoTest, QueryKeysAndSummaryAreKeptApart)
 {
-    serve(L("/agency/contracts.php"),
-          {.available = 150, .metaTotal = 150, .emptyFromPage = 0, .summary = {{L("paid"), 1200.5}}});
-    const ApiQuery byStart{{L("sort"), L("start")}, {L("q"), L("Amal B")}};
+    serve(u"/agency/contracts.php"_s,
+          {.available = 150, .metaTotal = 150, .emptyFromPage = 0, .summary = {{u"paid"_s, 1200.5}}});
+    const ApiQuery byStart{{u"sort"_s, u"start"_s}, {u"q"_s, u"Amal B"_s}};
 
-    const LoadedRows sorted = await(repo.list(L("/agency/contracts.php"), byStart));
+    const LoadedRows sorted = await(repo.list(u"/agency/contracts.php"_s, byStart));
     EXPECT_EQ(server.requests()[1].queryItems(),
               (QList<std::pair<QString, QString>>{
-                  {L("page"), L("2")}, {L("per_page"), L("100")}, {L("q"), L("Amal B")}, {L("sort"), L("start")}}));
+                  {u"page"_s, u"2"_s}, {u"per_page"_s, u"100"_s}, {u"q"_s, u"Amal B"_s}, {u"sort"_s, u"start"_s}}));
     ASSERT_TRUE(sorted.summary);
-    EXPECT_EQ(sorted.summary->value(L("page")).toInt(), 1) << "the summary of the first page";
+    EXPECT_EQ(sorted.summary->value(u"page"_s).toInt(), 1) << "the summary of the first page";
 
-    store->cachePut(L("list:/agency/contracts.php"), L("[]"));
-    const LoadedRows plain = await(repo.list(L("/agency/contracts.php")));
+    store->cachePut(u"list:/agency/contracts.php"_s, u"[]"_s);
+    const LoadedRows plain = await(repo.list(u"/agency/contracts.php"_s));
     EXPECT_EQ(plain.data.size(), 150);
 
-    const QString key = L("list:/agency/contracts.php?q=Amal%20B&sort=start");
-    EXPECT_EQ(Repo::listKey(L("/agency/contracts.php"), byStart), key);
+    const QString key = u"list:/agency/contracts.php?q=Amal%20B&sort=start"_s;
+    EXPECT_EQ(Repo::listKey(u"/agency/contracts.php"_s, byStart), key);
     ASSERT_TRUE(store->cacheGet(key));
-    ASSERT_TRUE(store->cacheGet(L("sum:") + key));
-    EXPECT_EQ(QJsonDocument::fromJson(store->cacheGet(L("sum:") + key)->json.toUtf8()).object(), *sorted.summary);
-    EXPECT_EQ(kv(L("total.") + key), L("150"));
-    EXPECT_TRUE(store->cacheGet(L("sum:list:/agency/contracts.php")));
+    ASSERT_TRUE(store->cacheGet(u"sum:"_s + key));
+    EXPECT_EQ(QJsonDocument::fromJson(store->cacheGet(u"sum:"_s + key)->json.toUtf8()).object(), *sorted.summary);
+    EXPECT_EQ(kv(u"total."_s + key), u"150"_s);
+    EXPECT_TRUE(store->cacheGet(u"sum:list:/agency/contracts.php"_s));
 }
 
 TEST_F(RepoTest, OfflineReadsComeFromTheCache)
 {
-    serve(L("/agency/cars.php"), {.available = 120, .metaTotal = 120, .emptyFromPage = 0, .summary = {{L("n"), 2}}});
-    server.on(kPrefix + L("/agency/car.php"), ScriptedReply::json({{L("id"), 3}, {L("brand"), L("Dacia")}}));
-    const LoadedRows online = await(repo.list(L("/agency/cars.php")));
-    const LoadedObject record = await(repo.object(L("/agency/car.php")));
+    serve(u"/agency/cars.php"_s, {.available = 120, .metaTotal = 120, .emptyFromPage = 0, .summary = {{u"n"_s, 2}}});
+    server.on(kPrefix + u"/agency/car.php"_s, ScriptedReply::json({{u"id"_s, 3}, {u"brand"_s, u"Dacia"_s}}));
+    const LoadedRows online = await(repo.list(u"/agency/cars.php"_s));
+    const LoadedObject record = await(repo.object(u"/agency/car.php"_s));
     EXPECT_FALSE(record.fromCache);
-    const auto listTime = store->cacheGet(L("list:/agency/cars.php"))->fetchedAt;
-    const auto objectTime = store->cacheGet(L("obj:/agency/car.php"))->fetchedAt;
+    const auto listTime = store->cacheGet(u"list:/agency/cars.php"_s)->fetchedAt;
+    const auto objectTime = store->cacheGet(u"obj:/agency/car.php"_s)->fetchedAt;
 
     server.close();
 
-    const LoadedRows offline = await(repo.list(L("/agency/cars.php")));
+    const LoadedRows offline = await(repo.list(u"/agency/cars.php"_s));
     EXPECT_TRUE(offline.fromCache);
     EXPECT_EQ(offline.data, online.data);
     EXPECT_EQ(offline.total, 120);
@@ -149,57 +146,57 @@ TEST_F(RepoTest, OfflineReadsComeFromTheCache)
     EXPECT_EQ(offline.loadedAt, listTime.toLocalTime());
     EXPECT_EQ(offline.loadedAt.timeSpec(), Qt::LocalTime);
 
-    const LoadedObject cachedRecord = await(repo.object(L("/agency/car.php")));
+    const LoadedObject cachedRecord = await(repo.object(u"/agency/car.php"_s));
     EXPECT_TRUE(cachedRecord.fromCache);
     EXPECT_EQ(cachedRecord.data, record.data);
     EXPECT_EQ(cachedRecord.loadedAt, objectTime.toLocalTime());
 
-    EXPECT_TRUE(failureOf<OfflineFailure>(repo.list(L("/agency/cars.php"), ApiQuery{{L("sort"), L("start")}})));
-    EXPECT_TRUE(failureOf<OfflineFailure>(repo.object(L("/agency/car.php?id=9"))));
+    EXPECT_TRUE(failureOf<OfflineFailure>(repo.list(u"/agency/cars.php"_s, ApiQuery{{u"sort"_s, u"start"_s}})));
+    EXPECT_TRUE(failureOf<OfflineFailure>(repo.object(u"/agency/car.php?id=9"_s)));
     EXPECT_FALSE(session.online());
 }
 
 TEST_F(RepoTest, ServerErrorsAreNeverHiddenAndNothingPartialIsStored)
 {
-    serve(L("/agency/cars.php"), {.available = 50, .metaTotal = 50, .emptyFromPage = 0, .summary = {}});
-    await(repo.list(L("/agency/cars.php")));
-    const auto before = store->cacheGet(L("list:/agency/cars.php"));
+    serve(u"/agency/cars.php"_s, {.available = 50, .metaTotal = 50, .emptyFromPage = 0, .summary = {}});
+    await(repo.list(u"/agency/cars.php"_s));
+    const auto before = store->cacheGet(u"list:/agency/cars.php"_s);
 
     // A refusal on page 2 of a longer list: raised, the earlier copy stays.
     int calls = 0;
-    server.on(kPrefix + L("/agency/cars.php"), [&calls](const ReceivedRequest& r) {
+    server.on(kPrefix + u"/agency/cars.php"_s, [&calls](const ReceivedRequest& r) {
         if (++calls == 2)
-            return ScriptedReply::json(500, {{L("error"), L("server_error")}, {L("message"), L("Panne")}});
+            return ScriptedReply::json(500, {{u"error"_s, u"server_error"_s}, {u"message"_s, u"Panne"_s}});
         return ScriptedReply::json(pageOf(r, {.available = 300, .metaTotal = 300, .emptyFromPage = 0, .summary = {}}));
     });
-    const auto failure = failureOf<ApiFailure>(repo.list(L("/agency/cars.php")));
+    const auto failure = failureOf<ApiFailure>(repo.list(u"/agency/cars.php"_s));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->status(), 500);
-    EXPECT_EQ(store->cacheGet(L("list:/agency/cars.php"))->json, before->json);
-    EXPECT_EQ(kv(L("total.list:/agency/cars.php")), L("50"));
+    EXPECT_EQ(store->cacheGet(u"list:/agency/cars.php"_s)->json, before->json);
+    EXPECT_EQ(kv(u"total.list:/agency/cars.php"_s), u"50"_s);
 
     // Network trouble on page 2 (no answer in time): the earlier copy is the answer.
     calls = 0;
     api.setLimits({std::chrono::milliseconds(500), std::chrono::milliseconds(500), std::chrono::milliseconds(500)});
-    server.on(kPrefix + L("/agency/cars.php"), [&calls](const ReceivedRequest& r) {
+    server.on(kPrefix + u"/agency/cars.php"_s, [&calls](const ReceivedRequest& r) {
         if (++calls == 2)
             return ScriptedReply::hang();
         return ScriptedReply::json(pageOf(r, {.available = 300, .metaTotal = 300, .emptyFromPage = 0, .summary = {}}));
     });
-    const LoadedRows fallback = await(repo.list(L("/agency/cars.php")));
+    const LoadedRows fallback = await(repo.list(u"/agency/cars.php"_s));
     EXPECT_TRUE(fallback.fromCache);
     EXPECT_EQ(fallback.data.size(), 50);
 
-    server.on(kPrefix + L("/agency/car.php"), ScriptedReply::json(404, {{L("error"), L("not_found")}}));
-    EXPECT_TRUE(failureOf<ApiFailure>(repo.object(L("/agency/car.php"))));
-    EXPECT_FALSE(store->cacheGet(L("obj:/agency/car.php")));
+    server.on(kPrefix + u"/agency/car.php"_s, ScriptedReply::json(404, {{u"error"_s, u"not_found"_s}}));
+    EXPECT_TRUE(failureOf<ApiFailure>(repo.object(u"/agency/car.php"_s)));
+    EXPECT_FALSE(store->cacheGet(u"obj:/agency/car.php"_s));
 }
 
 TEST_F(RepoTest, PrefetchReadsTheMainListsAndReturnsTheContracts)
 {
     for (const char* path : {"/agency/cars.php", "/agency/customers.php", "/agency/reservations.php",
                              "/agency/contracts.php"})
-        serve(L(path), {.available = 3, .metaTotal = 3, .emptyFromPage = 0, .summary = {}});
+        serve(QString::fromUtf8(path), {.available = 3, .metaTotal = 3, .emptyFromPage = 0, .summary = {}});
 
     const Rows contracts = await(repo.prefetch());
 
@@ -207,14 +204,14 @@ TEST_F(RepoTest, PrefetchReadsTheMainListsAndReturnsTheContracts)
     QStringList order;
     for (const ReceivedRequest& r : server.requests())
         order << r.path.mid(kPrefix.size()) + QLatin1Char('?') + r.query;
-    EXPECT_EQ(order, (QStringList{L("/agency/cars.php?page=1&per_page=100"), L("/agency/customers.php?page=1&per_page=100"),
-                                  L("/agency/reservations.php?page=1&per_page=100"),
-                                  L("/agency/contracts.php?page=1&per_page=100&sort=start")}));
-    EXPECT_TRUE(store->cacheGet(L("list:/agency/contracts.php?sort=start")));
+    EXPECT_EQ(order, (QStringList{u"/agency/cars.php?page=1&per_page=100"_s, u"/agency/customers.php?page=1&per_page=100"_s,
+                                  u"/agency/reservations.php?page=1&per_page=100"_s,
+                                  u"/agency/contracts.php?page=1&per_page=100&sort=start"_s}));
+    EXPECT_TRUE(store->cacheGet(u"list:/agency/contracts.php?sort=start"_s));
 
     // A failure on the way ends it with nothing.
     server.clearLog();
-    server.on(kPrefix + L("/agency/customers.php"), ScriptedReply::json(500, {}));
+    server.on(kPrefix + u"/agency/customers.php"_s, ScriptedReply::json(500, {}));
     EXPECT_TRUE(await(repo.prefetch()).isEmpty());
     EXPECT_EQ(server.requests().size(), 2);
 }

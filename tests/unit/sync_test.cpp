@@ -10,16 +10,13 @@
 #include "core/sync.h"
 #include "outbox_item.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace quillmar;
 using namespace quillmar::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString L(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 OutboxItem op(const QString& path, const QJsonObject& body = {}, std::optional<QString> localRef = std::nullopt)
 {
@@ -44,23 +41,23 @@ TEST(SyncRules, SubjectsOfAnItem)
         OutboxItem item;
         QStringList expected;
     };
-    const QJsonObject nested{{L("lines"), QJsonArray{QJsonObject{{L("car"), L("local:c1")}}, L("local:c2"), 7}},
-                             {L("deep"), QJsonObject{{L("x"), QJsonObject{{L("y"), L("local:c3")}}}}}};
+    const QJsonObject nested{{u"lines"_s, QJsonArray{QJsonObject{{u"car"_s, u"local:c1"_s}}, u"local:c2"_s, 7}},
+                             {u"deep"_s, QJsonObject{{u"x"_s, QJsonObject{{u"y"_s, u"local:c3"_s}}}}}};
     const std::vector<Case> cases = {
-        {"nothing", op(L("/agency/expenses.php"), {{L("amount"), 5}}), {}},
-        {"own reference", op(L("/agency/customers.php"), {}, L("abc")), {L("local:abc")}},
-        {"references at any depth", op(L("/agency/x.php"), nested), {L("local:c1"), L("local:c2"), L("local:c3")}},
-        {"contracts path", op(L("/agency/contracts.php?id=12")), {L("contract:12")}},
-        {"contract_* path", op(L("/agency/contract_photos.php?action=add&id=9")), {L("contract:9")}},
-        {"car path", op(L("/agency/car_photos.php?id=3")), {L("car:3")}},
-        {"other path keeps its name", op(L("/agency/customers.php?id=5")), {L("customers:5")}},
-        {"path without id", op(L("/agency/stock.php?action=movement")), {}},
-        {"body ids", op(L("/agency/payments.php"), {{L("contract_id"), 4}, {L("car_id"), L("8")}, {L("customer_id"), 5}}),
-         {L("car:8"), L("contract:4"), L("customer:5")}},
+        {"nothing", op(u"/agency/expenses.php"_s, {{u"amount"_s, 5}}), {}},
+        {"own reference", op(u"/agency/customers.php"_s, {}, u"abc"_s), {u"local:abc"_s}},
+        {"references at any depth", op(u"/agency/x.php"_s, nested), {u"local:c1"_s, u"local:c2"_s, u"local:c3"_s}},
+        {"contracts path", op(u"/agency/contracts.php?id=12"_s), {u"contract:12"_s}},
+        {"contract_* path", op(u"/agency/contract_photos.php?action=add&id=9"_s), {u"contract:9"_s}},
+        {"car path", op(u"/agency/car_photos.php?id=3"_s), {u"car:3"_s}},
+        {"other path keeps its name", op(u"/agency/customers.php?id=5"_s), {u"customers:5"_s}},
+        {"path without id", op(u"/agency/stock.php?action=movement"_s), {}},
+        {"body ids", op(u"/agency/payments.php"_s, {{u"contract_id"_s, 4}, {u"car_id"_s, u"8"_s}, {u"customer_id"_s, 5}}),
+         {u"car:8"_s, u"contract:4"_s, u"customer:5"_s}},
         {"local body id is only a reference",
-         op(L("/agency/contracts.php"), {{L("customer_id"), L("local:r1")}}, L("r2")),
-         {L("local:r1"), L("local:r2")}},
-        {"nested ids are not body ids", op(L("/agency/x.php"), {{L("inner"), QJsonObject{{L("car_id"), 1}}}}), {}},
+         op(u"/agency/contracts.php"_s, {{u"customer_id"_s, u"local:r1"_s}}, u"r2"_s),
+         {u"local:r1"_s, u"local:r2"_s}},
+        {"nested ids are not body ids", op(u"/agency/x.php"_s, {{u"inner"_s, QJsonObject{{u"car_id"_s, 1}}}}), {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(sorted(SyncService::subjectsOf(c.item)), c.expected) << c.name;
@@ -95,7 +92,7 @@ TEST(SyncRules, FailureClasses)
         {499, "", FailureClass::notTransient},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(classifyFailure(ApiFailure(c.status, L("m"), QString::fromLatin1(c.code))), c.expected)
+        EXPECT_EQ(classifyFailure(ApiFailure(c.status, u"m"_s, QString::fromLatin1(c.code))), c.expected)
             << c.status << " " << c.code;
     }
 }
@@ -124,12 +121,12 @@ const QString kMissingPhoto = QString::fromUtf8("Une photo enregistrée sur cet 
 
 ScriptedReply created(qint64 id)
 {
-    return ScriptedReply::json(201, {{L("id"), id}});
+    return ScriptedReply::json(201, {{u"id"_s, id}});
 }
 
 ScriptedReply refused(int status, const char* code = "injected_fault", const char* message = "Erreur simulée")
 {
-    return ScriptedReply::json(status, {{L("error"), L(code)}, {L("message"), L(message)}});
+    return ScriptedReply::json(status, {{u"error"_s, QString::fromUtf8(code)}, {u"message"_s, QString::fromUtf8(message)}});
 }
 
 struct SyncTest : ::testing::Test, ApiEnv {
@@ -138,9 +135,9 @@ struct SyncTest : ::testing::Test, ApiEnv {
     SyncTest() { signedIn(); }
 
     OutboxItem queue(const QString& path, const QJsonObject& body = {}, std::optional<QString> localRef = std::nullopt,
-                     const QString& method = L("POST"), const QString& kind = L("expense.create"))
+                     const QString& method = u"POST"_s, const QString& kind = u"expense.create"_s)
     {
-        return sync.enqueue({.kind = kind, .label = L("Opération"), .method = method, .path = path, .body = body, .localRef = std::move(localRef)});
+        return sync.enqueue({.kind = kind, .label = u"Opération"_s, .method = method, .path = path, .body = body, .localRef = std::move(localRef)});
     }
 
     void flush() { awaitVoid(sync.flush()); }
@@ -169,37 +166,37 @@ struct SyncTest : ::testing::Test, ApiEnv {
 
 TEST_F(SyncTest, ResolveReplacesReferencesAtAnyDepth)
 {
-    store->kvSet(L("map.a1"), L("41"));
-    store->kvSet(L("map.b2"), L("C-7"));
-    const QJsonObject body{{L("customer_id"), L("local:a1")},
-                           {L("lines"), QJsonArray{QJsonObject{{L("ref"), L("local:b2")}}, L("local:a1"), 3}},
-                           {L("note"), L("locale: unchanged")},
-                           {L("flag"), true}};
-    const QJsonObject expected{{L("customer_id"), 41},
-                               {L("lines"), QJsonArray{QJsonObject{{L("ref"), L("C-7")}}, 41, 3}},
-                               {L("note"), L("locale: unchanged")},
-                               {L("flag"), true}};
+    store->kvSet(u"map.a1"_s, u"41"_s);
+    store->kvSet(u"map.b2"_s, u"C-7"_s);
+    const QJsonObject body{{u"customer_id"_s, u"local:a1"_s},
+                           {u"lines"_s, QJsonArray{QJsonObject{{u"ref"_s, u"local:b2"_s}}, u"local:a1"_s, 3}},
+                           {u"note"_s, u"locale: unchanged"_s},
+                           {u"flag"_s, true}};
+    const QJsonObject expected{{u"customer_id"_s, 41},
+                               {u"lines"_s, QJsonArray{QJsonObject{{u"ref"_s, u"C-7"_s}}, 41, 3}},
+                               {u"note"_s, u"locale: unchanged"_s},
+                               {u"flag"_s, true}};
     EXPECT_EQ(sync.resolve(body).toObject(), expected);
-    EXPECT_TRUE(sync.resolve(body).toObject().value(L("customer_id")).isDouble());
+    EXPECT_TRUE(sync.resolve(body).toObject().value(u"customer_id"_s).isDouble());
 
     try {
-        sync.resolve(QJsonObject{{L("deep"), QJsonArray{L("local:zz")}}});
+        sync.resolve(QJsonObject{{u"deep"_s, QJsonArray{u"local:zz"_s}}});
         ADD_FAILURE() << "no Unresolved";
     } catch (const Unresolved& u) {
-        EXPECT_EQ(u.reference(), L("zz"));
+        EXPECT_EQ(u.reference(), u"zz"_s);
     }
 }
 
 TEST_F(SyncTest, EnqueueStoresAPendingItemAndSendsItAfterTheCurrentWork)
 {
-    server.on(kPrefix + L("/agency/expenses.php"), created(5));
+    server.on(kPrefix + u"/agency/expenses.php"_s, created(5));
     QSignalSpy changed(&sync, &SyncService::changed);
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
 
-    const OutboxItem item = sync.enqueue({.kind = L("expense.create"),
-                                          .label = L("Dépense 80 DH"),
-                                          .path = L("/agency/expenses.php"),
-                                          .body = {{L("amount"), 80}},
+    const OutboxItem item = sync.enqueue({.kind = u"expense.create"_s,
+                                          .label = u"Dépense 80 DH"_s,
+                                          .path = u"/agency/expenses.php"_s,
+                                          .body = {{u"amount"_s, 80}},
                                           .form = true});
 
     EXPECT_GT(item.id, 0);
@@ -208,7 +205,7 @@ TEST_F(SyncTest, EnqueueStoresAPendingItemAndSendsItAfterTheCurrentWork)
     EXPECT_FALSE(item.error.has_value());
     EXPECT_FALSE(item.localRef.has_value());
     EXPECT_TRUE(item.form);
-    EXPECT_TRUE(QRegularExpression(L("^[0-9a-f]{32}$")).match(item.opKey).hasMatch());
+    EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{32}$"_s).match(item.opKey).hasMatch());
     EXPECT_GE(item.createdAt, before);
     EXPECT_EQ(stored(item.id), item);
     EXPECT_EQ(changed.count(), 1);
@@ -217,19 +214,19 @@ TEST_F(SyncTest, EnqueueStoresAPendingItemAndSendsItAfterTheCurrentWork)
     ASSERT_TRUE(waitUntil([&] { return sync.items().isEmpty() && !sync.busy(); }));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests()[0].header("X-Idempotency-Key"), item.opKey.toUtf8());
-    EXPECT_EQ(server.requests()[0].formItems(), (QList<std::pair<QString, QString>>{{L("amount"), L("80")}}));
+    EXPECT_EQ(server.requests()[0].formItems(), (QList<std::pair<QString, QString>>{{u"amount"_s, u"80"_s}}));
 }
 
 TEST_F(SyncTest, OfflineCustomerThenContractSendsTheServerIdAsAnInteger)
 {
     server.on(kPrefix + kCustomers, created(41));
     server.on(kPrefix + kQuick, created(9));
-    const OutboxItem customer = queue(kCustomers, {{L("first_name"), L("Amal")}}, L("r1"), L("POST"), L("customer.create"));
+    const OutboxItem customer = queue(kCustomers, {{u"first_name"_s, u"Amal"_s}}, u"r1"_s, u"POST"_s, u"customer.create"_s);
     const OutboxItem contract = queue(kQuick,
-                                      {{L("customer_id"), L("local:r1")},
-                                       {L("car_id"), 3},
-                                       {L("drivers"), QJsonArray{QJsonObject{{L("customer_id"), L("local:r1")}}}}},
-                                      L("k1"), L("POST"), L("contract.quick"));
+                                      {{u"customer_id"_s, u"local:r1"_s},
+                                       {u"car_id"_s, 3},
+                                       {u"drivers"_s, QJsonArray{QJsonObject{{u"customer_id"_s, u"local:r1"_s}}}}},
+                                      u"k1"_s, u"POST"_s, u"contract.quick"_s);
     QSignalSpy syncChanged(&sync, &SyncService::changed);
     QSignalSpy sessionChanged(&session, &Session::changed);
 
@@ -240,11 +237,11 @@ TEST_F(SyncTest, OfflineCustomerThenContractSendsTheServerIdAsAnInteger)
     EXPECT_EQ(server.requests()[0].header("X-Idempotency-Key"), customer.opKey.toUtf8());
     const QJsonObject sent = server.requests()[1].json();
     EXPECT_EQ(server.requests()[1].header("X-Idempotency-Key"), contract.opKey.toUtf8());
-    EXPECT_TRUE(sent.value(L("customer_id")).isDouble());
-    EXPECT_EQ(sent.value(L("customer_id")).toInteger(), 41);
-    EXPECT_EQ(sent.value(L("drivers")).toArray()[0].toObject().value(L("customer_id")).toInteger(), 41);
-    EXPECT_EQ(kv(L("map.r1")), L("41"));
-    EXPECT_EQ(kv(L("map.k1")), L("9"));
+    EXPECT_TRUE(sent.value(u"customer_id"_s).isDouble());
+    EXPECT_EQ(sent.value(u"customer_id"_s).toInteger(), 41);
+    EXPECT_EQ(sent.value(u"drivers"_s).toArray()[0].toObject().value(u"customer_id"_s).toInteger(), 41);
+    EXPECT_EQ(kv(u"map.r1"_s), u"41"_s);
+    EXPECT_EQ(kv(u"map.k1"_s), u"9"_s);
     EXPECT_TRUE(sync.items().isEmpty());
     EXPECT_EQ(sync.generation(), 1);
     EXPECT_FALSE(sync.busy());
@@ -255,9 +252,9 @@ TEST_F(SyncTest, OfflineCustomerThenContractSendsTheServerIdAsAnInteger)
 TEST_F(SyncTest, RefusedCreationSetsItsDependentAsideAndRetryBringsBothBack)
 {
     server.queue(kPrefix + kCustomers, refused(422, "validation", "Téléphone invalide"));
-    const OutboxItem customer = queue(kCustomers, {{L("phone"), L("x")}}, L("r1"), L("POST"), L("customer.create"));
-    const OutboxItem contract = queue(kQuick, {{L("customer_id"), L("local:r1")}}, L("k1"), L("POST"), L("contract.quick"));
-    const OutboxItem payment = queue(L("/agency/payments.php"), {{L("contract_id"), L("local:k1")}});
+    const OutboxItem customer = queue(kCustomers, {{u"phone"_s, u"x"_s}}, u"r1"_s, u"POST"_s, u"customer.create"_s);
+    const OutboxItem contract = queue(kQuick, {{u"customer_id"_s, u"local:r1"_s}}, u"k1"_s, u"POST"_s, u"contract.quick"_s);
+    const OutboxItem payment = queue(u"/agency/payments.php"_s, {{u"contract_id"_s, u"local:k1"_s}});
 
     flush();
 
@@ -265,7 +262,7 @@ TEST_F(SyncTest, RefusedCreationSetsItsDependentAsideAndRetryBringsBothBack)
     const auto c1 = stored(customer.id), k1 = stored(contract.id), p1 = stored(payment.id);
     ASSERT_TRUE(c1 && k1 && p1);
     EXPECT_EQ(c1->status, OutboxStatus::needsResolution);
-    EXPECT_EQ(c1->error, L("Téléphone invalide"));
+    EXPECT_EQ(c1->error, u"Téléphone invalide"_s);
     EXPECT_EQ(c1->attempts, 0);
     EXPECT_EQ(k1->status, OutboxStatus::needsResolution);
     EXPECT_EQ(k1->error, kDepends);
@@ -276,7 +273,7 @@ TEST_F(SyncTest, RefusedCreationSetsItsDependentAsideAndRetryBringsBothBack)
     // The customer's retry brings back what waits on it directly, with new keys.
     server.on(kPrefix + kCustomers, created(41));
     server.on(kPrefix + kQuick, created(9));
-    server.on(kPrefix + L("/agency/payments.php"), created(70));
+    server.on(kPrefix + u"/agency/payments.php"_s, created(70));
     sync.retry(*c1);
     const auto c2 = stored(customer.id), k2 = stored(contract.id), p2 = stored(payment.id);
     for (const auto& [before, after] : {std::pair{c1, c2}, std::pair{k1, k2}}) {
@@ -288,18 +285,18 @@ TEST_F(SyncTest, RefusedCreationSetsItsDependentAsideAndRetryBringsBothBack)
     EXPECT_EQ(p2->status, OutboxStatus::needsResolution) << "the payment names the contract, not the customer";
 
     ASSERT_TRUE(waitUntil([&] { return !stored(contract.id) && !sync.busy(); }));
-    EXPECT_EQ(server.requests().last().json().value(L("customer_id")).toInteger(), 41);
+    EXPECT_EQ(server.requests().last().json().value(u"customer_id"_s).toInteger(), 41);
     EXPECT_EQ(server.requests().last().header("X-Idempotency-Key"), k2->opKey.toUtf8());
 
     sync.retry(*p2);
     ASSERT_TRUE(waitUntil([&] { return sync.items().isEmpty() && !sync.busy(); }));
-    EXPECT_EQ(server.requests().last().json().value(L("contract_id")).toInteger(), 9);
+    EXPECT_EQ(server.requests().last().json().value(u"contract_id"_s).toInteger(), 9);
 }
 
 TEST_F(SyncTest, DiscardedCreationSetsItsDependentAside)
 {
-    const OutboxItem customer = queue(kCustomers, {}, L("r1"));
-    const OutboxItem contract = queue(kQuick, {{L("customer_id"), L("local:r1")}});
+    const OutboxItem customer = queue(kCustomers, {}, u"r1"_s);
+    const OutboxItem contract = queue(kQuick, {{u"customer_id"_s, u"local:r1"_s}});
     sync.discard(customer);
     flush();
     EXPECT_TRUE(server.requests().isEmpty());
@@ -358,7 +355,7 @@ TEST_F(SyncTest, FailureClassesDecideWhatThePassDoes)
             server.queue(reply);
         QList<OutboxItem> items;
         for (int i = 0; i < 5; ++i)
-            items.append(queue(L("/agency/car_costs.php"), {{L("car_id"), i + 1}}));
+            items.append(queue(u"/agency/car_costs.php"_s, {{u"car_id"_s, i + 1}}));
 
         flush();
 
@@ -383,11 +380,11 @@ TEST_F(SyncTest, TransientFailureKeepsTheErrorAndTheKeyForTheNextPass)
 {
     server.queue(ScriptedReply::raw(200, "not json", "text/plain"));
     server.queue(created(3));
-    const OutboxItem item = queue(L("/agency/expenses.php"), {{L("amount"), 12}});
+    const OutboxItem item = queue(u"/agency/expenses.php"_s, {{u"amount"_s, 12}});
 
     flush();
     ASSERT_TRUE(stored(item.id));
-    EXPECT_EQ(stored(item.id)->error, L("Réponse inattendue du serveur."));
+    EXPECT_EQ(stored(item.id)->error, u"Réponse inattendue du serveur."_s);
     EXPECT_EQ(stored(item.id)->status, OutboxStatus::pending);
     EXPECT_EQ(sync.generation(), 0);
 
@@ -400,13 +397,13 @@ TEST_F(SyncTest, TransientFailureKeepsTheErrorAndTheKeyForTheNextPass)
 
 TEST_F(SyncTest, ARedirectedOperationIsNotAccepted)
 {
-    const QString moved = kPrefix + L("/moved.php");
+    const QString moved = kPrefix + u"/moved.php"_s;
     server.on(moved, created(99));
     for (const int status : {301, 302, 303, 307}) {
         SCOPED_TRACE(status);
         // The redirect carries what an acceptance would: it must not be read as one.
         server.queue(ScriptedReply::redirect(status, server.url(moved), R"({"id":55})"));
-        const OutboxItem item = queue(kCustomers, {{L("name"), L("Karim")}}, L("r1"));
+        const OutboxItem item = queue(kCustomers, {{u"name"_s, u"Karim"_s}}, u"r1"_s);
 
         flush();
 
@@ -414,8 +411,8 @@ TEST_F(SyncTest, ARedirectedOperationIsNotAccepted)
         ASSERT_TRUE(now);
         EXPECT_EQ(now->status, OutboxStatus::pending);
         EXPECT_EQ(now->attempts, 1);
-        EXPECT_EQ(now->error, L("Le serveur renvoie vers une autre adresse. Vérifiez l'adresse du serveur et la connexion."));
-        EXPECT_FALSE(kv(L("map.r1")));
+        EXPECT_EQ(now->error, u"Le serveur renvoie vers une autre adresse. Vérifiez l'adresse du serveur et la connexion."_s);
+        EXPECT_FALSE(kv(u"map.r1"_s));
         EXPECT_EQ(sync.generation(), 0);
         sync.discard(*now);
     }
@@ -424,18 +421,18 @@ TEST_F(SyncTest, ARedirectedOperationIsNotAccepted)
 
 TEST_F(SyncTest, OperationsOnOneSubjectStayInOrder)
 {
-    const QString notes = L("/agency/contract_notes.php?id=12");
+    const QString notes = u"/agency/contract_notes.php?id=12"_s;
     server.queue(refused(503));
     server.setFallback([](const ReceivedRequest&) { return created(1); });
-    const OutboxItem first = queue(notes, {{L("notes"), L("un")}}, std::nullopt, L("PATCH"), L("contract.notes"));
-    const OutboxItem second = queue(notes, {{L("notes"), L("deux")}}, std::nullopt, L("PATCH"), L("contract.notes"));
-    const OutboxItem payment = queue(L("/agency/payments.php"), {{L("contract_id"), 12}});
-    const OutboxItem other = queue(L("/agency/payments.php"), {{L("contract_id"), 13}});
+    const OutboxItem first = queue(notes, {{u"notes"_s, u"un"_s}}, std::nullopt, u"PATCH"_s, u"contract.notes"_s);
+    const OutboxItem second = queue(notes, {{u"notes"_s, u"deux"_s}}, std::nullopt, u"PATCH"_s, u"contract.notes"_s);
+    const OutboxItem payment = queue(u"/agency/payments.php"_s, {{u"contract_id"_s, 12}});
+    const OutboxItem other = queue(u"/agency/payments.php"_s, {{u"contract_id"_s, 13}});
 
     flush();
 
     ASSERT_EQ(server.requests().size(), 2) << "the first update fails, the second and the payment wait";
-    EXPECT_EQ(server.requests()[1].json().value(L("contract_id")).toInt(), 13);
+    EXPECT_EQ(server.requests()[1].json().value(u"contract_id"_s).toInt(), 13);
     EXPECT_TRUE(stored(second.id) && stored(second.id)->attempts == 0 && !stored(second.id)->error);
     EXPECT_TRUE(stored(payment.id) && stored(payment.id)->attempts == 0);
     EXPECT_FALSE(stored(other.id));
@@ -443,9 +440,9 @@ TEST_F(SyncTest, OperationsOnOneSubjectStayInOrder)
     flush();
 
     ASSERT_EQ(server.requests().size(), 5);
-    EXPECT_EQ(server.requests()[2].json().value(L("notes")).toString(), L("un"));
-    EXPECT_EQ(server.requests()[3].json().value(L("notes")).toString(), L("deux"));
-    EXPECT_EQ(server.requests()[4].json().value(L("contract_id")).toInt(), 12);
+    EXPECT_EQ(server.requests()[2].json().value(u"notes"_s).toString(), u"un"_s);
+    EXPECT_EQ(server.requests()[3].json().value(u"notes"_s).toString(), u"deux"_s);
+    EXPECT_EQ(server.requests()[4].json().value(u"contract_id"_s).toInt(), 12);
     EXPECT_TRUE(sync.items().isEmpty());
     (void)first;
 }
@@ -453,8 +450,8 @@ TEST_F(SyncTest, OperationsOnOneSubjectStayInOrder)
 TEST_F(SyncTest, APassDuringAPassReturnsAtOnce)
 {
     server.queue(created(1).after(300ms));
-    queue(L("/agency/expenses.php"), {{L("amount"), 1}});
-    queue(L("/agency/expenses.php"), {{L("amount"), 2}});
+    queue(u"/agency/expenses.php"_s, {{u"amount"_s, 1}});
+    queue(u"/agency/expenses.php"_s, {{u"amount"_s, 2}});
     server.setFallback([](const ReceivedRequest&) { return created(2); });
 
     Pending<int> first;
@@ -486,11 +483,11 @@ TEST_F(SyncTest, NoPassWhileSignedOutOrWaitingForSignIn)
         SCOPED_TRACE(needsLogin ? "needs sign-in" : "signed out");
         if (needsLogin) {
             signedIn();
-            store->kvSet(L("session.needs_login"), L("1"));
+            store->kvSet(u"session.needs_login"_s, u"1"_s);
         } else {
-            store->kvSet(L("session.access"), std::nullopt);
+            store->kvSet(u"session.access"_s, std::nullopt);
         }
-        queue(L("/agency/expenses.php"));
+        queue(u"/agency/expenses.php"_s);
         QSignalSpy changed(&sync, &SyncService::changed);
         flush();
         waitUntil([] { return false; }, 100ms); // the pass scheduled by enqueue gets its turn too
@@ -498,48 +495,48 @@ TEST_F(SyncTest, NoPassWhileSignedOutOrWaitingForSignIn)
         EXPECT_TRUE(server.requests().isEmpty());
         EXPECT_FALSE(sync.busy());
     }
-    store->kvSet(L("session.needs_login"), std::nullopt);
+    store->kvSet(u"session.needs_login"_s, std::nullopt);
     flush();
     EXPECT_EQ(server.requests().size(), 2);
 }
 
 TEST_F(SyncTest, SessionRefusedStopsThePassAndCountsAnAttempt)
 {
-    server.on(kPrefix + L("/auth/refresh.php"), refused(401, "invalid_refresh"));
-    server.on(kPrefix + L("/agency/expenses.php"), refused(401, "unauthorized"));
-    const OutboxItem a = queue(L("/agency/expenses.php"), {{L("amount"), 1}});
-    const OutboxItem b = queue(L("/agency/expenses.php"), {{L("amount"), 2}});
+    server.on(kPrefix + u"/auth/refresh.php"_s, refused(401, "invalid_refresh"));
+    server.on(kPrefix + u"/agency/expenses.php"_s, refused(401, "unauthorized"));
+    const OutboxItem a = queue(u"/agency/expenses.php"_s, {{u"amount"_s, 1}});
+    const OutboxItem b = queue(u"/agency/expenses.php"_s, {{u"amount"_s, 2}});
 
     flush();
 
-    EXPECT_EQ(server.count(kPrefix + L("/agency/expenses.php")), 1);
+    EXPECT_EQ(server.count(kPrefix + u"/agency/expenses.php"_s), 1);
     EXPECT_EQ(stored(a.id)->attempts, 1);
     EXPECT_EQ(stored(a.id)->status, OutboxStatus::pending);
-    EXPECT_EQ(stored(a.id)->error, L("Session expirée. Reconnectez-vous."));
+    EXPECT_EQ(stored(a.id)->error, u"Session expirée. Reconnectez-vous."_s);
     EXPECT_EQ(stored(b.id)->attempts, 0);
-    EXPECT_EQ(kv(L("session.needs_login")), L("1"));
+    EXPECT_EQ(kv(u"session.needs_login"_s), u"1"_s);
 }
 
 TEST_F(SyncTest, FilesAreUploadedAsMultipartInTheirOrderAndDeletedAfterward)
 {
     // The angle photos first, in their order, then the extra photos in theirs
     // ("#10" after "#2", which a sorted object would swap).
-    const QString front = tempFile(L("front.jpg"));
-    const QString rear = tempFile(L("rear.jpg"));
-    const QString extra2 = tempFile(L("x2.jpg"));
-    const QString extra10 = tempFile(L("x10.jpg"));
-    store->kvSet(L("map.k1"), L("9"));
-    server.on(kPrefix + L("/agency/contract_damage.php"), created(4));
-    sync.enqueue({.kind = L("contract.photos"),
-                  .label = L("Photos"),
-                  .path = L("/agency/contract_damage.php"),
-                  .body = {{L("contract_id"), L("local:k1")}, {L("mileage"), 1200}},
-                  .files = {{L("photo_front"), front}, {L("photo_rear"), rear}, {L("photos[]#2"), extra2},
-                            {L("photos[]#10"), extra10}}});
+    const QString front = tempFile(u"front.jpg"_s);
+    const QString rear = tempFile(u"rear.jpg"_s);
+    const QString extra2 = tempFile(u"x2.jpg"_s);
+    const QString extra10 = tempFile(u"x10.jpg"_s);
+    store->kvSet(u"map.k1"_s, u"9"_s);
+    server.on(kPrefix + u"/agency/contract_damage.php"_s, created(4));
+    sync.enqueue({.kind = u"contract.photos"_s,
+                  .label = u"Photos"_s,
+                  .path = u"/agency/contract_damage.php"_s,
+                  .body = {{u"contract_id"_s, u"local:k1"_s}, {u"mileage"_s, 1200}},
+                  .files = {{u"photo_front"_s, front}, {u"photo_rear"_s, rear}, {u"photos[]#2"_s, extra2},
+                            {u"photos[]#10"_s, extra10}}});
     // An item queued by an older version holds its files as an object: sent in key order.
-    const QString old = tempFile(L("old.jpg"));
-    queue(L("/agency/contract_damage.php"), {{L("__files"), QJsonObject{{L("photos[]#0"), old}}}}, std::nullopt, L("POST"),
-          L("contract.photos"));
+    const QString old = tempFile(u"old.jpg"_s);
+    queue(u"/agency/contract_damage.php"_s, {{u"__files"_s, QJsonObject{{u"photos[]#0"_s, old}}}}, std::nullopt, u"POST"_s,
+          u"contract.photos"_s);
 
     flush();
 
@@ -566,9 +563,9 @@ TEST_F(SyncTest, FilesAreUploadedAsMultipartInTheirOrderAndDeletedAfterward)
 
 TEST_F(SyncTest, FilesStayUntilSentAndGoWithADiscard)
 {
-    const QString photo = tempFile(L("p.jpg"));
+    const QString photo = tempFile(u"p.jpg"_s);
     server.queue(refused(503));
-    const OutboxItem item = queue(L("/agency/car_photos.php?id=3"), {{L("__files"), QJsonObject{{L("photo"), photo}}}});
+    const OutboxItem item = queue(u"/agency/car_photos.php?id=3"_s, {{u"__files"_s, QJsonObject{{u"photo"_s, photo}}}});
     flush();
     EXPECT_TRUE(QFile::exists(photo)) << "kept while the item waits";
     QSignalSpy changed(&sync, &SyncService::changed);
@@ -582,9 +579,9 @@ TEST_F(SyncTest, FilesStayUntilSentAndGoWithADiscard)
 
 TEST_F(SyncTest, AVanishedFileSetsTheUploadAsideAndThePassGoesOn)
 {
-    const QString photo = tempFile(L("gone.jpg"));
-    const OutboxItem upload = queue(L("/agency/car_photos.php?id=3"), {{L("__files"), QJsonObject{{L("photo"), photo}}}});
-    const OutboxItem next = queue(L("/agency/expenses.php"));
+    const QString photo = tempFile(u"gone.jpg"_s);
+    const OutboxItem upload = queue(u"/agency/car_photos.php?id=3"_s, {{u"__files"_s, QJsonObject{{u"photo"_s, photo}}}});
+    const OutboxItem next = queue(u"/agency/expenses.php"_s);
     server.setFallback([](const ReceivedRequest&) { return created(1); });
     QFile::remove(photo);
 
@@ -594,15 +591,15 @@ TEST_F(SyncTest, AVanishedFileSetsTheUploadAsideAndThePassGoesOn)
     EXPECT_EQ(stored(upload.id)->status, OutboxStatus::needsResolution);
     EXPECT_EQ(stored(upload.id)->error, kMissingPhoto);
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(server.requests()[0].path, kPrefix + L("/agency/expenses.php"));
+    EXPECT_EQ(server.requests()[0].path, kPrefix + u"/agency/expenses.php"_s);
     EXPECT_FALSE(stored(next.id));
 }
 
 TEST_F(SyncTest, StartSchedulesAPassAndDisposeStopsNotifying)
 {
     server.setFallback([](const ReceivedRequest&) { return created(1); });
-    store->kvSet(L("session.access"), std::nullopt);
-    queue(L("/agency/expenses.php"));
+    store->kvSet(u"session.access"_s, std::nullopt);
+    queue(u"/agency/expenses.php"_s);
     waitUntil([] { return false; }, 50ms);
     signedIn();
 
@@ -613,16 +610,16 @@ TEST_F(SyncTest, StartSchedulesAPassAndDisposeStopsNotifying)
 
     sync.dispose();
     QSignalSpy changed(&sync, &SyncService::changed);
-    queue(L("/agency/expenses.php"));
+    queue(u"/agency/expenses.php"_s);
     ASSERT_TRUE(waitUntil([&] { return sync.items().isEmpty() && !sync.busy(); }));
     EXPECT_EQ(changed.count(), 0);
 }
 
 TEST_F(SyncTest, TheSnapshotIsTheQueueWheneverTheServiceTellsOfIt)
 {
-    server.on(kPrefix + L("/agency/expenses.php"), created(5));
+    server.on(kPrefix + u"/agency/expenses.php"_s, created(5));
     server.on(kPrefix + kCustomers, refused(422, "validation", "Téléphone invalide"));
-    server.on(kPrefix + L("/agency/payments.php"), refused(503));
+    server.on(kPrefix + u"/agency/payments.php"_s, refused(503));
     // Listeners read the snapshot when told: at every notification, and as
     // each item of a pass leaves, it must be what the table holds.
     int checks = 0;
@@ -633,10 +630,10 @@ TEST_F(SyncTest, TheSnapshotIsTheQueueWheneverTheServiceTellsOfIt)
     QObject::connect(&sync, &SyncService::changed, &sync, [&] { check("changed"); });
     QObject::connect(&sync, &SyncService::sendingChanged, &sync, [&] { check("sendingChanged"); });
 
-    const OutboxItem expense = queue(L("/agency/expenses.php"));
-    const OutboxItem customer = queue(kCustomers, {}, L("r1"), L("POST"), L("customer.create"));
-    const OutboxItem contract = queue(kQuick, {{L("customer_id"), L("local:r1")}});
-    const OutboxItem payment = queue(L("/agency/payments.php"), {{L("contract_id"), 12}});
+    const OutboxItem expense = queue(u"/agency/expenses.php"_s);
+    const OutboxItem customer = queue(kCustomers, {}, u"r1"_s, u"POST"_s, u"customer.create"_s);
+    const OutboxItem contract = queue(kQuick, {{u"customer_id"_s, u"local:r1"_s}});
+    const OutboxItem payment = queue(u"/agency/payments.php"_s, {{u"contract_id"_s, 12}});
     flush(); // sent, set aside, waiting on it, tried again later
 
     ASSERT_EQ(sync.snapshot().size(), 3);
@@ -656,7 +653,7 @@ TEST_F(SyncTest, TheSnapshotIsTheQueueWheneverTheServiceTellsOfIt)
 
 TEST_F(SyncTest, WritesMadeElsewhereShowOnReloadAndASignOutEmptiesTheSnapshot)
 {
-    queue(L("/agency/expenses.php"));
+    queue(u"/agency/expenses.php"_s);
     store->outboxAdd(queuedPayment());
     EXPECT_EQ(sync.snapshot().size(), 1) << "read only when told";
 

@@ -1,4 +1,4 @@
-#include "ui/actions.h"
+#include "ui/screens/contracts/contract_actions.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,7 +11,7 @@
 #include "services.h"
 #include "ui/form_dialog.h"
 #include "ui/queued_write.h"
-#include "ui/screens/contracts_screen.h"
+#include "ui/screens/contracts/contracts_screen.h"
 
 using namespace Qt::StringLiterals;
 

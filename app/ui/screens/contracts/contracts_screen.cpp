@@ -1,4 +1,4 @@
-#include "ui/screens/contracts_screen.h"
+#include "ui/screens/contracts/contracts_screen.h"
 
 #include <QComboBox>
 #include <cmath>
@@ -24,7 +24,7 @@
 #include "i18n.h"
 #include "services.h"
 #include "theme.h"
-#include "ui/actions.h"
+#include "ui/screens/contracts/contract_actions.h"
 #include "ui/form_dialog.h"
 #include "ui/launch.h"
 #include "ui/shell.h"
@@ -32,14 +32,11 @@
 #include "ui/widgets/text.h"
 #include "ui/widgets/tone.h"
 
+using namespace Qt::StringLiterals;
+
 namespace quillmar {
 
 namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 bool isPending(const QJsonObject& row)
 {
@@ -69,7 +66,7 @@ QString shownNumber(const QJsonObject& row)
 
 bool isClosed(const QJsonObject& row)
 {
-    const QString status = row.value(S("status")).toString();
+    const QString status = row.value(u"status"_s).toString();
     return status == QLatin1String("terminee") || status == QLatin1String("annulee");
 }
 
@@ -79,7 +76,7 @@ QString pathId(const QString& path)
     const qsizetype q = path.indexOf(QLatin1Char('?'));
     if (q < 0)
         return {};
-    return QUrlQuery(path.mid(q + 1)).queryItemValue(S("id"), QUrl::FullyDecoded);
+    return QUrlQuery(path.mid(q + 1)).queryItemValue(u"id"_s, QUrl::FullyDecoded);
 }
 
 QHash<QString, QJsonObject> cachedById(SqlStore& store, const QString& path)
@@ -91,7 +88,7 @@ QHash<QString, QJsonObject> cachedById(SqlStore& store, const QString& path)
     const QJsonArray rows = QJsonDocument::fromJson(entry->json.toUtf8()).array();
     for (const QJsonValue& v : rows) {
         const QJsonObject row = v.toObject();
-        byId.insert(recordText(row.value(S("id"))), row);
+        byId.insert(recordText(row.value(u"id"_s)), row);
     }
     return byId;
 }
@@ -137,22 +134,22 @@ int rentalDays(const QDate& start, const QDate& end)
 ContractLookups ContractLookups::fromCache(SqlStore& store)
 {
     ContractLookups lookups;
-    lookups.cars = cachedById(store, S("/agency/cars.php"));
-    lookups.customers = cachedById(store, S("/agency/customers.php"));
+    lookups.cars = cachedById(store, u"/agency/cars.php"_s);
+    lookups.customers = cachedById(store, u"/agency/customers.php"_s);
     return lookups;
 }
 
 QJsonObject pendingContractRow(const OutboxItem& item, const ContractLookups& lookups)
 {
     const QJsonObject& b = item.body;
-    const QJsonObject car = lookups.cars.value(recordText(b.value(S("car_id"))));
-    const QJsonObject customer = lookups.customers.value(recordText(b.value(S("customer_id"))));
-    const QString separator = S(" — ");
+    const QJsonObject car = lookups.cars.value(recordText(b.value(u"car_id"_s)));
+    const QJsonObject customer = lookups.customers.value(recordText(b.value(u"customer_id"_s)));
+    const QString separator = u" — "_s;
 
     const qsizetype lastSep = item.label.lastIndexOf(separator);
     const QString customerName = lastSep >= 0 ? item.label.mid(lastSep + separator.size()) : QString();
     QString carLabel = item.label;
-    const qsizetype word = carLabel.indexOf(S("Contrat "));
+    const qsizetype word = carLabel.indexOf(u"Contrat "_s);
     if (word >= 0)
         carLabel.remove(word, 8);
     const qsizetype firstSep = carLabel.indexOf(separator);
@@ -162,36 +159,36 @@ QJsonObject pendingContractRow(const OutboxItem& item, const ContractLookups& lo
     const QString start = textOf(b, "start_date");
     const QString end = textOf(b, "end_date");
     const int days = rentalDays(QDate::fromString(start.left(10), Qt::ISODate), QDate::fromString(end.left(10), Qt::ISODate));
-    const double price = numberOf(b.value(S("custom_price_per_day")));
-    const double paid = numberOf(b.value(S("payment_amount")));
+    const double price = numberOf(b.value(u"custom_price_per_day"_s));
+    const double paid = numberOf(b.value(u"payment_amount"_s));
     const double total = days * price;
 
     QJsonObject row{
-        {S("contract_number"), S("BROUILLON")},
-        {S("book_contract_number"), QString()},
-        {S("customer_name"), customerName},
-        {S("customer_phone"), firstText({b.value(S("new_phone")), customer.value(S("phone"))})},
-        {S("customer_cin"),
-         firstText({b.value(S("new_cin")), customer.value(S("cin")), customer.value(S("passport_number"))})},
-        {S("car"), carLabel},
-        {S("registration_number"), textOf(car, "registration_number")},
-        {S("start_date"), start},
-        {S("end_date"), end},
-        {S("start_time"), textOf(b, "start_time")},
-        {S("end_time"), textOf(b, "end_time")},
-        {S("effective_end"), end},
-        {S("days"), days},
-        {S("price_per_day"), price},
-        {S("paid"), paid},
-        {S("total"), total},
-        {S("rest"), total > paid ? total - paid : 0.0},
-        {S("deposit"), numberOf(b.value(S("deposit_amount")))},
-        {S("hour"), textOf(b, "start_time").replace(QLatin1Char(':'), QLatin1Char('H'))},
-        {S("status"), S("pending")},
-        {S("_pending"), true},
+        {u"contract_number"_s, u"BROUILLON"_s},
+        {u"book_contract_number"_s, QString()},
+        {u"customer_name"_s, customerName},
+        {u"customer_phone"_s, firstText({b.value(u"new_phone"_s), customer.value(u"phone"_s)})},
+        {u"customer_cin"_s,
+         firstText({b.value(u"new_cin"_s), customer.value(u"cin"_s), customer.value(u"passport_number"_s)})},
+        {u"car"_s, carLabel},
+        {u"registration_number"_s, textOf(car, "registration_number")},
+        {u"start_date"_s, start},
+        {u"end_date"_s, end},
+        {u"start_time"_s, textOf(b, "start_time")},
+        {u"end_time"_s, textOf(b, "end_time")},
+        {u"effective_end"_s, end},
+        {u"days"_s, days},
+        {u"price_per_day"_s, price},
+        {u"paid"_s, paid},
+        {u"total"_s, total},
+        {u"rest"_s, total > paid ? total - paid : 0.0},
+        {u"deposit"_s, numberOf(b.value(u"deposit_amount"_s))},
+        {u"hour"_s, textOf(b, "start_time").replace(QLatin1Char(':'), QLatin1Char('H'))},
+        {u"status"_s, u"pending"_s},
+        {u"_pending"_s, true},
     };
     if (item.localRef)
-        row.insert(S("_ref"), *item.localRef);
+        row.insert(u"_ref"_s, *item.localRef);
     return row;
 }
 
@@ -287,16 +284,16 @@ QList<QJsonObject> applyQueued(const QList<QJsonObject>& rows, const QList<Outbo
             if (item->kind == QLatin1String("payment.create")) {
                 amount = numberOf(item->body.value(QLatin1String("amount")));
                 if (!row.contains(kQueued))
-                    row.insert(kQueued, S("Paiement en attente"));
+                    row.insert(kQueued, u"Paiement en attente"_s);
             } else if (item->kind == QLatin1String("contract.return")) {
                 amount = numberOf(item->body.value(QLatin1String("payment_now")));
                 row.insert(QLatin1String("_returning"), true);
-                row.insert(kQueued, S("Retour en attente"));
+                row.insert(kQueued, u"Retour en attente"_s);
             } else {
                 amount = numberOf(item->body.value(QLatin1String("payment_amount")));
                 row.insert(QLatin1String("_extending"), true);
                 if (!row.contains(kQueued))
-                    row.insert(kQueued, S("Prolongation en attente"));
+                    row.insert(kQueued, u"Prolongation en attente"_s);
             }
             const double rest = numberOf(row.value(kRest));
             row.insert(kPaid, numberOf(row.value(kPaid)) + amount);
@@ -332,7 +329,7 @@ ContractTotals ContractTotals::of(const QList<QJsonObject>& rows)
 
 QString csvField(const QString& text)
 {
-    static const QRegularExpression plainNumber(S("^[+-][0-9][0-9 \\x{00A0}\\x{202F}]*([.,][0-9]+)?$"));
+    static const QRegularExpression plainNumber(u"^[+-][0-9][0-9 \\x{00A0}\\x{202F}]*([.,][0-9]+)?$"_s);
     QString value = text;
     if (!value.isEmpty()) {
         const QChar first = value.front();
@@ -342,7 +339,7 @@ QString csvField(const QString& text)
         if (formula)
             value.prepend(QLatin1Char('\''));
     }
-    value.replace(QLatin1Char('"'), S("\"\""));
+    value.replace(QLatin1Char('"'), u"\"\""_s);
     return QLatin1Char('"') + value + QLatin1Char('"');
 }
 
@@ -351,8 +348,8 @@ QByteArray contractsCsv(const QList<QJsonObject>& rows)
     QString out;
     out.reserve(64 + rows.size() * 200);
     out += QChar(0xFEFF);
-    out += S("N° contrat;Marque;Immatriculation;Locataire;Observation;Téléphone;Durée;Départ;Retour;Prix/jour;Avance;"
-             "Reste;Total;Heure;Statut\n");
+    out += u"N° contrat;Marque;Immatriculation;Locataire;Observation;Téléphone;Durée;Départ;Retour;Prix/jour;Avance;"
+             "Reste;Total;Heure;Statut\n"_s;
     auto date = [](const QString& text) { return text.isEmpty() ? QString() : frDate(text); };
     for (const QJsonObject& row : rows) {
         if (isPending(row))
@@ -390,7 +387,7 @@ QString contractsExportName(const QDateTime& local)
 {
     QString stamp = local.toString(Qt::ISODate).left(19);
     stamp.replace(QLatin1Char(':'), QLatin1Char('-')).replace(QLatin1Char('T'), QLatin1Char('-'));
-    return S("contrats-quillmar-") + stamp + S(".csv");
+    return u"contrats-quillmar-"_s + stamp + u".csv"_s;
 }
 
 // ---------------------------------------------------------------- screen
@@ -415,7 +412,7 @@ QList<int> ContractsScreen::yearChoices(int currentYear)
 
 ContractsScreen::ContractsScreen(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(S("contractsScreen"));
+    setObjectName(u"contractsScreen"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_list = new DataListScreen(config(), &m_services, this);
@@ -425,12 +422,12 @@ ContractsScreen::ContractsScreen(Services& services, QWidget* parent) : QWidget(
 DataListConfig ContractsScreen::config()
 {
     DataListConfig c;
-    c.id = S("contracts");
-    c.path = S("/agency/contracts.php");
-    c.query = QMap<QString, QString>{{S("sort"), S("start")}};
-    c.emptyText = S("Aucun contrat");
-    c.emptyIcon = S("file-text");
-    c.countNoun = S("contrats");
+    c.id = u"contracts"_s;
+    c.path = u"/agency/contracts.php"_s;
+    c.query = QMap<QString, QString>{{u"sort"_s, u"start"_s}};
+    c.emptyText = u"Aucun contrat"_s;
+    c.emptyIcon = u"file-text"_s;
+    c.countNoun = u"contrats"_s;
     c.minWidth = 1620;
     c.searchText = [](const QJsonObject& row) {
         QString text;
@@ -453,13 +450,13 @@ DataListConfig ContractsScreen::config()
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        auto* exportButton = new Button(S("Exporter"), S("table"), box);
-        exportButton->setObjectName(S("exportButton"));
+        auto* exportButton = new Button(u"Exporter"_s, u"table"_s, box);
+        exportButton->setObjectName(u"exportButton"_s);
         exportButton->setSecondary(true);
         connect(exportButton, &QPushButton::clicked, this, &ContractsScreen::exportCsv);
         row->addWidget(exportButton);
-        auto* create = new Button(S("Nouveau contrat"), S("plus"), box);
-        create->setObjectName(S("newContractButton"));
+        auto* create = new Button(u"Nouveau contrat"_s, u"plus"_s, box);
+        create->setObjectName(u"newContractButton"_s);
         connect(create, &QPushButton::clicked, this, [this] {
             if (newContractDialog())
                 newContractDialog()(this);
@@ -491,30 +488,30 @@ DataListConfig ContractsScreen::config()
         return textOf(row, "book_contract_number").isEmpty() ? QString() : textOf(row, "contract_number");
     };
     c.columns = {
-        {S("Actions"), 4, [this](const QJsonObject& row) { return buttonsCell(rowButtons(row)); }},
-        strongCol(S("N° contrat"), 4, shownNumber, numberUnderBook),
-        strongCol(S("Locataire"), 4, "customer_name", "customer_phone"),
-        strongCol(S("Voiture"), 3, "car", "registration_number", demiBold),
-        dateCol(S("Départ"), 3, "start_date"),
-        dateCol(S("Retour"), 3, shownEnd, redWhenOverdue),
-        moneyCol(S("Total"), 3, totalValue, Emphasis::strong),
-        moneyCol(S("Reste"), 3, "rest", Emphasis::strong, redWhileOwed),
-        {S("Statut"), 3,
+        {u"Actions"_s, 4, [this](const QJsonObject& row) { return buttonsCell(rowButtons(row)); }},
+        strongCol(u"N° contrat"_s, 4, shownNumber, numberUnderBook),
+        strongCol(u"Locataire"_s, 4, "customer_name", "customer_phone"),
+        strongCol(u"Voiture"_s, 3, "car", "registration_number", demiBold),
+        dateCol(u"Départ"_s, 3, "start_date"),
+        dateCol(u"Retour"_s, 3, shownEnd, redWhenOverdue),
+        moneyCol(u"Total"_s, 3, totalValue, Emphasis::strong),
+        moneyCol(u"Reste"_s, 3, "rest", Emphasis::strong, redWhileOwed),
+        {u"Statut"_s, 3,
          [](const QJsonObject& row) {
              if (isPending(row))
-                 return pillCell(S("En attente"), Tone::warning);
-             const QString queued = row.value(S("_queued")).toString();
+                 return pillCell(u"En attente"_s, Tone::warning);
+             const QString queued = row.value(u"_queued"_s).toString();
              if (!queued.isEmpty())
-                 return pillCell(queued, Tone::warning, S("clock"));
-             if (row.value(S("overdue")).toBool())
-                 return pillCell(S("En retard"), Tone::danger);
-             return statusPill(row.value(S("status")).toString());
+                 return pillCell(queued, Tone::warning, u"clock"_s);
+             if (row.value(u"overdue"_s).toBool())
+                 return pillCell(u"En retard"_s, Tone::danger);
+             return statusPill(row.value(u"status"_s).toString());
          }},
-        textCol(S("Observation"), 3, "agent_name"),
-        textCol(S("Durée"), 2, "days"),
-        moneyCol(S("Prix/jour"), 3, "price_per_day"),
-        moneyCol(S("Avance"), 3, "paid"),
-        textCol(S("Heure"), 2, "hour"),
+        textCol(u"Observation"_s, 3, "agent_name"),
+        textCol(u"Durée"_s, 2, "days"),
+        moneyCol(u"Prix/jour"_s, 3, "price_per_day"),
+        moneyCol(u"Avance"_s, 3, "paid"),
+        textCol(u"Heure"_s, 2, "hour"),
     };
     return c;
 }
@@ -526,31 +523,31 @@ QWidget* ContractsScreen::filters(QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
 
-    auto* yearLabel = new Text(S("Année"), box);
+    auto* yearLabel = new Text(u"Année"_s, box);
     yearLabel->setPixelSize(13, QFont::DemiBold);
     row->addWidget(yearLabel);
     m_year = new QComboBox(box);
-    m_year->setObjectName(S("yearFilter"));
+    m_year->setObjectName(u"yearFilter"_s);
     m_year->setFixedWidth(128);
-    m_year->setAccessibleName(quillmar::tr(S("Année")));
-    m_year->addItem(quillmar::tr(S("Toutes")), -1);
+    m_year->setAccessibleName(quillmar::tr(u"Année"_s));
+    m_year->addItem(quillmar::tr(u"Toutes"_s), -1);
     for (int y : yearChoices(QDate::currentDate().year()))
         m_year->addItem(QString::number(y), y);
     row->addWidget(m_year);
 
-    auto* monthLabel = new Text(S("Mois"), box);
+    auto* monthLabel = new Text(u"Mois"_s, box);
     monthLabel->setPixelSize(13, QFont::DemiBold);
     row->addSpacing(6);
     row->addWidget(monthLabel);
     m_month = new QComboBox(box);
-    m_month->setObjectName(S("monthFilter"));
+    m_month->setObjectName(u"monthFilter"_s);
     m_month->setFixedWidth(156);
-    m_month->setAccessibleName(quillmar::tr(S("Mois")));
-    m_month->addItem(quillmar::tr(S("Tous")), -1);
+    m_month->setAccessibleName(quillmar::tr(u"Mois"_s));
+    m_month->addItem(quillmar::tr(u"Tous"_s), -1);
     const char* months[] = {"Janvier", "Février", "Mars", "Avril", "Mai", "Juin", "Juillet",
                             "Août", "Septembre", "Octobre", "Novembre", "Décembre"};
     for (int m = 0; m < 12; ++m)
-        m_month->addItem(quillmar::tr(S(months[m])), m + 1);
+        m_month->addItem(quillmar::tr(QString::fromUtf8(months[m])), m + 1);
     row->addWidget(m_month);
 
     auto chosen = [](QComboBox* combo) -> std::optional<int> {
@@ -581,7 +578,7 @@ void ContractsScreen::setPeriod(std::optional<int> year, std::optional<int> mont
 QWidget* ContractsScreen::summaryBar(QWidget* parent)
 {
     auto* card = new Card(parent);
-    card->setObjectName(S("contractsSummary"));
+    card->setObjectName(u"contractsSummary"_s);
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(20, 12, 20, 12);
     line->setSpacing(24);
@@ -601,11 +598,11 @@ QWidget* ContractsScreen::summaryBar(QWidget* parent)
         line->addWidget(cell, 1);
         return amount;
     };
-    m_summaryTotal = figure("summaryTotal", S("Total de la période"));
+    m_summaryTotal = figure("summaryTotal", u"Total de la période"_s);
     m_summaryTotal->setColor(AppTheme::text);
-    m_summaryPaid = figure("summaryPaid", S("Encaissé (avances)"));
+    m_summaryPaid = figure("summaryPaid", u"Encaissé (avances)"_s);
     m_summaryPaid->setColor(toneColors(Tone::success).foreground);
-    m_summaryRest = figure("summaryRest", S("Reste à encaisser"));
+    m_summaryRest = figure("summaryRest", u"Reste à encaisser"_s);
     return card;
 }
 
@@ -621,27 +618,27 @@ void ContractsScreen::showTotals(const QList<QJsonObject>& rows)
 QList<ContractButton> ContractsScreen::rowButtons(const QJsonObject& row)
 {
     QList<ContractButton> buttons;
-    if (isPending(row) || !row.contains(S("id"))) {
-        buttons.append({S("file-text"), S("PDF provisoire (en attente de synchronisation)"), kAmberIcon,
+    if (isPending(row) || !row.contains(u"id"_s)) {
+        buttons.append({u"file-text"_s, u"PDF provisoire (en attente de synchronisation)"_s, kAmberIcon,
                         [this, row] { openProvisional(row); }});
-        buttons.append({S("clock"), S("Les actions seront disponibles après la synchronisation"), kMuted, {}});
+        buttons.append({u"clock"_s, u"Les actions seront disponibles après la synchronisation"_s, kMuted, {}});
         return buttons;
     }
-    buttons.append({S("file-text"), S("Ouvrir le contrat en PDF"), AppTheme::primary, [this, row] { openPdf(row); }});
+    buttons.append({u"file-text"_s, u"Ouvrir le contrat en PDF"_s, AppTheme::primary, [this, row] { openPdf(row); }});
     if (photosDialog())
-        buttons.append({S("camera"), S("Photos du véhicule (avant / après)"), kPhotoIcon, [this, row] {
+        buttons.append({u"camera"_s, u"Photos du véhicule (avant / après)"_s, kPhotoIcon, [this, row] {
                             if (photosDialog())
-                                photosDialog()(this, row, S("depart"));
+                                photosDialog()(this, row, u"depart"_s);
                         }});
-    buttons.append({S("ellipsis-vertical"), S("Actions"), AppTheme::text, {}, [this, row] { return menuActions(row); }});
+    buttons.append({u"ellipsis-vertical"_s, u"Actions"_s, AppTheme::text, {}, [this, row] { return menuActions(row); }});
     return buttons;
 }
 
 QList<MenuAction> ContractsScreen::menuActions(const QJsonObject& row)
 {
     const bool open = !isClosed(row);
-    const bool returning = row.value(S("_returning")).toBool();
-    const bool extending = row.value(S("_extending")).toBool();
+    const bool returning = row.value(u"_returning"_s).toBool();
+    const bool extending = row.value(u"_extending"_s).toBool();
     QPointer<ContractsScreen> self(this);
     auto run = [self, row](QCoro::Task<bool> (*action)(QWidget*, QJsonObject)) {
         return [self, row, action] {
@@ -651,14 +648,14 @@ QList<MenuAction> ContractsScreen::menuActions(const QJsonObject& row)
     };
     QList<MenuAction> actions;
     if (open && !returning)
-        actions.append({S("Retour du véhicule"), S("car"), [this, row] { runReturn(row); }});
+        actions.append({u"Retour du véhicule"_s, u"car"_s, [this, row] { runReturn(row); }});
     if (open && !returning && !extending)
-        actions.append({S("Prolonger"), S("calendar-plus"), run(&contractExtend)});
-    actions.append({S("Enregistrer un paiement"), S("banknote"), run(&contractPayment)});
-    actions.append({S("Restituer la caution"), S("hand-coins"), run(&depositRefund)});
-    actions.append({S("Notes du contrat"), S("sticky-note"), run(&contractNotes)});
+        actions.append({u"Prolonger"_s, u"calendar-plus"_s, run(&contractExtend)});
+    actions.append({u"Enregistrer un paiement"_s, u"banknote"_s, run(&contractPayment)});
+    actions.append({u"Restituer la caution"_s, u"hand-coins"_s, run(&depositRefund)});
+    actions.append({u"Notes du contrat"_s, u"sticky-note"_s, run(&contractNotes)});
     if (open && !returning)
-        actions.append({S("Changer de voiture"), S("repeat"), run(&swapContractCar)});
+        actions.append({u"Changer de voiture"_s, u"repeat"_s, run(&swapContractCar)});
     return actions;
 }
 
@@ -669,11 +666,11 @@ void ContractsScreen::runReturn(const QJsonObject& row)
         const bool queued = co_await std::move(task);
         if (!queued || !self || !photosDialog())
             co_return;
-        auto ask = confirm(self, S("Photos au retour"), S("Ajouter les photos du véhicule au retour ?"),
-                           S("Ajouter les photos"));
+        auto ask = confirm(self, u"Photos au retour"_s, u"Ajouter les photos du véhicule au retour ?"_s,
+                           u"Ajouter les photos"_s);
         const bool yes = co_await std::move(ask);
         if (yes && self && photosDialog())
-            photosDialog()(self, r, S("retour"));
+            photosDialog()(self, r, u"retour"_s);
     }(QPointer<ContractsScreen>(this), row));
 }
 
@@ -692,7 +689,7 @@ QCoro::Task<> openWhenReady(QPointer<ContractsScreen> self, PdfService& pdfs, QC
 
 void ContractsScreen::openPdf(const QJsonObject& row)
 {
-    snack(this, S("Préparation du PDF…"));
+    snack(this, u"Préparation du PDF…"_s);
     auto file = m_services.pdfService().contract(textOf(row, "id"));
     launch(this, openWhenReady(QPointer<ContractsScreen>(this), m_services.pdfService(), std::move(file)));
 }
@@ -717,7 +714,7 @@ void ContractsScreen::exportCsv()
 {
     const QList<QJsonObject> rows = shownContracts();
     if (rows.isEmpty()) {
-        snack(this, S("Aucun contrat à exporter."), false);
+        snack(this, u"Aucun contrat à exporter."_s, false);
         return;
     }
     try {
@@ -725,7 +722,7 @@ void ContractsScreen::exportCsv()
             ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
             : m_exportFolder;
         if (folder.isEmpty() || !QDir().mkpath(folder))
-            throw Failure(S("Dossier Documents introuvable."));
+            throw Failure(u"Dossier Documents introuvable."_s);
         const QString path =
             QDir::toNativeSeparators(QDir(folder).absoluteFilePath(contractsExportName(QDateTime::currentDateTime())));
         QSaveFile file(path);
@@ -733,10 +730,10 @@ void ContractsScreen::exportCsv()
         if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
             throw Failure(file.errorString());
         if (!Platform::current().openWithSystem(path))
-            throw Failure(S("Le fichier n'a pas pu être ouvert."));
-        snack(this, trf(S("Export enregistré : {0}"), {bidi(path)}));
+            throw Failure(u"Le fichier n'a pas pu être ouvert."_s);
+        snack(this, trf(u"Export enregistré : {0}"_s, {bidi(path)}));
     } catch (const Failure& failure) {
-        snack(this, trf(S("Export impossible : {0}"), {quillmar::tr(failure.message())}), false);
+        snack(this, trf(u"Export impossible : {0}"_s, {quillmar::tr(failure.message())}), false);
     }
 }
 

@@ -26,22 +26,22 @@ QUILLMAR_EXPORT QList<QJsonObject> queuedMovements(const QList<OutboxItem>& item
 
 /// Entrées, sorties and solde of the cash register: the server's summary plus
 /// the queued movements.
-struct QUILLMAR_EXPORT CaisseTotals {
+struct QUILLMAR_EXPORT CashTotals {
     double in = 0;
     double out = 0;
     double balance() const { return in - out; }
-    static CaisseTotals of(const QJsonObject& summary, const QList<QJsonObject>& queued);
+    static CashTotals of(const QJsonObject& summary, const QList<QJsonObject>& queued);
 };
 
 /// Asks for a manual cash movement and queues it ("caisse.create").
-QUILLMAR_EXPORT QCoro::Task<bool> newCaisseMovement(QWidget* context);
+QUILLMAR_EXPORT QCoro::Task<bool> newCashMovement(QWidget* context);
 
 /// The cash register: the server's movements with the queued ones above them
 /// and already counted in the three totals.
-class QUILLMAR_EXPORT CaisseScreen : public QWidget {
+class QUILLMAR_EXPORT CashRegisterScreen : public QWidget {
     Q_OBJECT
 public:
-    CaisseScreen(Services& services, QWidget* parent = nullptr);
+    CashRegisterScreen(Services& services, QWidget* parent = nullptr);
     DataListScreen* list() const { return m_list; }
 
 private:
@@ -52,11 +52,11 @@ private:
 /// first summary and given the later ones): three figures and, when
 /// operations are queued, the pill that says they are already counted.
 /// Follows the outbox by itself.
-class QUILLMAR_EXPORT CaisseTotalsBlock : public QWidget {
+class QUILLMAR_EXPORT CashTotalsBlock : public QWidget {
     Q_OBJECT
 public:
     /// The totals of `summary` with the queued movements of `services` (none: the summary alone).
-    CaisseTotalsBlock(QJsonObject summary, Services* services, QWidget* parent = nullptr);
+    CashTotalsBlock(QJsonObject summary, Services* services, QWidget* parent = nullptr);
     /// Shows the totals of a new summary of the server.
     void setSummary(QJsonObject summary);
     /// Shows the totals with the queue as it stands.

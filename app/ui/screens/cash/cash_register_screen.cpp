@@ -1,4 +1,4 @@
-#include "ui/screens/caisse_screen.h"
+#include "ui/screens/cash/cash_register_screen.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -10,7 +10,7 @@
 #include "i18n.h"
 #include "services.h"
 #include "theme.h"
-#include "ui/actions.h"
+#include "ui/screens/contracts/contract_actions.h"
 #include "ui/form_dialog.h"
 #include "ui/launch.h"
 #include "ui/queued_write.h"
@@ -27,11 +27,6 @@ namespace quillmar {
 
 namespace {
 
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 const QColor kIn(0x04, 0x78, 0x57);
 const QColor kOut(0xB4, 0x23, 0x23);
 
@@ -39,15 +34,15 @@ const QColor kOut(0xB4, 0x23, 0x23);
 QString categoryLabel(const QString& code)
 {
     if (code == QLatin1String("paiement_client"))
-        return S("Paiement client");
+        return u"Paiement client"_s;
     if (code == QLatin1String("depense"))
-        return S("Dépense");
+        return u"Dépense"_s;
     if (code == QLatin1String("salaire"))
-        return S("Salaire");
+        return u"Salaire"_s;
     if (code == QLatin1String("autre"))
-        return S("Autre");
+        return u"Autre"_s;
     if (code == QLatin1String("restitution_caution"))
-        return S("Restitution de caution");
+        return u"Restitution de caution"_s;
     return {};
 }
 
@@ -60,12 +55,12 @@ std::optional<QJsonObject> movement(const QString& type, const QString& categori
         return std::nullopt;
     const QString dateText = recordText(date);
     return QJsonObject{
-        {S("type"), type},
-        {S("categorie"), categorie},
-        {S("montant"), montant},
-        {S("mode_paiement"), mode},
-        {S("date_mouvement"), dateText.size() < 10 ? today() : dateText.left(10)},
-        {S("description"), description},
+        {u"type"_s, type},
+        {u"categorie"_s, categorie},
+        {u"montant"_s, montant},
+        {u"mode_paiement"_s, mode},
+        {u"date_mouvement"_s, dateText.size() < 10 ? today() : dateText.left(10)},
+        {u"description"_s, description},
     };
 }
 
@@ -82,46 +77,46 @@ QList<QJsonObject> queuedMovements(const QList<OutboxItem>& items)
         const QString& label = item.label;
         std::optional<QJsonObject> m;
         if (k == QLatin1String("caisse.create"))
-            m = movement(textOf(b, "type") == QLatin1String("sortie") ? S("sortie") : S("entree"), textOf(b, "categorie"),
-                         b.value(S("montant")), textOf(b, "mode_paiement"), b.value(S("date_mouvement")),
+            m = movement(textOf(b, "type") == QLatin1String("sortie") ? u"sortie"_s : u"entree"_s, textOf(b, "categorie"),
+                         b.value(u"montant"_s), textOf(b, "mode_paiement"), b.value(u"date_mouvement"_s),
                          textOf(b, "description"));
         else if (k == QLatin1String("payment.create"))
-            m = movement(S("entree"), S("paiement_client"), b.value(S("amount")), textOf(b, "method"), b.value(S("date")),
+            m = movement(u"entree"_s, u"paiement_client"_s, b.value(u"amount"_s), textOf(b, "method"), b.value(u"date"_s),
                          label);
         else if (k == QLatin1String("contract.return"))
-            m = movement(S("entree"), S("paiement_client"), b.value(S("payment_now")), textOf(b, "payment_method"),
-                         b.value(S("return_date")), label);
+            m = movement(u"entree"_s, u"paiement_client"_s, b.value(u"payment_now"_s), textOf(b, "payment_method"),
+                         b.value(u"return_date"_s), label);
         else if (k == QLatin1String("contract.extend"))
-            m = movement(S("entree"), S("paiement_client"), b.value(S("payment_amount")), textOf(b, "payment_method"),
+            m = movement(u"entree"_s, u"paiement_client"_s, b.value(u"payment_amount"_s), textOf(b, "payment_method"),
                          QJsonValue(), label);
         else if (k == QLatin1String("expense.create")) {
             const QString description = textOf(b, "description");
-            m = movement(S("sortie"), S("depense"), b.value(S("amount")), S("especes"), b.value(S("expense_date")),
+            m = movement(u"sortie"_s, u"depense"_s, b.value(u"amount"_s), u"especes"_s, b.value(u"expense_date"_s),
                          description.isEmpty() ? label : description);
         } else if (k == QLatin1String("salary.pay"))
-            m = movement(S("sortie"), S("salaire"), b.value(S("montant")), textOf(b, "mode_paiement"),
-                         b.value(S("date_mouvement")), label);
+            m = movement(u"sortie"_s, u"salaire"_s, b.value(u"montant"_s), textOf(b, "mode_paiement"),
+                         b.value(u"date_mouvement"_s), label);
         else if (k == QLatin1String("deposit.refund"))
-            m = movement(S("sortie"), S("restitution_caution"), b.value(S("amount")), textOf(b, "refund_method"),
+            m = movement(u"sortie"_s, u"restitution_caution"_s, b.value(u"amount"_s), textOf(b, "refund_method"),
                          QJsonValue(), label);
         else if (k == QLatin1String("facture_in.create"))
-            m = movement(S("sortie"), S("depense"), b.value(S("montant")), S("especes"), b.value(S("date_facture")), label);
+            m = movement(u"sortie"_s, u"depense"_s, b.value(u"montant"_s), u"especes"_s, b.value(u"date_facture"_s), label);
         if (m)
             out.append(*m);
     }
     return out;
 }
 
-CaisseTotals CaisseTotals::of(const QJsonObject& summary, const QList<QJsonObject>& queued)
+CashTotals CashTotals::of(const QJsonObject& summary, const QList<QJsonObject>& queued)
 {
-    CaisseTotals t;
-    t.in = numberOf(summary.value(S("total_entree")));
-    t.out = numberOf(summary.value(S("total_sortie")));
+    CashTotals t;
+    t.in = numberOf(summary.value(u"total_entree"_s));
+    t.out = numberOf(summary.value(u"total_sortie"_s));
     for (const QJsonObject& m : queued) {
-        if (m.value(S("type")).toString() == QLatin1String("entree"))
-            t.in += numberOf(m.value(S("montant")));
+        if (m.value(u"type"_s).toString() == QLatin1String("entree"))
+            t.in += numberOf(m.value(u"montant"_s));
         else
-            t.out += numberOf(m.value(S("montant")));
+            t.out += numberOf(m.value(u"montant"_s));
     }
     return t;
 }
@@ -157,76 +152,76 @@ const WriteOp& cashMovementOp()
     return op;
 }
 
-QCoro::Task<bool> newCaisseMovement(QWidget* context)
+QCoro::Task<bool> newCashMovement(QWidget* context)
 {
     return runWrite(context, cashMovementOp());
 }
 
 // ---------------------------------------------------------------- totals
 
-CaisseTotalsBlock::CaisseTotalsBlock(QJsonObject summary, Services* services, QWidget* parent)
+CashTotalsBlock::CashTotalsBlock(QJsonObject summary, Services* services, QWidget* parent)
     : QWidget(parent), m_summary(std::move(summary)), m_services(services)
 {
-    setObjectName(S("caisseTotals"));
+    setObjectName(u"caisseTotals"_s);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     auto* figures = new QHBoxLayout;
     figures->setSpacing(16);
-    m_in = new Kpi(S("Entrées"), QString(), S("arrow-down-left"), kIn, QString(), this);
-    m_in->setObjectName(S("kpiIn"));
-    m_out = new Kpi(S("Sorties"), QString(), S("arrow-up-right"), kOut, QString(), this);
-    m_out->setObjectName(S("kpiOut"));
-    m_balance = new Kpi(S("Solde"), QString(), S("wallet"), AppTheme::primary, QString(), this);
-    m_balance->setObjectName(S("kpiBalance"));
+    m_in = new Kpi(u"Entrées"_s, QString(), u"arrow-down-left"_s, kIn, QString(), this);
+    m_in->setObjectName(u"kpiIn"_s);
+    m_out = new Kpi(u"Sorties"_s, QString(), u"arrow-up-right"_s, kOut, QString(), this);
+    m_out->setObjectName(u"kpiOut"_s);
+    m_balance = new Kpi(u"Solde"_s, QString(), u"wallet"_s, AppTheme::primary, QString(), this);
+    m_balance->setObjectName(u"kpiBalance"_s);
     figures->addWidget(m_in, 1);
     figures->addWidget(m_out, 1);
     figures->addWidget(m_balance, 1);
     column->addLayout(figures);
     auto* pillRow = new QHBoxLayout;
-    m_pill = new Pill(QString(), Tone::warning, S("clock"), false, this);
-    m_pill->setObjectName(S("queuedPill"));
+    m_pill = new Pill(QString(), Tone::warning, u"clock"_s, false, this);
+    m_pill->setObjectName(u"queuedPill"_s);
     pillRow->addWidget(m_pill);
     pillRow->addStretch(1);
     column->addLayout(pillRow);
     if (m_services)
-        connect(&m_services->syncService(), &SyncService::changed, this, &CaisseTotalsBlock::refresh);
+        connect(&m_services->syncService(), &SyncService::changed, this, &CashTotalsBlock::refresh);
     refresh();
 }
 
-void CaisseTotalsBlock::setSummary(QJsonObject summary)
+void CashTotalsBlock::setSummary(QJsonObject summary)
 {
     m_summary = std::move(summary);
     refresh();
 }
 
-void CaisseTotalsBlock::refresh()
+void CashTotalsBlock::refresh()
 {
     const QList<QJsonObject> queued =
         queuedMovements(m_services ? m_services->syncService().snapshot() : QList<OutboxItem>());
-    const CaisseTotals totals = CaisseTotals::of(m_summary, queued);
+    const CashTotals totals = CashTotals::of(m_summary, queued);
     m_in->setValue(dh(totals.in));
     m_out->setValue(dh(totals.out));
     m_balance->setValue(dh(totals.balance()));
     if (queued.isEmpty()) {
         m_pill->hide();
     } else {
-        m_pill->setFr(trf(S("{0} opération(s) en attente d'envoi, déjà comptées"), {queued.size()}));
+        m_pill->setFr(trf(u"{0} opération(s) en attente d'envoi, déjà comptées"_s, {queued.size()}));
         m_pill->show();
     }
 }
 
 // ---------------------------------------------------------------- screen
 
-CaisseScreen::CaisseScreen(Services& services, QWidget* parent) : QWidget(parent)
+CashRegisterScreen::CashRegisterScreen(Services& services, QWidget* parent) : QWidget(parent)
 {
-    setObjectName(S("caisseScreen"));
+    setObjectName(u"caisseScreen"_s);
     DataListConfig c;
-    c.id = S("caisse");
-    c.path = S("/agency/caisse.php");
-    c.emptyText = S("Aucun mouvement de caisse");
-    c.emptyIcon = S("wallet");
-    c.countNoun = S("mouvements");
+    c.id = u"caisse"_s;
+    c.path = u"/agency/caisse.php"_s;
+    c.emptyText = u"Aucun mouvement de caisse"_s;
+    c.emptyIcon = u"wallet"_s;
+    c.countNoun = u"mouvements"_s;
     c.searchText = [](const QJsonObject& row) {
         return QStringList{textOf(row, "description"), textOf(row, "categorie"), textOf(row, "mode_paiement"),
                            textOf(row, "date_mouvement")}
@@ -234,17 +229,17 @@ CaisseScreen::CaisseScreen(Services& services, QWidget* parent) : QWidget(parent
     };
     c.pendingRows = [](const QList<OutboxItem>& items) { return queuedMovements(items); };
     c.actions = [this](QWidget* parent) {
-        auto* add = new Button(S("Nouveau mouvement"), S("plus"), parent);
-        add->setObjectName(S("newMovementButton"));
-        connect(add, &QPushButton::clicked, this, [this] { launch(this, newCaisseMovement(this)); });
+        auto* add = new Button(u"Nouveau mouvement"_s, u"plus"_s, parent);
+        add->setObjectName(u"newMovementButton"_s);
+        connect(add, &QPushButton::clicked, this, [this] { launch(this, newCashMovement(this)); });
         return add;
     };
     // The totals come with the server's summary: none until a result has one.
     c.header = [&services](QWidget* parent, const std::optional<QJsonObject>& summary) -> QWidget* {
-        return summary ? new CaisseTotalsBlock(*summary, &services, parent) : nullptr;
+        return summary ? new CashTotalsBlock(*summary, &services, parent) : nullptr;
     };
     c.updateHeader = [](QWidget* header, const std::optional<QJsonObject>& summary) {
-        auto* block = qobject_cast<CaisseTotalsBlock*>(header);
+        auto* block = qobject_cast<CashTotalsBlock*>(header);
         if (summary)
             block->setSummary(*summary);
         block->setVisible(summary.has_value());
@@ -256,22 +251,22 @@ CaisseScreen::CaisseScreen(Services& services, QWidget* parent) : QWidget(parent
         return label.isEmpty() ? code : label;
     };
     c.columns = {
-        dateCol(S("Date"), 2, "date_mouvement"),
-        strongCol(S("Description"), 5,
+        dateCol(u"Date"_s, 2, "date_mouvement"),
+        strongCol(u"Description"_s, 5,
                   [](const QJsonObject& row) {
                       const QString description = textOf(row, "description");
                       return description.isEmpty() ? categoryLabel(textOf(row, "categorie")) : description;
                   },
                   category),
-        textCol(S("Mode"), 2,
+        textCol(u"Mode"_s, 2,
                 [](const QJsonObject& row) {
                     const QString mode = enumLabel(textOf(row, "mode_paiement"));
-                    return mode.isEmpty() ? S("—") : mode;
+                    return mode.isEmpty() ? u"—"_s : mode;
                 }),
-        {S("Montant"), 2,
+        {u"Montant"_s, 2,
          [](const QJsonObject& row) {
-             const bool in = row.value(S("type")).toString() == QLatin1String("entree");
-             Cell cell = strong((in ? S("+") : S("−")) + QLatin1Char(' ') + dh(numberOf(row.value(S("montant")))));
+             const bool in = row.value(u"type"_s).toString() == QLatin1String("entree");
+             Cell cell = strong((in ? u"+"_s : u"−"_s) + QLatin1Char(' ') + dh(numberOf(row.value(u"montant"_s))));
              cell.main.color = in ? kIn : kOut;
              return ListCell(cell);
          }},
