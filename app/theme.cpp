@@ -4,6 +4,8 @@
 #include <QDirIterator>
 #include <QFont>
 #include <QFontDatabase>
+#include <QList>
+#include <QPair>
 #include <QPalette>
 #include <QStyle>
 
@@ -30,6 +32,49 @@ QString AppTheme::bodyFamily()
 QString AppTheme::headingFamily()
 {
     return isAr() ? QStringLiteral("Cairo") : QStringLiteral("Plus Jakarta Sans");
+}
+
+QString AppTheme::sheet(QString css)
+{
+    // Longest names first, so that "@textX" is never read as "@text" + "X".
+    static const QList<QPair<QString, QColor>> table = {
+        {QStringLiteral("@menuButtonFill"), AppTheme::menuButtonFill},
+        {QStringLiteral("@gradientMiddle"), AppTheme::gradientMiddle},
+        {QStringLiteral("@errorBoxBorder"), AppTheme::errorBoxBorder},
+        {QStringLiteral("@secondaryText"), AppTheme::secondaryText},
+        {QStringLiteral("@scrollHandle"), AppTheme::scrollHandle},
+        {QStringLiteral("@sidebarHover"), AppTheme::sidebarHover},
+        {QStringLiteral("@errorBoxFill"), AppTheme::errorBoxFill},
+        {QStringLiteral("@successFill"), AppTheme::successFill},
+        {QStringLiteral("@warningFill"), AppTheme::warningFill},
+        {QStringLiteral("@dangerHover"), AppTheme::dangerHover},
+        {QStringLiteral("@neutralFill"), AppTheme::neutralFill},
+        {QStringLiteral("@sidebarText"), AppTheme::sidebarText},
+        {QStringLiteral("@gradientEnd"), AppTheme::gradientEnd},
+        {QStringLiteral("@background"), AppTheme::background},
+        {QStringLiteral("@dangerFill"), AppTheme::dangerFill},
+        {QStringLiteral("@headerFill"), AppTheme::headerFill},
+        {QStringLiteral("@mutedText"), AppTheme::mutedText},
+        {QStringLiteral("@faintText"), AppTheme::faintText},
+        {QStringLiteral("@focusRing"), AppTheme::focusRing},
+        {QStringLiteral("@amberIcon"), AppTheme::amberIcon},
+        {QStringLiteral("@photoIcon"), AppTheme::photoIcon},
+        {QStringLiteral("@infoFill"), AppTheme::infoFill},
+        {QStringLiteral("@idleIcon"), AppTheme::idleIcon},
+        {QStringLiteral("@primary"), AppTheme::primary},
+        {QStringLiteral("@outline"), AppTheme::outline},
+        {QStringLiteral("@success"), AppTheme::success},
+        {QStringLiteral("@warning"), AppTheme::warning},
+        {QStringLiteral("@divider"), AppTheme::divider},
+        {QStringLiteral("@sidebar"), AppTheme::sidebar},
+        {QStringLiteral("@danger"), AppTheme::danger},
+        {QStringLiteral("@error"), AppTheme::error},
+        {QStringLiteral("@badge"), AppTheme::badge},
+        {QStringLiteral("@text"), AppTheme::text},
+    };
+    for (const auto& [name, colour] : table)
+        css.replace(name, colour.name(QColor::HexRgb).toUpper());
+    return css;
 }
 
 QString AppTheme::styleSheet()

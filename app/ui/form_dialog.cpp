@@ -135,7 +135,7 @@ FormDialog::FormDialog(QWidget* parent, QList<Field> fields, const QString& titl
     if (subtitle && !subtitle->isEmpty()) {
         auto* sub = new QLabel(quillmar::tr(*subtitle), this);
         sub->setObjectName(QStringLiteral("formSubtitle"));
-        sub->setStyleSheet(QStringLiteral("color: #475569;"));
+        sub->setStyleSheet(AppTheme::sheet(QStringLiteral("color: @secondaryText;")));
         sub->setWordWrap(true);
         outer->addWidget(sub);
     }
@@ -522,7 +522,7 @@ void snack(QWidget* context, const QString& message, bool good)
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignCenter);
     notice->setStyleSheet(QStringLiteral("QLabel#snack { background: %1; color: white; border-radius: 12px; padding: 12px 18px; }")
-                              .arg(good ? QStringLiteral("#0B1020") : AppTheme::error.name()));
+                              .arg(good ? AppTheme::text.name() : AppTheme::error.name()));
     const int width = qMin(520, window->width() - 24);
     notice->setFixedWidth(width);
     notice->adjustSize();
@@ -602,8 +602,8 @@ QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QStr
     ok->setObjectName(QStringLiteral("confirmButton"));
     ok->setDefault(true);
     if (danger)
-        ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; } QPushButton:hover { background: #B91C1C; }")
-                              .arg(AppTheme::error.name()));
+        ok->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: %1; } QPushButton:hover { background: @dangerHover; }")
+                              .arg(AppTheme::error.name())));
     row->addWidget(cancel);
     row->addWidget(ok);
     layout->addLayout(row);

@@ -51,7 +51,7 @@ QIcon svgIcon(const QString& name, const QColor& color, int size = 18)
     return QIcon(svgPixmap(QStringLiteral(":/icons/%1.svg").arg(name), QSize(size, size), color));
 }
 
-const QColor kMuted(0x64, 0x74, 0x8B);
+const QColor kMuted = AppTheme::mutedText;
 
 /// The left half: the dark diagonal gradient behind the brand.
 class BrandPanel : public QWidget {
@@ -63,9 +63,9 @@ protected:
     {
         QPainter p(this);
         QLinearGradient g(rect().topLeft(), rect().bottomRight());
-        g.setColorAt(0.0, QColor(0x0B, 0x10, 0x20));
-        g.setColorAt(0.55, QColor(0x1E, 0x1B, 0x4B));
-        g.setColorAt(1.0, QColor(0x37, 0x30, 0xA3));
+        g.setColorAt(0.0, AppTheme::text);
+        g.setColorAt(0.55, AppTheme::gradientMiddle);
+        g.setColorAt(1.0, AppTheme::gradientEnd);
         p.fillRect(rect(), g);
     }
 };
@@ -271,10 +271,10 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
 
     m_errorBox = new QFrame(column);
     m_errorBox->setObjectName(QStringLiteral("loginError"));
-    m_errorBox->setStyleSheet(QStringLiteral(
-        "QFrame#loginError { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 12px; }"
+    m_errorBox->setStyleSheet(AppTheme::sheet(QStringLiteral(
+        "QFrame#loginError { background: @errorBoxFill; border: 1px solid @errorBoxBorder; border-radius: 12px; }"
         "QFrame#loginError QLabel { color: %1; background: transparent; border: none; }")
-                                  .arg(AppTheme::error.name()));
+                                  .arg(AppTheme::error.name())));
     auto* errorLayout = new QHBoxLayout(m_errorBox);
     errorLayout->setContentsMargins(12, 10, 12, 10);
     errorLayout->setSpacing(10);

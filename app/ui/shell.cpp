@@ -39,9 +39,9 @@ namespace quillmar {
 
 namespace {
 
-const QColor kSidebar(0x0F, 0x17, 0x2A);
-const QColor kSidebarHover(0x1E, 0x29, 0x3B);
-const QColor kSidebarText(0xA5, 0xB4, 0xCC);
+const QColor kSidebar = AppTheme::sidebar;
+const QColor kSidebarHover = AppTheme::sidebarHover;
+const QColor kSidebarText = AppTheme::sidebarText;
 
 QMap<int, PageFactory>& pageOverrides()
 {
@@ -195,7 +195,7 @@ void NavTile::paintEvent(QPaintEvent*)
     if (m_selected || m_hover > 0)
         p.drawRoundedRect(r, 10, 10);
     if (hasFocus() && m_keyboardFocus) {
-        p.setPen(QPen(QColor(0xA5, 0xB4, 0xFC), 1.5));
+        p.setPen(QPen(AppTheme::focusRing, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 10, 10);
     }
@@ -227,7 +227,7 @@ void NavTile::paintEvent(QPaintEvent*)
     if (m_badge > 0) {
         const QRect badge(rtl ? int(r.left()) + lead : int(r.right()) - lead - badgeWidth, height() / 2 - 11, badgeWidth, 22);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xF5, 0x9E, 0x0B));
+        p.setBrush(AppTheme::badge);
         p.drawRoundedRect(badge, 11, 11);
         p.setPen(Qt::white);
         QFont bf = f;
@@ -288,8 +288,8 @@ Banner::Banner(Tone tone, const QString& iconName, const QString& text, const QS
     : QWidget(parent)
 {
     const bool danger = tone == Tone::danger;
-    const QColor bg = danger ? QColor(0xFD, 0xE8, 0xE8) : QColor(0xFF, 0xF3, 0xD6);
-    const QColor fg = danger ? QColor(0xB4, 0x23, 0x23) : QColor(0x92, 0x60, 0x0A);
+    const QColor bg = danger ? AppTheme::dangerFill : AppTheme::warningFill;
+    const QColor fg = danger ? AppTheme::danger : AppTheme::warning;
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("quillmar--Banner { background: %1; }").arg(bg.name()));
     auto* row = new QHBoxLayout(this);
@@ -398,7 +398,7 @@ Shell::Shell(QWidget* parent) : QWidget(parent)
     }
     auto* line = new QFrame(m_sidebar);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #1E293B;"));
+    line->setStyleSheet(AppTheme::sheet(QStringLiteral("background: @sidebarHover;")));
     m_navLayout->addWidget(line);
     auto* userRow = new QHBoxLayout;
     userRow->setContentsMargins(8, 0, 4, 0);
@@ -444,7 +444,7 @@ Shell::Shell(QWidget* parent) : QWidget(parent)
     auto* topBar = new QWidget(columnHost);
     topBar->setObjectName(QStringLiteral("topBar"));
     topBar->setAttribute(Qt::WA_StyledBackground);
-    topBar->setStyleSheet(QStringLiteral("QWidget#topBar { background: white; border-bottom: 1px solid #E3E7EF; }"));
+    topBar->setStyleSheet(AppTheme::sheet(QStringLiteral("QWidget#topBar { background: white; border-bottom: 1px solid @divider; }")));
     auto* bar = new QHBoxLayout(topBar);
     bar->setContentsMargins(24, 12, 24, 12);
     bar->setSpacing(10);

@@ -28,10 +28,10 @@
 namespace quillmar {
 
 namespace {
-const QColor kGreen(0x04, 0x78, 0x57);
-const QColor kAmber(0x92, 0x60, 0x0A);
-const QColor kRed(0xB4, 0x23, 0x23);
-const QColor kGrey(0x47, 0x55, 0x69);
+const QColor kGreen = AppTheme::success;
+const QColor kAmber = AppTheme::warning;
+const QColor kRed = AppTheme::danger;
+const QColor kGrey = AppTheme::secondaryText;
 
 /// A cloud with a tick: everything has been sent.
 QPixmap cloudDone(const QColor& color, int size, qreal dpr)
@@ -94,7 +94,7 @@ public:
         outer->setSpacing(0);
         m_separator = new QFrame(this);
         m_separator->setFixedHeight(1);
-        m_separator->setStyleSheet(QStringLiteral("background: #E3E7EF;"));
+        m_separator->setStyleSheet(AppTheme::sheet(QStringLiteral("background: @divider;")));
         outer->addWidget(m_separator);
         auto* row = new QHBoxLayout;
         row->setContentsMargins(18, 12, 18, 12);
@@ -217,9 +217,9 @@ private:
     {
         Button* discard = newButton(QStringLiteral("Supprimer"), QStringLiteral("discardButton"), m_discardAction);
         discard->setFlat(true);
-        discard->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; } "
-                                              "QPushButton:hover { background: #FDE8E8; }")
-                                   .arg(AppTheme::error.name()));
+        discard->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton { background: transparent; color: %1; } "
+                                              "QPushButton:hover { background: @dangerFill; }")
+                                   .arg(AppTheme::error.name())));
         m_end->addWidget(discard);
         return discard;
     }

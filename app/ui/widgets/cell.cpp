@@ -61,7 +61,7 @@ Cell strong(const QString& text, const QString& sub)
 {
     Cell cell{CellLine{bidi(quillmar::tr(text)), fontPx(QApplication::font(), 15.5, QFont::Bold), AppTheme::text}, std::nullopt};
     if (!sub.isEmpty())
-        cell.sub = CellLine{bidi(quillmar::tr(sub)), fontPx(QApplication::font(), 13), QColor(0x47, 0x55, 0x69)};
+        cell.sub = CellLine{bidi(quillmar::tr(sub)), fontPx(QApplication::font(), 13), AppTheme::secondaryText};
     return cell;
 }
 

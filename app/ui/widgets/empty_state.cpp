@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "i18n.h"
+#include "theme.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/text.h"
 
@@ -19,7 +20,7 @@ EmptyState::EmptyState(const QString& iconName, const QString& title, const QStr
     column->addStretch();
 
     m_icon->setObjectName(QStringLiteral("emptyIcon"));
-    m_icon->setPixmap(iconPixmap(iconName, QColor(0xB8, 0xC0, 0xCC), 56, devicePixelRatioF()));
+    m_icon->setPixmap(iconPixmap(iconName, AppTheme::idleIcon, 56, devicePixelRatioF()));
     m_icon->setAlignment(Qt::AlignCenter);
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
 
@@ -33,7 +34,7 @@ EmptyState::EmptyState(const QString& iconName, const QString& title, const QStr
         m_message = new Text(message, this);
         m_message->setObjectName(QStringLiteral("emptyMessage"));
         m_message->setPixelSize(13);
-        m_message->setColor(QColor(0x64, 0x74, 0x8B));
+        m_message->setColor(AppTheme::mutedText);
         m_message->setAlignment(Qt::AlignCenter);
         m_message->setWordWrap(true);
         // No alignment flag here: the layout then gives the wrapped text the

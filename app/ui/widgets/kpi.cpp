@@ -62,7 +62,7 @@ Kpi::Kpi(const QString& label, const QString& value, const QString& iconName, co
     column->setSpacing(6);
     m_label->setObjectName(QStringLiteral("kpiLabel"));
     m_label->setPixelSize(13, QFont::DemiBold);
-    m_label->setColor(QColor(0x47, 0x55, 0x69));
+    m_label->setColor(AppTheme::secondaryText);
     m_label->setMaxLines(2);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(m_label);
@@ -83,7 +83,7 @@ Kpi::Kpi(const QString& label, const QString& value, const QString& iconName, co
     m_value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_suffix->setObjectName(QStringLiteral("kpiSuffix"));
     m_suffix->setPixelSize(12.5, QFont::DemiBold);
-    m_suffix->setColor(QColor(0x47, 0x55, 0x69));
+    m_suffix->setColor(AppTheme::secondaryText);
     m_suffix->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     // Bottom-aligned texts share a baseline once their descents match.
     const int descentGap = QFontMetrics(m_value->font()).descent() - QFontMetrics(m_suffix->font()).descent();

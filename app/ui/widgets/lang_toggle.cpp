@@ -53,7 +53,7 @@ protected:
         QFont f = font();
         f.setWeight(isChecked() ? QFont::Bold : QFont::Medium);
         p.setFont(f);
-        p.setPen(isChecked() ? QColor(Qt::white) : QColor(0x64, 0x74, 0x8B));
+        p.setPen(isChecked() ? QColor(Qt::white) : AppTheme::mutedText);
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 };

@@ -14,8 +14,8 @@ namespace quillmar {
 
 namespace {
 
-const QColor kIdleText(0x47, 0x55, 0x69);
-const QColor kHover(0xEE, 0xF2, 0xFF);
+const QColor kIdleText = AppTheme::secondaryText;
+const QColor kHover = AppTheme::infoFill;
 
 } // namespace
 
@@ -145,7 +145,7 @@ void SelectorSegment::paintEvent(QPaintEvent*)
         p.drawRoundedRect(r, 8, 8);
     }
     if (hasFocus() && m_keyboardFocus) {
-        p.setPen(QPen(isChecked() ? QColor(0xA5, 0xB4, 0xFC) : AppTheme::primary, 1.5));
+        p.setPen(QPen(isChecked() ? AppTheme::focusRing : AppTheme::primary, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 7, 7);
     }

@@ -27,8 +27,8 @@ namespace quillmar {
 
 namespace {
 
-const QColor kIn(0x04, 0x78, 0x57);
-const QColor kOut(0xB4, 0x23, 0x23);
+const QColor kIn = AppTheme::success;
+const QColor kOut = AppTheme::danger;
 
 /// The label of a category code; empty for a code this page does not name.
 QString categoryLabel(const QString& code)

@@ -104,9 +104,9 @@ QString firstText(std::initializer_list<QJsonValue> values)
     return {};
 }
 
-const QColor kMuted(0x94, 0xA3, 0xB8);
-const QColor kAmberIcon(0xD9, 0x77, 0x06);
-const QColor kPhotoIcon(0x0F, 0x76, 0x6E);
+const QColor kMuted = AppTheme::faintText;
+const QColor kAmberIcon = AppTheme::amberIcon;
+const QColor kPhotoIcon = AppTheme::photoIcon;
 
 ContractsScreen::PhotosDialog& photosDialog()
 {
@@ -589,7 +589,7 @@ QWidget* ContractsScreen::summaryBar(QWidget* parent)
         column->setSpacing(2);
         auto* caption = new Text(label, cell);
         caption->setPixelSize(12.5, QFont::DemiBold);
-        caption->setColor(QColor(0x47, 0x55, 0x69));
+        caption->setColor(AppTheme::secondaryText);
         column->addWidget(caption);
         auto* amount = new Text(QString(), cell);
         amount->setObjectName(QLatin1String(name));

@@ -197,7 +197,7 @@ DataListScreen::DataListScreen(DataListConfig config, Services* services, QWidge
     m_search->setPlaceholderText(quillmar::tr(QStringLiteral("Rechercher…")));
     m_search->setAccessibleName(quillmar::tr(QStringLiteral("Rechercher…")));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(icon(QStringLiteral("search"), QColor(0x47, 0x55, 0x69)), QLineEdit::LeadingPosition);
+    m_search->addAction(icon(QStringLiteral("search"), AppTheme::secondaryText), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, &DataListScreen::applySearch);
     startRow->addWidget(m_search);
     if (m_config.filters)
@@ -269,15 +269,15 @@ DataListScreen::DataListScreen(DataListConfig config, Services* services, QWidge
     m_table->horizontalHeader()->setSectionsClickable(false);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     m_table->horizontalHeader()->setTextElideMode(Qt::ElideRight);
-    m_table->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: #F6F7FB; color: #475569; border: none; "
-                       "border-bottom: 1px solid #E3E7EF; padding: 10px 12px; font-weight: 700; }"));
+    m_table->horizontalHeader()->setStyleSheet(AppTheme::sheet(
+        QStringLiteral("QHeaderView::section { background: @headerFill; color: @secondaryText; border: none; "
+                       "border-bottom: 1px solid @divider; padding: 10px 12px; font-weight: 700; }")));
     m_table->horizontalScrollBar()->setObjectName(QStringLiteral("horizontalBar"));
-    m_table->horizontalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:horizontal { height: 10px; background: #EEF1F7; border: none; } "
-        "QScrollBar::handle:horizontal { background: #A8B1C4; border-radius: 5px; min-width: 40px; } "
+    m_table->horizontalScrollBar()->setStyleSheet(AppTheme::sheet(QStringLiteral(
+        "QScrollBar:horizontal { height: 10px; background: @neutralFill; border: none; } "
+        "QScrollBar::handle:horizontal { background: @scrollHandle; border-radius: 5px; min-width: 40px; } "
         "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; } "
-        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"));
+        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }")));
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setAccessibleName(quillmar::tr(m_config.countNoun));
     m_table->viewport()->installEventFilter(this);

@@ -24,9 +24,9 @@ namespace {
 
 const QColor kPendingBand(0xFF, 0xF3, 0xD6, 153); // light amber, 60 %
 const QColor kHoverBand(0xEE, 0xF2, 0xFF, 128);   // light indigo, 50 %
-const QColor kAmber(0x92, 0x60, 0x0A);
-const QColor kDivider(0xE3, 0xE7, 0xEF);
-const QColor kMenuButtonFill(0xE8, 0xEA, 0xF3);
+const QColor kAmber = AppTheme::warning;
+const QColor kDivider = AppTheme::divider;
+const QColor kMenuButtonFill = AppTheme::menuButtonFill;
 constexpr int kCellPadding = 12;
 constexpr int kClock = 16;
 constexpr int kClockGap = 6;
