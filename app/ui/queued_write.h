@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/outbox.h"
 #include "ui/form_dialog.h"
 #include "quillmar_export.h"
 
@@ -36,6 +37,9 @@ struct QUILLMAR_EXPORT WriteOp {
     std::optional<QString> done;                   ///< notice when online; "envoi en cours" otherwise
     bool form = false;                             ///< URL-encoded instead of JSON
     bool createsRecord = false;                    ///< queued with a fresh local reference
+    /// What the queued operation counts for in the cash register until the
+    /// server has it (a provisional movement, `cashMovement`), if anything.
+    std::function<std::optional<QJsonObject>(const OutboxItem& item)> cashMovement;
 };
 
 /// Shows the operation's form for `row`; when answered and `context` still

@@ -1,5 +1,6 @@
 #include "ui/screens/cash/cash_register_screen.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -14,6 +15,7 @@
 #include "ui/form_dialog.h"
 #include "ui/launch.h"
 #include "ui/queued_write.h"
+#include "ui/screens/cash/cash_movement.h"
 #include "ui/screens/list/data_list.h"
 #include "ui/shell.h"
 #include "ui/widgets/kpi.h"
@@ -46,62 +48,65 @@ QString categoryLabel(const QString& code)
     return {};
 }
 
-/// One provisional movement, or none when the amount is not positive.
-std::optional<QJsonObject> movement(const QString& type, const QString& categorie, const QJsonValue& amount,
-                                    const QString& mode, const QJsonValue& date, const QString& description)
+} // namespace
+
+namespace {
+
+using CashProjection = std::function<std::optional<QJsonObject>(const OutboxItem& item)>;
+
+/// Money operations of pages not built yet; each moves beside its operation
+/// when its page comes.
+const QHash<QString, CashProjection>& otherProjections()
 {
-    const double montant = numberOf(amount);
-    if (montant <= 0)
-        return std::nullopt;
-    const QString dateText = recordText(date);
-    return QJsonObject{
-        {u"type"_s, type},
-        {u"categorie"_s, categorie},
-        {u"montant"_s, montant},
-        {u"mode_paiement"_s, mode},
-        {u"date_mouvement"_s, dateText.size() < 10 ? today() : dateText.left(10)},
-        {u"description"_s, description},
+    static const QHash<QString, CashProjection> table = {
+        {u"expense.create"_s,
+         [](const OutboxItem& item) {
+             const QString description = textOf(item.body, "description");
+             return cashMovement(u"sortie"_s, u"depense"_s, item.body.value(u"amount"_s), u"especes"_s,
+                                 item.body.value(u"expense_date"_s), description.isEmpty() ? item.label : description);
+         }},
+        {u"salary.pay"_s,
+         [](const OutboxItem& item) {
+             return cashMovement(u"sortie"_s, u"salaire"_s, item.body.value(u"montant"_s),
+                                 textOf(item.body, "mode_paiement"), item.body.value(u"date_mouvement"_s), item.label);
+         }},
+        {u"facture_in.create"_s,
+         [](const OutboxItem& item) {
+             return cashMovement(u"sortie"_s, u"depense"_s, item.body.value(u"montant"_s), u"especes"_s,
+                                 item.body.value(u"date_facture"_s), item.label);
+         }},
     };
+    return table;
+}
+
+/// Every operation kind that counts in the cash register, with its projection.
+const QHash<QString, CashProjection>& cashProjections()
+{
+    static const QHash<QString, CashProjection> table = [] {
+        QHash<QString, CashProjection> all = otherProjections();
+        QList<const WriteOp*> ops = contractOperations();
+        ops.append(&cashMovementOp());
+        for (const WriteOp* op : ops)
+            if (op->cashMovement)
+                all.insert(op->kind, op->cashMovement);
+        return all;
+    }();
+    return table;
 }
 
 } // namespace
 
 QList<QJsonObject> queuedMovements(const QList<OutboxItem>& items)
 {
+    const auto& projections = cashProjections();
     QList<QJsonObject> out;
     for (const OutboxItem& item : items) {
         if (item.status == OutboxStatus::needsResolution)
             continue;
-        const QJsonObject& b = item.body;
-        const QString& k = item.kind;
-        const QString& label = item.label;
-        std::optional<QJsonObject> m;
-        if (k == QLatin1String("caisse.create"))
-            m = movement(textOf(b, "type") == QLatin1String("sortie") ? u"sortie"_s : u"entree"_s, textOf(b, "categorie"),
-                         b.value(u"montant"_s), textOf(b, "mode_paiement"), b.value(u"date_mouvement"_s),
-                         textOf(b, "description"));
-        else if (k == QLatin1String("payment.create"))
-            m = movement(u"entree"_s, u"paiement_client"_s, b.value(u"amount"_s), textOf(b, "method"), b.value(u"date"_s),
-                         label);
-        else if (k == QLatin1String("contract.return"))
-            m = movement(u"entree"_s, u"paiement_client"_s, b.value(u"payment_now"_s), textOf(b, "payment_method"),
-                         b.value(u"return_date"_s), label);
-        else if (k == QLatin1String("contract.extend"))
-            m = movement(u"entree"_s, u"paiement_client"_s, b.value(u"payment_amount"_s), textOf(b, "payment_method"),
-                         QJsonValue(), label);
-        else if (k == QLatin1String("expense.create")) {
-            const QString description = textOf(b, "description");
-            m = movement(u"sortie"_s, u"depense"_s, b.value(u"amount"_s), u"especes"_s, b.value(u"expense_date"_s),
-                         description.isEmpty() ? label : description);
-        } else if (k == QLatin1String("salary.pay"))
-            m = movement(u"sortie"_s, u"salaire"_s, b.value(u"montant"_s), textOf(b, "mode_paiement"),
-                         b.value(u"date_mouvement"_s), label);
-        else if (k == QLatin1String("deposit.refund"))
-            m = movement(u"sortie"_s, u"restitution_caution"_s, b.value(u"amount"_s), textOf(b, "refund_method"),
-                         QJsonValue(), label);
-        else if (k == QLatin1String("facture_in.create"))
-            m = movement(u"sortie"_s, u"depense"_s, b.value(u"montant"_s), u"especes"_s, b.value(u"date_facture"_s), label);
-        if (m)
+        const auto projection = projections.constFind(item.kind);
+        if (projection == projections.constEnd())
+            continue;
+        if (const std::optional<QJsonObject> m = (*projection)(item))
             out.append(*m);
     }
     return out;
@@ -147,6 +152,13 @@ const WriteOp& cashMovementOp()
             [](const FormValues& values, const QJsonObject&) {
                 const QString sign = answerOf(values, u"type"_s) == QLatin1String("entree") ? u"+"_s : u"−"_s;
                 return u"Caisse "_s + sign + answerOf(values, u"montant"_s) + u" DH"_s;
+            },
+        .cashMovement =
+            [](const OutboxItem& item) {
+                const QJsonObject& b = item.body;
+                return cashMovement(textOf(b, "type") == QLatin1String("sortie") ? u"sortie"_s : u"entree"_s,
+                                    textOf(b, "categorie"), b.value(u"montant"_s), textOf(b, "mode_paiement"),
+                                    b.value(u"date_mouvement"_s), textOf(b, "description"));
             },
     };
     return op;

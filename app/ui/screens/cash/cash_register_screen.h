@@ -10,6 +10,7 @@
 
 #include "core/outbox.h"
 #include "quillmar_export.h"
+#include "ui/queued_write.h"
 
 namespace quillmar {
 
@@ -33,6 +34,8 @@ struct QUILLMAR_EXPORT CashTotals {
     static CashTotals of(const QJsonObject& summary, const QList<QJsonObject>& queued);
 };
 
+/// The manual cash movement ("caisse.create") as data, with its provisional movement.
+QUILLMAR_EXPORT const WriteOp& cashMovementOp();
 /// Asks for a manual cash movement and queues it ("caisse.create").
 QUILLMAR_EXPORT QCoro::Task<bool> newCashMovement(QWidget* context);
 

@@ -11,6 +11,7 @@
 #include "services.h"
 #include "ui/form_dialog.h"
 #include "ui/queued_write.h"
+#include "ui/screens/cash/cash_movement.h"
 #include "ui/screens/contracts/contracts_screen.h"
 
 using namespace Qt::StringLiterals;
@@ -122,6 +123,12 @@ const WriteOp& returnOp()
             },
         .label = [](const FormValues&, const QJsonObject& row) { return u"Retour — "_s + contractLabel(row); },
         .done = u"Retour enregistré."_s,
+        .cashMovement =
+            [](const OutboxItem& item) {
+                const QJsonObject& b = item.body;
+                return cashMovement(u"entree"_s, u"paiement_client"_s, b.value(u"payment_now"_s),
+                                    textOf(b, "payment_method"), b.value(u"return_date"_s), item.label);
+            },
     };
     return op;
 }
@@ -153,6 +160,12 @@ const WriteOp& extendOp()
         .body = extendBody,
         .label = [](const FormValues&, const QJsonObject& row) { return u"Prolongation — "_s + contractLabel(row); },
         .done = u"Prolongation enregistrée."_s,
+        .cashMovement =
+            [](const OutboxItem& item) {
+                const QJsonObject& b = item.body;
+                return cashMovement(u"entree"_s, u"paiement_client"_s, b.value(u"payment_amount"_s),
+                                    textOf(b, "payment_method"), QJsonValue(), item.label);
+            },
     };
     return op;
 }
@@ -182,6 +195,12 @@ const WriteOp& paymentOp()
                 return u"Paiement "_s + answerOf(values, u"amount"_s) + u" DH — "_s + contractLabel(row);
             },
         .done = u"Paiement enregistré (la caisse est mise à jour)."_s,
+        .cashMovement =
+            [](const OutboxItem& item) {
+                const QJsonObject& b = item.body;
+                return cashMovement(u"entree"_s, u"paiement_client"_s, b.value(u"amount"_s), textOf(b, "method"),
+                                    b.value(u"date"_s), item.label);
+            },
     };
     return op;
 }
@@ -209,6 +228,12 @@ const WriteOp& depositRefundOp()
                               {answerOf(values, u"amount"_s), textOf(row, "contract_number")});
             },
         .done = u"Restitution enregistrée (la caisse est mise à jour)."_s,
+        .cashMovement =
+            [](const OutboxItem& item) {
+                const QJsonObject& b = item.body;
+                return cashMovement(u"sortie"_s, u"restitution_caution"_s, b.value(u"amount"_s),
+                                    textOf(b, "refund_method"), QJsonValue(), item.label);
+            },
     };
     return op;
 }
@@ -236,6 +261,11 @@ const WriteOp& notesOp()
             },
     };
     return op;
+}
+
+QList<const WriteOp*> contractOperations()
+{
+    return {&returnOp(), &extendOp(), &paymentOp(), &depositRefundOp(), &notesOp()};
 }
 
 QCoro::Task<bool> contractReturn(QWidget* context, QJsonObject row)

@@ -9,6 +9,7 @@
 
 #include "core/values.h"
 #include "ui/form_dialog.h"
+#include "ui/queued_write.h"
 #include "quillmar_export.h"
 
 class QWidget;
@@ -40,6 +41,9 @@ QUILLMAR_EXPORT QCoro::Task<bool> depositRefund(QWidget* context, QJsonObject ro
 QUILLMAR_EXPORT QCoro::Task<bool> contractNotes(QWidget* context, QJsonObject row);
 /// Car swap: offers the available cars other than the contract's own.
 QUILLMAR_EXPORT QCoro::Task<bool> swapContractCar(QWidget* context, QJsonObject row);
+
+/// The operations of the menu, as data (the car swap, whose choices are read first, aside).
+QUILLMAR_EXPORT QList<const WriteOp*> contractOperations();
 
 /// The bodies the actions queue, from the form's answer (exposed for tests).
 QUILLMAR_EXPORT QJsonObject extendBody(const QList<QPair<QString, QString>>& values, const QJsonObject& row);
