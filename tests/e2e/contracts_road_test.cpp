@@ -153,7 +153,7 @@ TEST_F(RoadTest, OperationsRecordedOfflineShowAtOnceAndReachTheServerOnce)
     root->resize(1500, 900);
     root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
-    ASSERT_TRUE(waitUntil([&] { return caisse() && root->findChild<CashTotalsBlock*>(u"caisseTotals"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return caisse() && root->findChild<CashTotalsBlock*>(u"cashTotals"_s); }));
     const QJsonObject summary = server.api("GET", u"/agency/caisse.php"_s, token).json.value(u"summary"_s).toObject();
     const double inBefore = summary.value(u"total_entree"_s).toDouble();
     const double outBefore = summary.value(u"total_sortie"_s).toDouble();
@@ -191,8 +191,8 @@ TEST_F(RoadTest, OperationsRecordedOfflineShowAtOnceAndReachTheServerOnce)
 
     // The cash register counts the three operations already.
     shell()->selectPage(6);
-    ASSERT_TRUE(waitUntil([&] { return caisse() && root->findChild<CashTotalsBlock*>(u"caisseTotals"_s); }));
-    CashTotalsBlock* totals = root->findChild<CashTotalsBlock*>(u"caisseTotals"_s);
+    ASSERT_TRUE(waitUntil([&] { return caisse() && root->findChild<CashTotalsBlock*>(u"cashTotals"_s); }));
+    CashTotalsBlock* totals = root->findChild<CashTotalsBlock*>(u"cashTotals"_s);
     EXPECT_EQ(totals->inFigure()->valueText()->text(), dh(inBefore + 450));
     EXPECT_EQ(totals->balanceFigure()->valueText()->text(), dh(inBefore + 450 - outBefore));
     int provisional = 0;
@@ -238,7 +238,7 @@ TEST_F(RoadTest, OperationsRecordedOfflineShowAtOnceAndReachTheServerOnce)
     // The cash register shows the server's own movements and totals.
     shell()->selectPage(6);
     ASSERT_TRUE(waitUntil([&] {
-        auto* t = root->findChild<CashTotalsBlock*>(u"caisseTotals"_s);
+        auto* t = root->findChild<CashTotalsBlock*>(u"cashTotals"_s);
         return caisse() && t && t->inFigure()->valueText()->text() == dh(inBefore + 450);
     }));
     for (const QJsonObject& r : caisse()->list()->model()->rows())

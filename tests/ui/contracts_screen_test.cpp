@@ -560,7 +560,7 @@ TEST_F(ScreenTest, TheCashRegisterCountsQueuedMoneyAtOnce)
     auto* screen = show<CashRegisterScreen>();
     DataListModel* model = screen->list()->model();
     ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 1; }));
-    auto* totals = root->findChild<CashTotalsBlock*>(u"caisseTotals"_s);
+    auto* totals = root->findChild<CashTotalsBlock*>(u"cashTotals"_s);
     ASSERT_NE(totals, nullptr);
     EXPECT_EQ(totals->balanceFigure()->valueText()->text(), dh(800));
     EXPECT_FALSE(totals->queuedPill()->isVisible());
@@ -605,7 +605,7 @@ TEST_F(ScreenTest, ACachedCashListWithoutSummaryShowsNoTotals)
               ScriptedReply::json(page({{{u"id"_s, 1}, {u"type"_s, u"entree"_s}, {u"montant"_s, 10}}})));
     auto* screen = show<CashRegisterScreen>();
     ASSERT_TRUE(waitUntil([&] { return screen->list()->model()->rowCount() == 1; }));
-    EXPECT_EQ(root->findChild<CashTotalsBlock*>(u"caisseTotals"_s), nullptr);
+    EXPECT_EQ(root->findChild<CashTotalsBlock*>(u"cashTotals"_s), nullptr);
 }
 
 TEST_F(ScreenTest, TheCashTotalsFollowEachReadInTheSameBlock)
@@ -619,7 +619,7 @@ TEST_F(ScreenTest, TheCashTotalsFollowEachReadInTheSameBlock)
     });
     show<CashRegisterScreen>();
     CashTotalsBlock* totals = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (totals = root->findChild<CashTotalsBlock*>(u"caisseTotals"_s)) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (totals = root->findChild<CashTotalsBlock*>(u"cashTotals"_s)) != nullptr; }));
     EXPECT_EQ(totals->balanceFigure()->valueText()->text(), dh(800));
 
     in = 1500;
@@ -634,5 +634,5 @@ TEST_F(ScreenTest, TheCashTotalsFollowEachReadInTheSameBlock)
     services->bumpRevision();
     ASSERT_TRUE(waitUntil([&] { return server.count(u"/api/v1/agency/caisse.php"_s) > reads; }));
     ASSERT_TRUE(waitUntil([&] { return !totals->isVisible(); }));
-    EXPECT_EQ(root->findChild<CashTotalsBlock*>(u"caisseTotals"_s), totals);
+    EXPECT_EQ(root->findChild<CashTotalsBlock*>(u"cashTotals"_s), totals);
 }

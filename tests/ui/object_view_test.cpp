@@ -39,7 +39,7 @@ struct ObjectViewTest : UiEnv {
     {
         showRoot([this, path, followsRevision](bool, QWidget* parent) -> QWidget* {
             view = new CachedObjectView(
-                path,
+                *services, path,
                 [this](const LoadedObject& loaded, QWidget* parent) -> QWidget* {
                     ++builds;
                     auto* box = new QWidget(parent);

@@ -5,7 +5,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "app_scope.h"
 #include "core/failure.h"
 #include "i18n.h"
 #include "services.h"
@@ -33,14 +32,14 @@ QWidget* focusHeir(QWidget* focused, QWidget* replacement)
 
 } // namespace
 
-CachedObjectView::CachedObjectView(const QString& path, Build build, QWidget* parent)
-    : CachedObjectView(Read(), std::move(build), parent)
+CachedObjectView::CachedObjectView(Services& services, const QString& path, Build build, QWidget* parent)
+    : CachedObjectView(services, Read(), std::move(build), parent)
 {
     m_path = path;
 }
 
-CachedObjectView::CachedObjectView(Read read, Build build, QWidget* parent)
-    : QWidget(parent), m_read(std::move(read)), m_build(std::move(build)),
+CachedObjectView::CachedObjectView(Services& services, Read read, Build build, QWidget* parent)
+    : QWidget(parent), m_services(&services), m_read(std::move(read)), m_build(std::move(build)),
       m_offlineIcon(QStringLiteral("cloud-off")), m_offlineTitle(QStringLiteral("Pas encore de copie hors ligne")),
       m_offlineMessage(QStringLiteral("Connectez-vous à Internet une première fois pour enregistrer ces données."))
 {
@@ -84,9 +83,6 @@ void CachedObjectView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_started)
         return;
-    m_services = AppScope::find(this);
-    if (!m_services)
-        return; // not inside the root yet: starts when shown there
     m_started = true;
     connect(m_services, &Services::revisionChanged, this, [this] {
         if (m_followsRevision)

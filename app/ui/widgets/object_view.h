@@ -40,10 +40,10 @@ public:
     using Build = std::function<QWidget*(const LoadedObject& loaded, QWidget* parent)>;
     enum class State { idle, loading, content, offline, failed };
 
-    /// Reads `Repo::object(path)` of the enclosing root.
-    CachedObjectView(const QString& path, Build build, QWidget* parent = nullptr);
+    /// Reads `Repo::object(path)` of `services`; starts when first shown.
+    CachedObjectView(Services& services, const QString& path, Build build, QWidget* parent = nullptr);
     /// Reads with `read` (any call that answers a `LoadedObject`).
-    CachedObjectView(Read read, Build build, QWidget* parent = nullptr);
+    CachedObjectView(Services& services, Read read, Build build, QWidget* parent = nullptr);
     ~CachedObjectView() override;
 
     /// Another record (a view or a month chosen): the previous content goes,
@@ -77,10 +77,10 @@ private:
     void showFailure(const QString& iconName, const QString& title, const QString& message, State state);
     void setState(State state);
 
+    Services* m_services = nullptr;
     Read m_read;
     QString m_path;
     Build m_build;
-    Services* m_services = nullptr;
     bool m_started = false;
     bool m_followsRevision = true;
     int m_generation = 0;

@@ -174,7 +174,7 @@ QCoro::Task<bool> newCashMovement(QWidget* context)
 CashTotalsBlock::CashTotalsBlock(QJsonObject summary, Services* services, QWidget* parent)
     : QWidget(parent), m_summary(std::move(summary)), m_services(services)
 {
-    setObjectName(u"caisseTotals"_s);
+    setObjectName(u"cashTotals"_s);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -227,7 +227,7 @@ void CashTotalsBlock::refresh()
 
 CashRegisterScreen::CashRegisterScreen(Services& services, QWidget* parent) : QWidget(parent)
 {
-    setObjectName(u"caisseScreen"_s);
+    setObjectName(u"cashRegisterScreen"_s);
     DataListConfig c;
     c.id = u"caisse"_s;
     c.path = u"/agency/caisse.php"_s;
