@@ -190,7 +190,9 @@ QJsonObject Faults::state() const
                        {QStringLiteral("dropped"), m_dropped}};
 }
 
-void dropConnection(const httplib::Request& req)
+namespace {
+
+void shutdownConnection(const httplib::Request& req, int how)
 {
     // httplib does not hand the socket to handlers: find it among the open
     // descriptors by the two ends of the connection. shutdown() leaves the
@@ -207,10 +209,22 @@ void dropConnection(const httplib::Request& req)
             || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0)
             continue;
         if (portOf(local) == req.local_port && portOf(peer) == req.remote_port) {
-            ::shutdown(fd, SHUT_RDWR);
+            ::shutdown(fd, how);
             return;
         }
     }
+}
+
+} // namespace
+
+void dropConnection(const httplib::Request& req)
+{
+    shutdownConnection(req, SHUT_RDWR);
+}
+
+void stopReading(const httplib::Request& req)
+{
+    shutdownConnection(req, SHUT_RD);
 }
 
 } // namespace quillmar::server

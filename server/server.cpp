@@ -19,12 +19,17 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace quillmar::server {
 
 namespace {
 
 const QString kApiPrefix = QStringLiteral("/api/v1");
+
+/// Set by a handler that answered without reading the whole body (each
+/// connection is served by one thread from head to answer).
+thread_local bool t_unreadBody = false;
 
 QMap<QString, QString> parseQuery(const QString& raw, bool plusIsSpace)
 {
@@ -55,12 +60,12 @@ bool safeFileName(const QString& name)
 }
 
 /// Fills the body of the request: JSON object, URL-encoded form or multipart.
-void parseBody(const httplib::Request& req, Call& call)
+void parseBody(const httplib::Request& req, const RequestBody& received, Call& call)
 {
     const std::string type = req.get_header_value("Content-Type");
     if (req.is_multipart_form_data()) {
-        for (const auto& [name, part] : req.files) {
-            const QString field = QString::fromStdString(name);
+        for (const httplib::MultipartFormData& part : received.parts) {
+            const QString field = QString::fromStdString(part.name);
             if (part.filename.empty()) {
                 call.body.insert(field, QString::fromUtf8(part.content.data(), qsizetype(part.content.size())));
                 continue;
@@ -73,10 +78,11 @@ void parseBody(const httplib::Request& req, Call& call)
         }
         return;
     }
-    if (req.body.empty())
+    const std::string& body = received.raw;
+    if (body.empty())
         return;
     if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
-        const auto fields = parseQuery(QString::fromUtf8(req.body.data(), qsizetype(req.body.size())), true);
+        const auto fields = parseQuery(QString::fromUtf8(body.data(), qsizetype(body.size())), true);
         for (auto it = fields.cbegin(); it != fields.cend(); ++it)
             call.body.insert(it.key(), it.value());
         return;
@@ -85,12 +91,44 @@ void parseBody(const httplib::Request& req, Call& call)
         fail(415, QStringLiteral("unsupported_media_type"),
              QStringLiteral("Type de contenu non pris en charge : envoyez du JSON ou un formulaire."));
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(body), &err);
     if (err.error != QJsonParseError::NoError)
         fail(400, QStringLiteral("invalid_json"), QStringLiteral("Le corps de la requête n'est pas un JSON valide."));
     if (!doc.isObject())
         fail(400, QStringLiteral("invalid_json"), QStringLiteral("Le corps de la requête doit être un objet JSON."));
     call.body = doc.object();
+}
+
+/// Reads the body of a request, counting its bytes whatever its framing
+/// (length, chunks or multipart): false past `limit`, or when it cannot be read.
+bool readBody(const httplib::Request& req, const httplib::ContentReader& reader, size_t limit, RequestBody& out,
+              bool* tooLarge)
+{
+    size_t seen = 0;
+    const auto take = [&](size_t n) {
+        seen += n;
+        if (seen > limit)
+            *tooLarge = true;
+        return !*tooLarge;
+    };
+    if (req.is_multipart_form_data())
+        return reader(
+            [&](const httplib::MultipartFormData& part) {
+                out.parts.push_back(part);
+                return take(part.name.size() + part.filename.size() + part.content_type.size());
+            },
+            [&](const char* data, size_t n) {
+                if (!take(n) || out.parts.empty())
+                    return false;
+                out.parts.back().content.append(data, n);
+                return true;
+            });
+    return reader([&](const char* data, size_t n) {
+        if (!take(n))
+            return false;
+        out.raw.append(data, n);
+        return true;
+    });
 }
 
 QString baseUrlOf(const httplib::Request& req, bool tls)
@@ -173,12 +211,35 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
     m_http->set_read_timeout(30);
     m_http->set_write_timeout(30);
 
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+    // Bodies are read here rather than by httplib, which neither bounds chunked
+    // bodies nor lets form bodies reach the payload limit.
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, RequestBody{}, res); };
+    auto reading = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        RequestBody body;
+        bool tooLarge = false;
+        if (readBody(req, reader, size_t(m_options.maxBody), body, &tooLarge)) {
+            handle(req, body, res);
+            return;
+        }
+        // The rest of the body is still on the wire: answer, then close.
+        if (tooLarge || res.status == 413)
+            send(res, errorReply(413, QStringLiteral("payload_too_large"), QStringLiteral("Requête trop volumineuse.")));
+        else
+            send(res, errorReply(400, QStringLiteral("bad_request"), QStringLiteral("Requête invalide.")));
+        res.set_header("Connection", "close");
+        t_unreadBody = true;
+    };
+    // Runs once the answer is out: a connection whose body was left unread
+    // ends here rather than reading the rest as further requests.
+    m_http->set_logger([](const httplib::Request& req, const httplib::Response&) {
+        if (std::exchange(t_unreadBody, false))
+            stopReading(req);
+    });
     m_http->Get(".*", handler);
-    m_http->Post(".*", handler);
-    m_http->Patch(".*", handler);
-    m_http->Delete(".*", handler);
-    m_http->Put(".*", handler);
+    m_http->Post(".*", reading);
+    m_http->Patch(".*", reading);
+    m_http->Delete(".*", reading);
+    m_http->Put(".*", reading);
     m_http->Options(".*", handler);
     // Errors raised by httplib itself (body too large, unreadable request) still answer JSON.
     m_http->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
@@ -267,13 +328,13 @@ void AgencyServer::send(httplib::Response& res, const Reply& reply)
     res.set_content(reply.body.toStdString(), reply.contentType.c_str());
 }
 
-void AgencyServer::handle(const httplib::Request& req, httplib::Response& res)
+void AgencyServer::handle(const httplib::Request& req, const RequestBody& body, httplib::Response& res)
 {
     try {
         if (req.path.rfind("/control/", 0) == 0)
-            handleControl(req, res);
+            handleControl(req, body, res);
         else
-            handleApi(req, res);
+            handleApi(req, body, res);
     } catch (const HttpError& e) {
         send(res, errorReply(e.status, e.code, e.message, e.extra));
     } catch (const std::exception& e) {
@@ -282,7 +343,7 @@ void AgencyServer::handle(const httplib::Request& req, httplib::Response& res)
     }
 }
 
-void AgencyServer::handleApi(const httplib::Request& req, httplib::Response& res)
+void AgencyServer::handleApi(const httplib::Request& req, const RequestBody& body, httplib::Response& res)
 {
     m_faults.countRequest();
     if (m_faults.down()) {
@@ -361,7 +422,7 @@ void AgencyServer::handleApi(const httplib::Request& req, httplib::Response& res
         call.userId = who->userId;
         call.agencyId = who->agencyId;
     }
-    parseBody(req, call);
+    parseBody(req, body, call);
 
     const Reply reply = runRoute(*route, call);
     if (m_faults.takeDrop(call.path, call.target, Faults::When::After)) {
@@ -445,7 +506,7 @@ Reply AgencyServer::runRoute(const Router::Route& route, Call& call)
     }
 }
 
-void AgencyServer::handleControl(const httplib::Request& req, httplib::Response& res)
+void AgencyServer::handleControl(const httplib::Request& req, const RequestBody& body, httplib::Response& res)
 {
     if (!loopback(req.remote_addr))
         fail(403, QStringLiteral("forbidden"), QStringLiteral("Le contrôle n'est accessible que depuis cette machine."));
@@ -465,7 +526,7 @@ void AgencyServer::handleControl(const httplib::Request& req, httplib::Response&
     const Router::Route* route = m_control.find(req.method, call.path, &known);
     if (!route)
         notFound(QStringLiteral("Commande de contrôle inconnue."));
-    parseBody(req, call);
+    parseBody(req, body, call);
     send(res, route->handler(call));
 }
 

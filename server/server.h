@@ -16,6 +16,7 @@
 namespace httplib {
 class Server;
 struct Response;
+struct MultipartFormData;
 } // namespace httplib
 
 namespace quillmar::server {
@@ -41,6 +42,12 @@ struct Options {
     QString updateVersion;
     QStringList updateNotes;
     int threads = 16;
+};
+
+/// A request body as read: the bytes, or the parts of a multipart body.
+struct RequestBody {
+    std::string raw;
+    std::vector<httplib::MultipartFormData> parts;
 };
 
 /// The update that "/desktop/version.php" offers (none when `version` is empty).
@@ -88,9 +95,9 @@ public:
     const Es256Signer* signer() const { return m_signer.get(); }
 
 private:
-    void handle(const httplib::Request& req, httplib::Response& res);
-    void handleApi(const httplib::Request& req, httplib::Response& res);
-    void handleControl(const httplib::Request& req, httplib::Response& res);
+    void handle(const httplib::Request& req, const RequestBody& body, httplib::Response& res);
+    void handleApi(const httplib::Request& req, const RequestBody& body, httplib::Response& res);
+    void handleControl(const httplib::Request& req, const RequestBody& body, httplib::Response& res);
     Reply runRoute(const Router::Route& route, Call& call);
     void send(httplib::Response& res, const Reply& reply);
 

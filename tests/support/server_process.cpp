@@ -173,6 +173,11 @@ int ServerProcess::stop()
     return code;
 }
 
+qint64 ServerProcess::pid() const
+{
+    return running() ? m_process->processId() : 0;
+}
+
 bool ServerProcess::running() const
 {
     return m_process && m_process->state() == QProcess::Running;

@@ -63,6 +63,8 @@ public:
     /// to be killed or was not running).
     int stop();
     bool running() const;
+    /// The server's process id (0 when it does not run).
+    qint64 pid() const;
 
     QString url() const { return m_url; } ///< "http://127.0.0.1:PORT"
     QString apiUrl() const { return m_url + QStringLiteral("/api/v1"); }
