@@ -190,9 +190,7 @@ QJsonObject Faults::state() const
                        {QStringLiteral("dropped"), m_dropped}};
 }
 
-namespace {
-
-void shutdownConnection(const httplib::Request& req, int how)
+void dropConnection(const httplib::Request& req)
 {
     // httplib does not hand the socket to handlers: find it among the open
     // descriptors by the two ends of the connection. shutdown() leaves the
@@ -209,22 +207,10 @@ void shutdownConnection(const httplib::Request& req, int how)
             || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0)
             continue;
         if (portOf(local) == req.local_port && portOf(peer) == req.remote_port) {
-            ::shutdown(fd, how);
+            ::shutdown(fd, SHUT_RDWR);
             return;
         }
     }
-}
-
-} // namespace
-
-void dropConnection(const httplib::Request& req)
-{
-    shutdownConnection(req, SHUT_RDWR);
-}
-
-void stopReading(const httplib::Request& req)
-{
-    shutdownConnection(req, SHUT_RD);
 }
 
 } // namespace quillmar::server

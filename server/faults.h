@@ -82,8 +82,5 @@ private:
 /// Cuts the TCP connection that carries `req` (both directions), so the
 /// client sees the connection end without an answer.
 void dropConnection(const httplib::Request& req);
-/// Stops reading the connection that carries `req`: its answer still goes out,
-/// then the connection ends (used when the rest of a body is not wanted).
-void stopReading(const httplib::Request& req);
 
 } // namespace quillmar::server

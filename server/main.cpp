@@ -1,6 +1,7 @@
 // quillmar_agency_server --db FILE --port N [--host ADDR] [--demo] [--seed N] [--demo-date YYYY-MM-DD]
 //   [--tls-cert F --tls-key F] [--control-token T] [--token-ttl SECONDS] [--max-body BYTES]
-//   [--files DIR] [--update-signing-key F] [--update-package F --update-version V [--update-note TEXT]...]
+//   [--files DIR] [--threads N] [--head-timeout MS] [--request-timeout MS] [--connections-per-address N]
+//   [--update-signing-key F] [--update-package F --update-version V [--update-note TEXT]...]
 //
 // Prints "demo sign-in: EMAIL PASSWORD" (with --demo), then "listening on URL",
 // and serves until SIGTERM or SIGINT.
@@ -25,6 +26,7 @@ namespace {
                  "usage: quillmar_agency_server --db FILE --port N [--host ADDR] [--demo] [--seed N]\n"
                  "         [--demo-date YYYY-MM-DD] [--tls-cert F --tls-key F] [--control-token T]\n"
                  "         [--token-ttl SECONDS] [--max-body BYTES] [--files DIR] [--threads N]\n"
+                 "         [--head-timeout MS] [--request-timeout MS] [--connections-per-address N]\n"
                  "         [--update-signing-key F] [--update-package F] [--update-version V] [--update-note TEXT]\n",
                  message);
     std::exit(2);
@@ -77,6 +79,12 @@ Options parse(const QStringList& args)
             o.filesDir = value();
         else if (a == QLatin1String("--threads"))
             o.threads = int(number(1, 256));
+        else if (a == QLatin1String("--head-timeout"))
+            o.headTimeoutMs = number(100, 3600 * 1000);
+        else if (a == QLatin1String("--request-timeout"))
+            o.requestTimeoutMs = number(100, 24 * 3600 * 1000);
+        else if (a == QLatin1String("--connections-per-address"))
+            o.connectionsPerAddress = int(number(1, 4096));
         else if (a == QLatin1String("--update-signing-key"))
             o.updateSigningKey = value();
         else if (a == QLatin1String("--update-package"))

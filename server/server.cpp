@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include "auth.h"
+#include "connections.h"
 #include "crypto.h"
 #include "demo_seed.h"
 #include "idempotency.h"
@@ -19,17 +20,12 @@
 
 #include <chrono>
 #include <thread>
-#include <utility>
 
 namespace quillmar::server {
 
 namespace {
 
 const QString kApiPrefix = QStringLiteral("/api/v1");
-
-/// Set by a handler that answered without reading the whole body (each
-/// connection is served by one thread from head to answer).
-thread_local bool t_unreadBody = false;
 
 QMap<QString, QString> parseQuery(const QString& raw, bool plusIsSpace)
 {
@@ -194,22 +190,25 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
     addUpdateRoutes(m_router);
     addControlRoutes(m_control);
 
+    ConnectionLimits limits;
+    limits.head = std::chrono::milliseconds(m_options.headTimeoutMs);
+    limits.request = std::chrono::milliseconds(m_options.requestTimeoutMs);
+    limits.perAddress = m_options.connectionsPerAddress > 0 ? m_options.connectionsPerAddress
+                                                            : std::max(1, m_options.threads / 2);
     if (tls()) {
-        auto ssl = std::make_unique<httplib::SSLServer>(m_options.tlsCert.toLocal8Bit().constData(),
-                                                        m_options.tlsKey.toLocal8Bit().constData());
+        auto ssl = std::make_unique<GuardedServer<httplib::SSLServer>>(
+            limits, m_options.tlsCert.toLocal8Bit().constData(), m_options.tlsKey.toLocal8Bit().constData());
         if (!ssl->is_valid())
             throw std::runtime_error("cannot load the TLS certificate or key");
         m_http = std::move(ssl);
     } else {
-        m_http = std::make_unique<httplib::Server>();
+        m_http = std::make_unique<GuardedServer<httplib::Server>>(limits);
     }
     const int threads = m_options.threads;
     m_http->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     m_http->set_payload_max_length(size_t(m_options.maxBody));
     m_http->set_keep_alive_max_count(1000);
     m_http->set_tcp_nodelay(true);
-    m_http->set_read_timeout(30);
-    m_http->set_write_timeout(30);
 
     // Bodies are read here rather than by httplib, which neither bounds chunked
     // bodies nor lets form bodies reach the payload limit.
@@ -227,14 +226,8 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
         else
             send(res, errorReply(400, QStringLiteral("bad_request"), QStringLiteral("Requête invalide.")));
         res.set_header("Connection", "close");
-        t_unreadBody = true;
+        closeAfterAnswer();
     };
-    // Runs once the answer is out: a connection whose body was left unread
-    // ends here rather than reading the rest as further requests.
-    m_http->set_logger([](const httplib::Request& req, const httplib::Response&) {
-        if (std::exchange(t_unreadBody, false))
-            stopReading(req);
-    });
     m_http->Get(".*", handler);
     m_http->Post(".*", reading);
     m_http->Patch(".*", reading);

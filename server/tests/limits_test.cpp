@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 
 using namespace Qt::StringLiterals;
@@ -20,12 +21,20 @@ namespace {
 /// A raw TCP connection to the server, with send and receive timeouts.
 class RawConnection {
 public:
-    explicit RawConnection(const QString& url, int timeoutSeconds = 10)
+    /// `from`: the local address to connect from (another loopback address
+    /// stands for another client).
+    explicit RawConnection(const QString& url, int timeoutSeconds = 10, const char* from = nullptr)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         const timeval tv{timeoutSeconds, 0};
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        if (from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &local.sin_addr);
+            ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        }
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(quint16(QUrl(url).port()));
@@ -48,6 +57,20 @@ public:
             done += n;
         }
         return true;
+    }
+    /// What has arrived so far, without waiting.
+    QByteArray available()
+    {
+        char buf[4096];
+        const ssize_t n = ::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
+        return n > 0 ? QByteArray(buf, n) : QByteArray();
+    }
+    /// Whether the server ended the connection (nothing left to read).
+    bool closedByServer()
+    {
+        char byte = 0;
+        const ssize_t n = ::recv(m_fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
     }
     /// Everything the server sends until it closes or goes quiet.
     QByteArray readAll()
@@ -79,6 +102,19 @@ qint64 residentKb(qint64 pid)
 int statusOf(const QByteArray& answer)
 {
     return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
+}
+
+const QByteArray kHalfHead = "GET /api/v1/agency/cars.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthor";
+
+/// One whole request on its own connection; the status, 0 without an answer.
+int wholeRequest(const QString& url, const QString& token, const char* from = nullptr)
+{
+    RawConnection conn(url, 5, from);
+    if (!conn.connected()
+        || !conn.write("GET /api/v1/agency/cars.php?per_page=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer "
+                       + token.toUtf8() + "\r\nConnection: close\r\n\r\n"))
+        return 0;
+    return statusOf(conn.readAll());
 }
 
 } // namespace
@@ -143,6 +179,54 @@ TEST_F(ServerTest, FormBodiesReachTheSameLimitAsJson)
                                         {{"Authorization", auth}, {"X-Idempotency-Key", newKey()}});
     EXPECT_EQ(json.status, 201) << json.body.toStdString();
     EXPECT_EQ(form.status, 201) << form.body.toStdString();
+}
+
+TEST_F(ServerTest, StalledHeadsDoNotTakeEveryThread)
+{
+    // As many connections as request threads, each stopped halfway through its
+    // head: one address gets no more than its share, the others are still served.
+    std::vector<std::unique_ptr<RawConnection>> stalled;
+    for (int i = 0; i < 16; ++i) {
+        stalled.push_back(std::make_unique<RawConnection>(server().url()));
+        ASSERT_TRUE(stalled.back()->connected());
+        ASSERT_TRUE(stalled.back()->write(kHalfHead));
+    }
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(wholeRequest(server().url(), s_token, "127.0.0.2"), 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int refused = 0;
+    for (const auto& conn : stalled) {
+        const QByteArray answer = conn->available();
+        if (statusOf(answer) == 503 && answer.contains("too_many_connections"))
+            ++refused;
+    }
+    EXPECT_EQ(refused, 8); // the default share: half of the 16 threads
+}
+
+TEST_F(ServerTest, SlowHeadsAreCutAtTheirDeadline)
+{
+    ServerProcess p;
+    ServerProcess::Options o;
+    o.extraArgs = {u"--head-timeout"_s, u"800"_s, u"--connections-per-address"_s, u"2"_s};
+    ASSERT_TRUE(p.start(o)) << p.errorText().toStdString();
+    const QString token = p.demoToken();
+
+    // A silent half head and a head dripping one byte at a time, both on the
+    // same address as the later request: cut, which frees that address's share.
+    RawConnection silent(p.url());
+    RawConnection dripping(p.url());
+    ASSERT_TRUE(silent.write(kHalfHead));
+    const auto started = std::chrono::steady_clock::now();
+    const auto elapsed = [&] { return std::chrono::steady_clock::now() - started; };
+    while (!dripping.closedByServer() && elapsed() < std::chrono::seconds(5)) {
+        dripping.write("X");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_LT(elapsed(), std::chrono::milliseconds(2500));
+    EXPECT_TRUE(silent.closedByServer());
+    EXPECT_EQ(wholeRequest(p.url(), token), 200);
 }
 
 } // namespace quillmar::server_tests
