@@ -161,16 +161,20 @@ std::optional<qint64> integer(const QJsonValue& v, const QString& name, qint64 m
 
 std::optional<qint64> money(const QJsonValue& v, const QString& name)
 {
-    QString t = rawText(v, name);
+    // Read as written, digit by digit: an amount never goes through a binary
+    // fraction. A JSON number arrives as its shortest text ("250.5").
+    const QString t = rawText(v, name);
     if (t.isEmpty())
         return std::nullopt;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    t.remove(QLatin1Char(' '));
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok || !std::isfinite(d) || d < 0 || d > 1e9)
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,10})(?:[.,](\\d{1,2}))?$"));
+    const auto m = re.match(t);
+    if (!m.hasMatch())
+        invalid(name, QStringLiteral("Le montant « %1 » s'écrit en chiffres, avec au plus deux décimales.").arg(name));
+    const QString decimals = m.captured(2).leftJustified(2, QLatin1Char('0'));
+    const qint64 cents = m.captured(1).toLongLong() * 100 + decimals.toLongLong();
+    if (cents > qint64(1000000000) * 100)
         invalid(name, QStringLiteral("Le montant « %1 » est invalide.").arg(name));
-    return qint64(std::llround(d * 100.0));
+    return cents;
 }
 
 qint64 requiredMoney(const QJsonValue& v, const QString& name, bool positive)

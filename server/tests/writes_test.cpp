@@ -380,4 +380,40 @@ TEST_F(ServerTest, BadInputIsRefusedWithAClearMessageAndChangesNothing)
     EXPECT_EQ(get(u"/agency/cars.php"_s).status, 200);
 }
 
+
+TEST_F(ServerTest, AmountsAreReadExactlyOrRefused)
+{
+    // Each amount as the client may send it: a decimal text or a JSON number.
+    // Kept to the centime, or refused naming the field; never rounded.
+    struct Case {
+        QJsonValue montant;
+        qint64 cents; ///< -1: refused
+    };
+    const Case cases[] = {
+        {u"250"_s, 25000},    {u"250.5"_s, 25050}, {u"250,50"_s, 25050}, {u" 75.05 "_s, 7505},
+        {1234.56, 123456},    {75, 7500},          {0.1, 10},            {u"1.005"_s, -1},
+        {u"2.675"_s, -1},     {u"12,345"_s, -1},   {u"1e3"_s, -1},       {u"1.2.3"_s, -1},
+        {u"1 000"_s, -1},     {u"0x10"_s, -1},     {u"-5"_s, -1},        {1.005, -1},
+        {1e-7, -1},           {u"12."_s, -1},
+    };
+    const qint64 ops = server().appliedOps().size();
+    int applied = 0;
+    for (const Case& c : cases) {
+        const QString shown = c.montant.isString() ? c.montant.toString() : QString::number(c.montant.toDouble(), 'g', 17);
+        const HttpAnswer a = send("POST", u"/agency/caisse.php"_s,
+                                  {{u"type"_s, u"entree"_s}, {u"categorie"_s, u"autre"_s}, {u"montant"_s, c.montant}},
+                                  newKey());
+        if (c.cents < 0) {
+            EXPECT_EQ(a.status, 422) << shown.toStdString() << ": " << a.body.toStdString();
+            EXPECT_EQ(a.json.value(u"field"_s).toString(), u"montant"_s) << shown.toStdString();
+            continue;
+        }
+        ASSERT_EQ(a.status, 201) << shown.toStdString() << ": " << a.body.toStdString();
+        ++applied;
+        const QJsonObject row = server().record(u"cash_movements"_s, a.json.value(u"id"_s).toInteger());
+        EXPECT_EQ(row.value(u"montant_c"_s).toInteger(), c.cents) << shown.toStdString();
+    }
+    EXPECT_EQ(server().appliedOps().size(), ops + applied);
+}
+
 } // namespace quillmar::server_tests
