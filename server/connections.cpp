@@ -19,6 +19,8 @@ using Clock = std::chrono::steady_clock;
 
 /// Set by closeAfterAnswer(): a connection is served by one thread from head to answer.
 thread_local bool t_closeAfterAnswer = false;
+/// The head of the request this thread is serving, as it was received.
+thread_local const std::string* t_head = nullptr;
 
 void addressOf(int sock, bool peer, std::string& ip, int& port)
 {
@@ -45,24 +47,17 @@ public:
 
     Clock::time_point deadline;
     SSL* ssl = nullptr;
+    std::string head;        ///< bytes read while `readingHead`
+    bool readingHead = false;
 
     bool is_readable() const override { return (ssl && SSL_pending(ssl) > 0) || wait(POLLIN); }
     bool is_writable() const override { return wait(POLLOUT); }
 
     ssize_t read(char* ptr, size_t size) override
     {
-        if (!is_readable())
-            return -1;
-        if (ssl) {
-            const int n = SSL_read(ssl, ptr, int(std::min<size_t>(size, INT_MAX)));
-            if (n > 0)
-                return n;
-            return SSL_get_error(ssl, n) == SSL_ERROR_ZERO_RETURN ? 0 : -1;
-        }
-        ssize_t n = 0;
-        do
-            n = ::recv(m_sock, ptr, size, 0);
-        while (n < 0 && errno == EINTR);
+        const ssize_t n = receive(ptr, size);
+        if (readingHead && n > 0 && head.size() < kHeadCapture)
+            head.append(ptr, size_t(n));
         return n;
     }
 
@@ -86,6 +81,25 @@ public:
     socket_t socket() const override { return m_sock; }
 
 private:
+    static constexpr size_t kHeadCapture = 64 * 1024;
+
+    ssize_t receive(char* ptr, size_t size)
+    {
+        if (!is_readable())
+            return -1;
+        if (ssl) {
+            const int n = SSL_read(ssl, ptr, int(std::min<size_t>(size, INT_MAX)));
+            if (n > 0)
+                return n;
+            return SSL_get_error(ssl, n) == SSL_ERROR_ZERO_RETURN ? 0 : -1;
+        }
+        ssize_t n = 0;
+        do
+            n = ::recv(m_sock, ptr, size, 0);
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+
     bool wait(short events) const
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -121,6 +135,12 @@ bool waitForRequest(int sock, SSL* ssl, Clock::time_point until, const std::func
 void closeAfterAnswer()
 {
     t_closeAfterAnswer = true;
+}
+
+const std::string& requestHead()
+{
+    static const std::string none;
+    return t_head ? *t_head : none;
 }
 
 bool ConnectionCount::enter(const std::string& address, int max)
@@ -180,8 +200,15 @@ void serveConnection(int sock, SSL_CTX* sslContext, const ConnectionLimits& limi
             break;
         const auto start = Clock::now();
         strm.deadline = start + limits.head;
+        strm.head.clear();
+        strm.readingHead = true;
+        t_head = &strm.head;
         bool closed = false;
-        ok = processRequest(strm, left == 1, closed, [&](httplib::Request&) { strm.deadline = start + limits.request; });
+        ok = processRequest(strm, left == 1, closed, [&](httplib::Request&) {
+            strm.deadline = start + limits.request;
+            strm.readingHead = false;
+        });
+        t_head = nullptr;
         if (closed || std::exchange(t_closeAfterAnswer, false))
             break;
     }

@@ -33,6 +33,10 @@ private:
 /// (its body was left unread, so what follows is not a request).
 void closeAfterAnswer();
 
+/// The head (request line and header lines) of the request being handled on
+/// this thread, as received; empty outside a request.
+const std::string& requestHead();
+
 /// Serves one accepted connection (plain when `ssl` is null, else TLS over the
 /// socket) under `limits`: each request is read and answered by
 /// `processRequest` within its deadlines, otherwise the connection is cut.

@@ -7,6 +7,10 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
 #include <httplib.h>
 
 namespace quillmar::server::idempotency {
@@ -15,6 +19,38 @@ bool validKey(const QString& key)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_.:-]{1,128}$"));
     return re.match(key).hasMatch();
+}
+
+std::optional<QString> keyOf(const std::string& head)
+{
+    static const std::string kName = "x-idempotency-key";
+    std::vector<std::string> sent;
+    size_t end = head.find('\n'); // past the request line
+    while (end != std::string::npos) {
+        const size_t start = end + 1;
+        end = head.find('\n', start);
+        std::string line = head.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            break; // end of the head
+        const size_t colon = line.find(':');
+        if (colon != kName.size()
+            || !std::equal(kName.begin(), kName.end(), line.begin(),
+                           [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+            continue;
+        std::string value = line.substr(colon + 1);
+        if (!value.empty() && value.front() == ' ') // the usual single space after the colon
+            value.erase(0, 1);
+        sent.push_back(std::move(value));
+    }
+    if (sent.empty())
+        return std::nullopt;
+    const QString key = QString::fromLatin1(sent.front().data(), qsizetype(sent.front().size()));
+    if (sent.size() > 1 || !validKey(key))
+        fail(400, QStringLiteral("invalid_idempotency_key"),
+             QStringLiteral("Clé d'idempotence invalide : une seule, de 1 à 128 lettres, chiffres ou « -_.: »."));
+    return key;
 }
 
 QString requestHash(const Call& call)

@@ -19,6 +19,10 @@ enum class Claim {
 
 /// Accepted keys: 1 to 128 characters among letters, digits and "-_.:".
 bool validKey(const QString& key);
+/// The key of a request, read from its head as received (`head`: request line
+/// and header lines): none without the header; 400 "invalid_idempotency_key"
+/// when it is sent twice, empty, padded or with any byte outside `validKey`.
+std::optional<QString> keyOf(const std::string& head);
 /// Digest of what makes a request the same request: method, path with query,
 /// and the parsed body (JSON/form fields in key order; multipart fields and
 /// each file's name and content digest), so that a resend built anew — with a

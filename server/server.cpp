@@ -443,9 +443,9 @@ Reply AgencyServer::runRoute(const Router::Route& route, Call& call)
     }
 
     // A write: applied at most once per idempotency key and agency.
-    const QString key = QString::fromStdString(call.req.get_header_value("X-Idempotency-Key")).trimmed();
-    if (call.req.has_header("X-Idempotency-Key") && !idempotency::validKey(key))
-        fail(400, QStringLiteral("invalid_idempotency_key"), QStringLiteral("Clé d'idempotence invalide."));
+    // Read from the head as received: httplib drops empty headers, keeps one of
+    // several and cuts a value at a NUL byte, each of which would change the key.
+    const QString key = idempotency::keyOf(requestHead()).value_or(QString());
     call.idemKey = key;
     if (!key.isEmpty()) {
         Reply stored;

@@ -181,6 +181,47 @@ TEST_F(ServerTest, FormBodiesReachTheSameLimitAsJson)
     EXPECT_EQ(form.status, 201) << form.body.toStdString();
 }
 
+TEST_F(ServerTest, IdempotencyKeysAreCheckedAsSent)
+{
+    // Keys that a header parser would quietly mend: each is refused before
+    // anything is applied, and a padded resend does not pass for the original.
+    const QByteArray key = newKey();
+    const QByteArray body = R"({"type":"entree","categorie":"autre","montant":"10"})";
+    const auto post = [&](const QByteArray& keyLines) {
+        RawConnection conn(server().url());
+        conn.write("POST /api/v1/agency/caisse.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer "
+                   + s_token.toUtf8() + "\r\nContent-Type: application/json\r\nContent-Length: "
+                   + QByteArray::number(body.size()) + "\r\n" + keyLines + "Connection: close\r\n\r\n" + body);
+        return conn.readAll();
+    };
+    const QByteArray first = post("X-Idempotency-Key: " + key + "\r\n");
+    ASSERT_EQ(statusOf(first), 201) << first.toStdString();
+
+    const qint64 ops = server().appliedOps().size();
+    const qint64 movements = count("cash_movements");
+    struct Case {
+        const char* name;
+        QByteArray lines;
+    };
+    const Case cases[] = {
+        {"empty", "X-Idempotency-Key: \r\n"},
+        {"empty without space", "X-Idempotency-Key:\r\n"},
+        {"twice", "X-Idempotency-Key: " + newKey() + "\r\nX-Idempotency-Key: " + newKey() + "\r\n"},
+        {"twice, same key", "X-Idempotency-Key: " + key + "\r\nx-idempotency-key: " + key + "\r\n"},
+        {"padded", "X-Idempotency-Key:  " + key + " \r\n"},
+        {"trailing tab", "X-Idempotency-Key: " + key + "\t\r\n"},
+        {"NUL inside", "X-Idempotency-Key: " + key + QByteArray("\0z", 2) + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray answer = post(c.lines);
+        EXPECT_EQ(statusOf(answer), 400) << c.name << ": " << answer.toStdString();
+        EXPECT_TRUE(answer.contains("invalid_idempotency_key")) << c.name;
+        EXPECT_FALSE(answer.contains("X-Idempotent-Replay")) << c.name;
+    }
+    EXPECT_EQ(server().appliedOps().size(), ops);
+    EXPECT_EQ(count("cash_movements"), movements);
+}
+
 TEST_F(ServerTest, StalledHeadsDoNotTakeEveryThread)
 {
     // As many connections as request threads, each stopped halfway through its
