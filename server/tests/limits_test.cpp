@@ -246,11 +246,12 @@ TEST_F(ServerTest, StalledHeadsDoNotTakeEveryThread)
     EXPECT_EQ(refused, 8); // the default share: half of the 16 threads
 }
 
-TEST_F(ServerTest, SlowHeadsAreCutAtTheirDeadline)
+TEST_F(ServerTest, SlowClientsAreCutAtTheirDeadlines)
 {
     ServerProcess p;
     ServerProcess::Options o;
-    o.extraArgs = {u"--head-timeout"_s, u"800"_s, u"--connections-per-address"_s, u"2"_s};
+    o.extraArgs = {u"--head-timeout"_s, u"800"_s, u"--request-timeout"_s, u"1500"_s, u"--connections-per-address"_s,
+                   u"2"_s};
     ASSERT_TRUE(p.start(o)) << p.errorText().toStdString();
     const QString token = p.demoToken();
 
@@ -267,6 +268,20 @@ TEST_F(ServerTest, SlowHeadsAreCutAtTheirDeadline)
     }
     EXPECT_LT(elapsed(), std::chrono::milliseconds(2500));
     EXPECT_TRUE(silent.closedByServer());
+    EXPECT_EQ(wholeRequest(p.url(), token), 200);
+
+    // A whole head, then a body dripping one byte at a time: cut at the request deadline.
+    RawConnection slowBody(p.url());
+    ASSERT_TRUE(slowBody.write("POST /api/v1/agency/caisse.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer "
+                               + token.toUtf8() + "\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n{"));
+    const auto bodyStarted = std::chrono::steady_clock::now();
+    while (!slowBody.closedByServer() && std::chrono::steady_clock::now() - bodyStarted < std::chrono::seconds(6)) {
+        slowBody.write(" ");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const auto took = std::chrono::steady_clock::now() - bodyStarted;
+    EXPECT_GT(took, std::chrono::milliseconds(1000)); // the body is not held to the head's deadline
+    EXPECT_LT(took, std::chrono::milliseconds(3000));
     EXPECT_EQ(wholeRequest(p.url(), token), 200);
 }
 
