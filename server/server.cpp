@@ -194,7 +194,7 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
     limits.head = std::chrono::milliseconds(m_options.headTimeoutMs);
     limits.request = std::chrono::milliseconds(m_options.requestTimeoutMs);
     limits.perAddress = m_options.connectionsPerAddress > 0 ? m_options.connectionsPerAddress
-                                                            : std::max(1, m_options.threads / 2);
+                                                            : std::max(1, m_options.threads - 4);
     if (tls()) {
         auto ssl = std::make_unique<GuardedServer<httplib::SSLServer>>(
             limits, m_options.tlsCert.toLocal8Bit().constData(), m_options.tlsKey.toLocal8Bit().constData());

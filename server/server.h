@@ -44,7 +44,7 @@ struct Options {
     int threads = 16;
     qint64 headTimeoutMs = 10000;    ///< a request's head must arrive within this
     qint64 requestTimeoutMs = 60000; ///< a request must be read and answered within this
-    int connectionsPerAddress = 0;   ///< open connections of one client address; 0: half the threads
+    int connectionsPerAddress = 0;   ///< open connections of one client address; 0: the threads but four
 };
 
 /// A request body as read: the bytes, or the parts of a multipart body.

@@ -243,7 +243,7 @@ TEST_F(ServerTest, StalledHeadsDoNotTakeEveryThread)
         if (statusOf(answer) == 503 && answer.contains("too_many_connections"))
             ++refused;
     }
-    EXPECT_EQ(refused, 8); // the default share: half of the 16 threads
+    EXPECT_EQ(refused, 4); // the default share: all of the 16 threads but four
 }
 
 TEST_F(ServerTest, SlowClientsAreCutAtTheirDeadlines)
