@@ -85,12 +85,20 @@ namespace field {
 
 namespace {
 
-QString rawText(const QJsonValue& v, const QString& name)
+QString rawText(const QJsonValue& v, const QString& name, Lines lines = Lines::One)
 {
     if (v.isUndefined() || v.isNull())
         return {};
-    if (v.isString())
-        return v.toString().trimmed();
+    if (v.isString()) {
+        const QString t = v.toString().trimmed();
+        for (const QChar ch : t) {
+            const char16_t u = ch.unicode();
+            const bool lineBreak = u == u'\n' || u == u'\r' || u == u'\t';
+            if ((u < 0x20 || u == 0x7f) && !(lines == Lines::Many && lineBreak))
+                invalid(name, QStringLiteral("Le champ « %1 » contient un caractère de contrôle.").arg(name));
+        }
+        return t;
+    }
     if (v.isDouble()) {
         const double d = v.toDouble();
         if (!std::isfinite(d))
@@ -102,9 +110,9 @@ QString rawText(const QJsonValue& v, const QString& name)
 
 } // namespace
 
-std::optional<QString> text(const QJsonValue& v, const QString& name, int maxLength)
+std::optional<QString> text(const QJsonValue& v, const QString& name, int maxLength, Lines lines)
 {
-    const QString t = rawText(v, name);
+    const QString t = rawText(v, name, lines);
     if (t.isEmpty())
         return std::nullopt;
     if (t.size() > maxLength)
@@ -112,9 +120,9 @@ std::optional<QString> text(const QJsonValue& v, const QString& name, int maxLen
     return t;
 }
 
-QString requiredText(const QJsonValue& v, const QString& name, int maxLength)
+QString requiredText(const QJsonValue& v, const QString& name, int maxLength, Lines lines)
 {
-    auto t = text(v, name, maxLength);
+    auto t = text(v, name, maxLength, lines);
     if (!t)
         invalid(name, QStringLiteral("Le champ « %1 » est obligatoire.").arg(name));
     return *t;

@@ -115,9 +115,12 @@ private:
 // (JSON number or text of a number; form bodies carry only texts), refuses
 // other types with 422, and treats an empty text as absent.
 namespace field {
+/// Whether a text may hold line breaks and tabs. No text holds any other
+/// control character (U+0000–U+001F, U+007F): such a text is a 422.
+enum class Lines { One, Many };
 /// Trimmed text; numbers are turned into text; none when absent or empty.
-std::optional<QString> text(const QJsonValue& v, const QString& name, int maxLength = 2000);
-QString requiredText(const QJsonValue& v, const QString& name, int maxLength = 2000);
+std::optional<QString> text(const QJsonValue& v, const QString& name, int maxLength = 2000, Lines lines = Lines::One);
+QString requiredText(const QJsonValue& v, const QString& name, int maxLength = 2000, Lines lines = Lines::One);
 /// Positive integer id.
 std::optional<qint64> id(const QJsonValue& v, const QString& name);
 qint64 requiredId(const QJsonValue& v, const QString& name);

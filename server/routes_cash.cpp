@@ -23,7 +23,7 @@ Reply createMovement(Call& c)
                              .value_or(QDate::currentDate())
                              .toString(Qt::ISODate);
     const qint64 id = records::addCash(c.db, c.agencyId, type, categorie, cents, mode, date,
-                                       field::text(c.arg(u"description"_s), u"description"_s, 500));
+                                       field::text(c.arg(u"description"_s), u"description"_s, 500, field::Lines::Many));
     return jsonReply({{u"id"_s, id}, {u"message"_s, u"Mouvement enregistré."_s}}, 201);
 }
 

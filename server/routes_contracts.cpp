@@ -55,7 +55,7 @@ Reply createPayment(Call& c)
     const QString method = field::choice(c.arg(u"method"_s), u"method"_s, kPaymentMethods, u"especes"_s);
     const QString date = field::date(c.arg(u"date"_s), u"date"_s).value_or(QDate::currentDate()).toString(Qt::ISODate);
     const qint64 id = takePayment(c.db, c.agencyId, k, cents, method, date,
-                                  field::text(c.arg(u"notes"_s), u"notes"_s), u"payment"_s);
+                                  field::text(c.arg(u"notes"_s), u"notes"_s, 2000, field::Lines::Many), u"payment"_s);
     return withContract(c, contractId,
                         {{u"id"_s, id}, {u"contract_id"_s, contractId}, {u"message"_s, u"Paiement enregistré."_s}}, 201);
 }
@@ -81,10 +81,10 @@ Reply returnCar(Call& c)
                "fuel_return = ?5, extra_c = extra_c + ?6, total_c = total_c + ?6, extra_reason = COALESCE(?7, extra_reason), "
                "exterior_notes = ?8, interior_notes = ?9, general_notes = ?10 WHERE id = ?1"_s,
              {id, returnDate.toString(Qt::ISODate), returnTime, km ? Param(*km) : Param(nullptr), fuel, extra,
-              field::text(c.arg(u"extra_reason"_s), u"extra_reason"_s),
-              field::text(c.arg(u"exterior_notes"_s), u"exterior_notes"_s),
-              field::text(c.arg(u"interior_notes"_s), u"interior_notes"_s),
-              field::text(c.arg(u"general_notes"_s), u"general_notes"_s)});
+              field::text(c.arg(u"extra_reason"_s), u"extra_reason"_s, 2000, field::Lines::Many),
+              field::text(c.arg(u"exterior_notes"_s), u"exterior_notes"_s, 2000, field::Lines::Many),
+              field::text(c.arg(u"interior_notes"_s), u"interior_notes"_s, 2000, field::Lines::Many),
+              field::text(c.arg(u"general_notes"_s), u"general_notes"_s, 2000, field::Lines::Many)});
     const qint64 carId = k.value(u"car_id"_s).toInteger();
     if (km)
         c.db.run(u"UPDATE cars SET mileage = MAX(mileage, ?2) WHERE id = ?1"_s, {carId, *km});
@@ -134,8 +134,8 @@ Reply extend(Call& c)
     const qint64 extId = c.db.insert(
         u"INSERT INTO contract_extensions(contract_id, days_added, old_end_date, new_end_date, price_c, discount_c, "
           "discount_reason, amount_c, notes, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"_s,
-        {id, days, curEnd, newEnd, price, discount, field::text(c.arg(u"discount_reason"_s), u"discount_reason"_s),
-         amount, field::text(c.arg(u"notes"_s), u"notes"_s), nowIso()});
+        {id, days, curEnd, newEnd, price, discount, field::text(c.arg(u"discount_reason"_s), u"discount_reason"_s, 2000, field::Lines::Many),
+         amount, field::text(c.arg(u"notes"_s), u"notes"_s, 2000, field::Lines::Many), nowIso()});
     if (payNow > 0)
         takePayment(c.db, c.agencyId, contractRaw(c.db, c.agencyId, id), payNow, method, todayText(), std::nullopt,
                     u"extension"_s);
@@ -166,7 +166,7 @@ Reply swapCar(Call& c)
         c.db.run(u"UPDATE cars SET status = 'rented' WHERE id = ?1"_s, {newCar});
     const qint64 swapId = c.db.insert(u"INSERT INTO contract_swaps(contract_id, old_car_id, new_car_id, reason, created_at) "
                                         "VALUES (?1, ?2, ?3, ?4, ?5)"_s,
-                                      {id, oldCar, newCar, field::text(c.arg(u"reason"_s), u"reason"_s), nowIso()});
+                                      {id, oldCar, newCar, field::text(c.arg(u"reason"_s), u"reason"_s, 2000, field::Lines::Many), nowIso()});
     return withContract(c, id, {{u"id"_s, swapId}, {u"contract_id"_s, id}, {u"message"_s, u"Voiture changée."_s}}, 201);
 }
 
@@ -177,7 +177,7 @@ Reply notes(Call& c)
     const QJsonValue v = c.arg(u"notes"_s);
     if (v.isUndefined())
         invalid(u"notes"_s, u"Le champ « notes » est obligatoire."_s);
-    const QString text = field::text(v, u"notes"_s, 5000).value_or(QString());
+    const QString text = field::text(v, u"notes"_s, 5000, field::Lines::Many).value_or(QString());
     c.db.run(u"UPDATE contracts SET notes = ?2 WHERE id = ?1"_s, {id, text});
     return withContract(c, id, {{u"id"_s, id}, {u"message"_s, u"Notes enregistrées."_s}});
 }
@@ -195,7 +195,7 @@ Reply refundDeposit(Call& c)
              {{u"deposit_held"_s, dh(held)}});
     c.db.run(u"UPDATE contracts SET deposit_refunded_c = deposit_refunded_c + ?2 WHERE id = ?1"_s, {id, cents});
     QString description = u"Caution rendue — contrat %1"_s.arg(k.value(u"contract_number"_s).toString());
-    if (const auto n = field::text(c.arg(u"notes"_s), u"notes"_s))
+    if (const auto n = field::text(c.arg(u"notes"_s), u"notes"_s, 2000, field::Lines::Many))
         description += u" ("_s + *n + u")"_s;
     const qint64 movement = addCash(c.db, c.agencyId, u"sortie"_s, u"restitution_caution"_s, cents, method, todayText(),
                                     description, id);
@@ -221,7 +221,7 @@ qint64 newCustomer(Call& c)
                         birth ? Param(birth->toString(Qt::ISODate)) : Param(nullptr),
                         field::text(c.arg(u"new_license_number"_s), u"new_license_number"_s, 40),
                         license ? Param(license->toString(Qt::ISODate)) : Param(nullptr),
-                        field::text(c.arg(u"new_address"_s), u"new_address"_s, 300), nowIso()});
+                        field::text(c.arg(u"new_address"_s), u"new_address"_s, 300, field::Lines::Many), nowIso()});
 }
 
 Reply quickContract(Call& c)
@@ -266,7 +266,7 @@ Reply quickContract(Call& c)
         {c.agencyId, number, carId, customerId, start.toString(Qt::ISODate), startTime, end.toString(Qt::ISODate),
          endTime, days, price, days * price, deposit, field::text(c.arg(u"pickup_location"_s), u"pickup_location"_s, 200),
          field::text(c.arg(u"dropoff_location"_s), u"dropoff_location"_s, 200), km ? Param(*km) : Param(nullptr),
-         field::text(c.arg(u"notes"_s), u"notes"_s, 5000), nowIso()});
+         field::text(c.arg(u"notes"_s), u"notes"_s, 5000, field::Lines::Many), nowIso()});
     if (start <= QDate::currentDate())
         c.db.run(u"UPDATE cars SET status = 'rented' WHERE id = ?1"_s, {carId});
     if (km)

@@ -167,7 +167,7 @@ Reply createCustomer(Call& c)
          birth ? Param(birth->toString(Qt::ISODate)) : Param(nullptr),
          field::text(c.arg(u"license_number"_s), u"license_number"_s, 40),
          license ? Param(license->toString(Qt::ISODate)) : Param(nullptr),
-         field::text(c.arg(u"address"_s), u"address"_s, 300), nowIso()});
+         field::text(c.arg(u"address"_s), u"address"_s, 300, field::Lines::Many), nowIso()});
     return jsonReply({{u"id"_s, id}, {u"customer"_s, customerJson(c.db, c.agencyId, id)}, {u"message"_s, u"Client ajouté."_s}},
                      201);
 }
@@ -190,7 +190,8 @@ Reply updateCustomer(Call& c)
             set(k, field::requiredText(c.arg(QString::fromUtf8(k)), QString::fromUtf8(k), 100));
     for (const char* k : optional)
         if (c.body.contains(QString::fromUtf8(k))) {
-            const auto v = field::text(c.arg(QString::fromUtf8(k)), QString::fromUtf8(k), 300);
+            const auto v = field::text(c.arg(QString::fromUtf8(k)), QString::fromUtf8(k), 300,
+                                       QLatin1String(k) == QLatin1String("address") ? field::Lines::Many : field::Lines::One);
             if (QLatin1String(k) == QLatin1String("cin"))
                 checkCinFree(c.db, c.agencyId, v, id);
             set(k, v);
@@ -211,7 +212,7 @@ Reply blacklist(Call& c)
     customerRaw(c.db, c.agencyId, id);
     const QString action = c.q(u"action"_s);
     if (action == QLatin1String("blacklist")) {
-        const QString reason = field::requiredText(c.arg(u"reason"_s), u"reason"_s, 500);
+        const QString reason = field::requiredText(c.arg(u"reason"_s), u"reason"_s, 500, field::Lines::Many);
         c.db.run(u"UPDATE customers SET is_blacklisted = 1, blacklist_reason = ?2 WHERE id = ?1"_s, {id, reason});
     } else if (action == QLatin1String("unblacklist")) {
         c.db.run(u"UPDATE customers SET is_blacklisted = 0, blacklist_reason = NULL WHERE id = ?1"_s, {id});

@@ -1,0 +1,60 @@
+// Stand-in server, end to end: how texts, ids and dates are read from bodies and query strings.
+#include "server_fixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace quillmar::server_tests {
+
+TEST_F(ServerTest, ControlCharactersInTextsAreRefusedNamingTheField)
+{
+    const QString contractId = QString::number(freshOpenContract().value(u"id"_s).toInteger());
+    const QString cin = u"CT"_s + QString::number(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    const HttpAnswer first = send("POST", u"/agency/customers.php"_s,
+                                  {{u"first_name"_s, u"Nadia"_s}, {u"last_name"_s, u"Berrada"_s},
+                                   {u"phone"_s, u"0600000001"_s}, {u"cin"_s, cin}},
+                                  newKey());
+    ASSERT_EQ(first.status, 201) << first.body.toStdString();
+    const QString customerId = QString::number(first.json.value(u"id"_s).toInteger());
+    const qint64 ops = server().appliedOps().size();
+
+    struct Case {
+        const char* name;
+        QByteArray method;
+        QString target;
+        QJsonObject body;
+        QString field;
+    };
+    const QJsonObject customer{{u"first_name"_s, u"Nadia"_s}, {u"last_name"_s, u"Berrada"_s}, {u"phone"_s, u"0600000002"_s}};
+    const auto with = [](QJsonObject o, const QString& key, const QString& value) {
+        o.insert(key, value);
+        return o;
+    };
+    const Case cases[] = {
+        {"NUL after a taken CIN", "POST", u"/agency/customers.php"_s, with(customer, u"cin"_s, cin + QChar(0)), u"cin"_s},
+        {"NUL inside a name", "POST", u"/agency/customers.php"_s, with(customer, u"last_name"_s, u"Ber\0rada"_s), u"last_name"_s},
+        {"escape in a phone", "POST", u"/agency/customers.php"_s, with(customer, u"phone"_s, u"0600\x1b[2J"_s), u"phone"_s},
+        {"DEL in a CIN", "POST", u"/agency/customers.php"_s, with(customer, u"cin"_s, u"AB\x7f" "12"_s), u"cin"_s},
+        {"line break in a one-line text", "POST", u"/agency/customers.php"_s, with(customer, u"first_name"_s, u"Na\ndia"_s),
+         u"first_name"_s},
+        {"tab in a one-line text", "PATCH", u"/agency/customers.php?id="_s + customerId, {{u"email"_s, u"a\tb@example.ma"_s}}, u"email"_s},
+        {"NUL in notes", "PATCH", u"/agency/contract_notes.php?id="_s + contractId, {{u"notes"_s, u"ok\0"_s}}, u"notes"_s},
+        {"bell in a cash description", "POST", u"/agency/caisse.php"_s,
+         {{u"type"_s, u"sortie"_s}, {u"categorie"_s, u"Carburant"_s}, {u"montant"_s, 10}, {u"description"_s, u"plein\a"_s}},
+         u"description"_s},
+        {"control in a choice", "POST", u"/agency/payments.php"_s,
+         {{u"contract_id"_s, contractId}, {u"amount"_s, 5}, {u"method"_s, u"especes\x01"_s}}, u"method"_s},
+    };
+    for (const Case& c : cases) {
+        const HttpAnswer a = send(c.method, c.target, c.body, newKey());
+        EXPECT_EQ(a.status, 422) << c.name << ": " << a.body.left(200).toStdString();
+        EXPECT_EQ(a.json.value(u"field"_s).toString(), c.field) << c.name;
+    }
+    EXPECT_EQ(server().appliedOps().size(), ops);
+
+    // Notes keep their lines and tabs.
+    const QString notes = u"Rayure portière\r\n\tà revoir"_s;
+    ASSERT_EQ(send("PATCH", u"/agency/contract_notes.php?id="_s + contractId, {{u"notes"_s, notes}}, newKey()).status, 200);
+    EXPECT_EQ(contract(contractId.toLongLong()).value(u"notes"_s).toString(), notes);
+}
+
+} // namespace quillmar::server_tests
