@@ -41,16 +41,54 @@ Reply errorReply(int status, const QString& code, const QString& message, const 
     return jsonReply(obj, status);
 }
 
+namespace {
+
+/// A positive id written as decimal digits only, or none.
+std::optional<qint64> idFromText(const QString& t)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9]{1,18}$"));
+    if (!re.match(t).hasMatch())
+        return std::nullopt;
+    const qint64 v = t.toLongLong();
+    return v > 0 ? std::optional<qint64>(v) : std::nullopt;
+}
+
+/// A real calendar date written exactly YYYY-MM-DD, or an invalid date.
+QDate dateFromText(const QString& t)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    if (!re.match(t).hasMatch())
+        return {};
+    return QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+}
+
+[[noreturn]] void invalidParameter(const QString& key)
+{
+    fail(400, QStringLiteral("invalid_parameter"), QStringLiteral("Le paramètre « %1 » est invalide.").arg(key));
+}
+
+} // namespace
+
 qint64 Call::queryId(const QString& key) const
 {
-    const QString raw = query.value(key).trimmed();
-    bool ok = false;
-    const qint64 v = raw.toLongLong(&ok);
+    const QString raw = query.value(key);
     if (raw.isEmpty())
         fail(400, QStringLiteral("missing_parameter"), QStringLiteral("Le paramètre « %1 » est obligatoire.").arg(key));
-    if (!ok || v <= 0)
-        fail(400, QStringLiteral("invalid_parameter"), QStringLiteral("Le paramètre « %1 » est invalide.").arg(key));
-    return v;
+    const auto v = idFromText(raw);
+    if (!v)
+        invalidParameter(key);
+    return *v;
+}
+
+std::optional<QDate> Call::queryDate(const QString& key) const
+{
+    const QString raw = query.value(key);
+    if (raw.isEmpty())
+        return std::nullopt;
+    const QDate d = dateFromText(raw);
+    if (!d.isValid())
+        invalidParameter(key);
+    return d;
 }
 
 void Router::add(const std::string& method, const QString& path, Handler handler, Access access)
@@ -133,9 +171,8 @@ std::optional<qint64> id(const QJsonValue& v, const QString& name)
     const QString t = rawText(v, name);
     if (t.isEmpty())
         return std::nullopt;
-    bool ok = false;
-    const qint64 n = t.toLongLong(&ok);
-    if (!ok || n <= 0)
+    const auto n = idFromText(t);
+    if (!n)
         invalid(name);
     return n;
 }
@@ -200,9 +237,8 @@ std::optional<QDate> date(const QJsonValue& v, const QString& name)
     const QString t = rawText(v, name);
     if (t.isEmpty())
         return std::nullopt;
-    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
-    const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
-    if (!re.match(t).hasMatch() || !d.isValid())
+    const QDate d = dateFromText(t);
+    if (!d.isValid())
         invalid(name, QStringLiteral("La date « %1 » s'écrit AAAA-MM-JJ.").arg(name));
     return d;
 }

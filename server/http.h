@@ -80,7 +80,11 @@ struct Call {
     /// Body entry (undefined when absent).
     QJsonValue arg(const QString& key) const { return body.value(key); }
     /// Required positive integer query parameter (default "id").
+    /// Ids are decimal digits only: a sign, a space or anything after the
+    /// digits is a 400 "invalid_parameter".
     qint64 queryId(const QString& key = QStringLiteral("id")) const;
+    /// Optional query date, exactly YYYY-MM-DD and a real day (else 400).
+    std::optional<QDate> queryDate(const QString& key) const;
     /// Query parameter text, "" when absent.
     QString q(const QString& key) const { return query.value(key); }
 };
@@ -121,7 +125,7 @@ enum class Lines { One, Many };
 /// Trimmed text; numbers are turned into text; none when absent or empty.
 std::optional<QString> text(const QJsonValue& v, const QString& name, int maxLength = 2000, Lines lines = Lines::One);
 QString requiredText(const QJsonValue& v, const QString& name, int maxLength = 2000, Lines lines = Lines::One);
-/// Positive integer id.
+/// Positive integer id: a JSON whole number or decimal digits only.
 std::optional<qint64> id(const QJsonValue& v, const QString& name);
 qint64 requiredId(const QJsonValue& v, const QString& name);
 /// Integer within [min, max].
@@ -129,7 +133,7 @@ std::optional<qint64> integer(const QJsonValue& v, const QString& name, qint64 m
 /// Amount in dirhams ("," accepted as decimal point) → centimes, at least 0.
 std::optional<qint64> money(const QJsonValue& v, const QString& name);
 qint64 requiredMoney(const QJsonValue& v, const QString& name, bool positive = true);
-/// Date written YYYY-MM-DD (a longer text is read by its first ten characters).
+/// A real date written exactly YYYY-MM-DD.
 std::optional<QDate> date(const QJsonValue& v, const QString& name);
 QDate requiredDate(const QJsonValue& v, const QString& name);
 /// Time written H:MM or HH:MM → "HH:MM".

@@ -46,11 +46,11 @@ void addCashRoutes(Router& r)
                 .filter =
                     [](const Call& c, QString& where, Params& p) {
                         filterEquals(c, where, p, u"type"_s, u"type"_s, {u"entree"_s, u"sortie"_s});
-                        if (const auto from = field::date(c.q(u"from"_s), u"from"_s)) {
+                        if (const auto from = c.queryDate(u"from"_s)) {
                             p.push_back(from->toString(Qt::ISODate));
                             where += u" AND date_mouvement >= ?%1"_s.arg(p.size());
                         }
-                        if (const auto to = field::date(c.q(u"to"_s), u"to"_s)) {
+                        if (const auto to = c.queryDate(u"to"_s)) {
                             p.push_back(to->toString(Qt::ISODate));
                             where += u" AND date_mouvement <= ?%1"_s.arg(p.size());
                         }

@@ -57,4 +57,67 @@ TEST_F(ServerTest, ControlCharactersInTextsAreRefusedNamingTheField)
     EXPECT_EQ(contract(contractId.toLongLong()).value(u"notes"_s).toString(), notes);
 }
 
+
+TEST_F(ServerTest, IdsAndDatesAreReadWholeOrRefused)
+{
+    const QString id = QString::number(freshOpenContract(10).value(u"id"_s).toInteger());
+    const QJsonObject before = contract(id.toLongLong());
+    const qint64 ops = server().appliedOps().size();
+
+    // In the query: a 400 naming the parameter, whatever the route.
+    struct QueryCase {
+        QByteArray method;
+        QString target;
+        const char* parameter;
+    };
+    const QueryCase queries[] = {
+        {"GET", u"/agency/contract_pdf.php?id=%1%00junk"_s.arg(id), "id"},
+        {"GET", u"/agency/customer_history.php?id=1%27%20OR%201=1"_s, "id"},
+        {"PATCH", u"/agency/contract_notes.php?id=%1%00"_s.arg(id), "id"},
+        {"PATCH", u"/agency/contract_notes.php?id=+%1"_s.arg(id), "id"},
+        {"PATCH", u"/agency/contract_notes.php?id=%20%1"_s.arg(id), "id"},
+        {"PATCH", u"/agency/contract_notes.php?id=%1.0"_s.arg(id), "id"},
+        {"PATCH", u"/agency/contract_notes.php?id=0x10"_s, "id"},
+        {"PATCH", u"/agency/contract_notes.php?id=0"_s, "id"},
+        {"GET", u"/agency/caisse.php?from=2020-01-01%27%20OR%201=1"_s, "from"},
+        {"GET", u"/agency/caisse.php?to=2023-02-29"_s, "to"},
+        {"GET", u"/agency/caisse.php?from=2020-1-01"_s, "from"},
+        {"GET", u"/agency/caisse.php?to=2020-01-01T00:00"_s, "to"},
+    };
+    for (const QueryCase& c : queries) {
+        const HttpAnswer a = c.method == "GET" ? get(c.target) : send(c.method, c.target, {{u"notes"_s, u"x"_s}}, newKey());
+        EXPECT_EQ(a.status, 400) << c.target.toStdString() << ": " << a.body.left(200).toStdString();
+        EXPECT_EQ(a.json.value(u"error"_s).toString(), u"invalid_parameter"_s) << c.target.toStdString();
+        EXPECT_TRUE(a.json.value(u"message"_s).toString().contains(QString::fromUtf8(c.parameter))) << c.target.toStdString();
+    }
+
+    // In a body: a 422 naming the field.
+    struct BodyCase {
+        QString target;
+        QJsonObject body;
+        const char* field;
+    };
+    const BodyCase bodies[] = {
+        {u"/agency/payments.php"_s, {{u"contract_id"_s, id + u"\0junk"_s}, {u"amount"_s, 5}}, "contract_id"},
+        {u"/agency/payments.php"_s, {{u"contract_id"_s, id + u"abc"_s}, {u"amount"_s, 5}}, "contract_id"},
+        {u"/agency/payments.php"_s, {{u"contract_id"_s, id.toDouble() + 0.5}, {u"amount"_s, 5}}, "contract_id"},
+        {u"/agency/payments.php"_s, {{u"contract_id"_s, u"-"_s + id}, {u"amount"_s, 5}}, "contract_id"},
+        {u"/agency/contract_return.php?id="_s + id, {{u"return_date"_s, u"2020-01-01' OR 1=1"_s}}, "return_date"},
+        {u"/agency/contract_return.php?id="_s + id, {{u"return_date"_s, u"2023-02-29"_s}}, "return_date"},
+        {u"/agency/contract_return.php?id="_s + id, {{u"return_date"_s, u"2024-06-01T10:00"_s}}, "return_date"},
+        {u"/agency/caisse.php"_s,
+         {{u"type"_s, u"sortie"_s}, {u"categorie"_s, u"Divers"_s}, {u"montant"_s, 10}, {u"date_mouvement"_s, u"2024-13-01"_s}},
+         "date_mouvement"},
+    };
+    for (const BodyCase& c : bodies) {
+        const HttpAnswer a = send("POST", c.target, c.body, newKey());
+        EXPECT_EQ(a.status, 422) << c.field << ": " << a.body.left(200).toStdString();
+        EXPECT_EQ(a.json.value(u"field"_s).toString(), QString::fromUtf8(c.field)) << a.body.left(200).toStdString();
+    }
+
+    EXPECT_EQ(server().appliedOps().size(), ops);
+    EXPECT_EQ(contract(id.toLongLong()), before);
+    EXPECT_EQ(get(u"/agency/caisse.php?from=2024-02-29&to=2024-03-01"_s).status, 200);
+}
+
 } // namespace quillmar::server_tests
