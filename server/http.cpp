@@ -80,6 +80,17 @@ qint64 Call::queryId(const QString& key) const
     return *v;
 }
 
+std::optional<qint64> Call::queryOptionalId(const QString& key) const
+{
+    const QString raw = query.value(key);
+    if (raw.isEmpty())
+        return std::nullopt;
+    const auto v = idFromText(raw);
+    if (!v)
+        invalidParameter(key);
+    return v;
+}
+
 std::optional<QDate> Call::queryDate(const QString& key) const
 {
     const QString raw = query.value(key);

@@ -83,6 +83,8 @@ struct Call {
     /// Ids are decimal digits only: a sign, a space or anything after the
     /// digits is a 400 "invalid_parameter".
     qint64 queryId(const QString& key = QStringLiteral("id")) const;
+    /// Optional query id, read like queryId.
+    std::optional<qint64> queryOptionalId(const QString& key) const;
     /// Optional query date, exactly YYYY-MM-DD and a real day (else 400).
     std::optional<QDate> queryDate(const QString& key) const;
     /// Query parameter text, "" when absent.

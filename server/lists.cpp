@@ -4,20 +4,26 @@
 #include "server.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace quillmar::server {
 
 namespace {
 
+[[noreturn]] void invalidParameter(const QString& name)
+{
+    fail(400, QStringLiteral("invalid_parameter"), QStringLiteral("Le paramètre « %1 » est invalide.").arg(name));
+}
+
 int pageParam(const Call& call, const QString& name, int fallback, int max)
 {
-    const QString raw = call.q(name).trimmed();
+    const QString raw = call.q(name);
     if (raw.isEmpty())
         return fallback;
-    bool ok = false;
-    const int v = raw.toInt(&ok);
-    if (!ok || v < 1)
-        fail(400, QStringLiteral("invalid_parameter"), QStringLiteral("Le paramètre « %1 » est invalide.").arg(name));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    const int v = digits.match(raw).hasMatch() ? raw.toInt() : 0;
+    if (v < 1)
+        invalidParameter(name);
     return std::min(v, max);
 }
 
@@ -31,13 +37,21 @@ QString nowMinute()
 void filterEquals(const Call& call, QString& where, Params& params, const QString& param, const QString& column,
                   const QStringList& allowed)
 {
-    const QString v = call.q(param).trimmed();
+    const QString v = call.q(param);
     if (v.isEmpty() || v == QLatin1String("all"))
         return;
     if (!allowed.contains(v))
-        fail(400, QStringLiteral("invalid_parameter"), QStringLiteral("Le paramètre « %1 » est invalide.").arg(param));
+        invalidParameter(param);
     params.push_back(v);
     where += QStringLiteral(" AND %1 = ?%2").arg(column).arg(params.size());
+}
+
+void filterId(const Call& call, QString& where, Params& params, const QString& param, const QString& column)
+{
+    if (const auto id = call.queryOptionalId(param)) {
+        params.push_back(*id);
+        where += QStringLiteral(" AND %1 = ?%2").arg(column).arg(params.size());
+    }
 }
 
 Reply listReply(const Call& call, const ListSpec& spec)
@@ -52,7 +66,10 @@ Reply listReply(const Call& call, const ListSpec& spec)
 
     auto guard = call.db.lock();
     const qint64 total = call.db.integer(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(base), params).value_or(0);
-    const QString order = spec.sorts.value(call.q(QStringLiteral("sort")), spec.orderBy);
+    const QString sort = call.q(QStringLiteral("sort"));
+    if (!sort.isEmpty() && !spec.sorts.contains(sort))
+        invalidParameter(QStringLiteral("sort"));
+    const QString order = spec.sorts.value(sort, spec.orderBy);
     Params pageParams = params;
     pageParams.push_back(perPage);
     pageParams.push_back(qint64(page - 1) * perPage);
@@ -103,18 +120,9 @@ void addListRoutes(Router& r)
                         else
                             filterEquals(c, where, p, QStringLiteral("status"), QStringLiteral("c.status"),
                                          {QStringLiteral("active"), QStringLiteral("terminee"), QStringLiteral("annulee")});
-                        if (const auto id = field::id(c.q(QStringLiteral("id")), QStringLiteral("id"))) {
-                            p.push_back(*id);
-                            where += QStringLiteral(" AND c.id = ?%1").arg(p.size());
-                        }
-                        if (const auto car = field::id(c.q(QStringLiteral("car_id")), QStringLiteral("car_id"))) {
-                            p.push_back(*car);
-                            where += QStringLiteral(" AND c.car_id = ?%1").arg(p.size());
-                        }
-                        if (const auto cu = field::id(c.q(QStringLiteral("customer_id")), QStringLiteral("customer_id"))) {
-                            p.push_back(*cu);
-                            where += QStringLiteral(" AND c.customer_id = ?%1").arg(p.size());
-                        }
+                        filterId(c, where, p, QStringLiteral("id"), QStringLiteral("c.id"));
+                        filterId(c, where, p, QStringLiteral("car_id"), QStringLiteral("c.car_id"));
+                        filterId(c, where, p, QStringLiteral("customer_id"), QStringLiteral("c.customer_id"));
                     },
             });
 

@@ -37,5 +37,7 @@ QString nowMinute();
 /// Adds "AND column = ?n" when the query has `param` among `allowed`.
 void filterEquals(const Call& call, QString& where, Params& params, const QString& param, const QString& column,
                   const QStringList& allowed);
+/// Adds "AND column = ?n" when the query has the id `param` (400 when it is not an id).
+void filterId(const Call& call, QString& where, Params& params, const QString& param, const QString& column);
 
 } // namespace quillmar::server

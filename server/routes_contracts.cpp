@@ -415,10 +415,7 @@ void addContractRoutes(Router& r)
                 .bools = {},
                 .filter =
                     [](const Call& c, QString& where, Params& p) {
-                        if (const auto k = field::id(c.q(u"contract_id"_s), u"contract_id"_s)) {
-                            p.push_back(*k);
-                            where += u" AND p.contract_id = ?%1"_s.arg(p.size());
-                        }
+                        filterId(c, where, p, u"contract_id"_s, u"p.contract_id"_s);
                     },
             });
 }

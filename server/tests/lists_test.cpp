@@ -39,6 +39,40 @@ TEST_F(ServerTest, ListsPageThroughEveryRowWithTotalAndFirstPageSummary)
     EXPECT_GT(sum.value(u"total_entree"_s).toDouble(), 100000);
 }
 
+TEST_F(ServerTest, BadListFiltersAreRefusedLikeABadPage)
+{
+    const struct {
+        const char* target;
+        const char* parameter;
+    } cases[] = {
+        {"/agency/contracts.php?car_id=abc", "car_id"},
+        {"/agency/contracts.php?customer_id=-3", "customer_id"},
+        {"/agency/contracts.php?id=1500%00junk", "id"},
+        {"/agency/contracts.php?sort=oldest", "sort"},
+        {"/agency/customers.php?sort=recent%27", "sort"},
+        {"/agency/cars.php?sort=brand", "sort"},
+        {"/agency/cars.php?status=%20available", "status"},
+        {"/agency/payments.php?contract_id=1%20OR%201=1", "contract_id"},
+        {"/agency/reservations.php?page=%2B2", "page"},
+        {"/agency/caisse.php?per_page=20%00", "per_page"},
+    };
+    for (const auto& c : cases) {
+        const HttpAnswer a = get(QString::fromUtf8(c.target));
+        EXPECT_EQ(a.status, 400) << c.target << ": " << a.body.left(200).toStdString();
+        EXPECT_EQ(a.json.value(u"error"_s).toString(), u"invalid_parameter"_s) << c.target;
+        EXPECT_TRUE(a.json.value(u"message"_s).toString().contains(QString::fromUtf8(c.parameter))) << c.target;
+    }
+
+    // The filters as the program sends them still narrow the list.
+    const QJsonObject k = get(u"/agency/contracts.php?per_page=1"_s).json.value(u"data"_s).toArray().first().toObject();
+    const QString car = QString::number(k.value(u"car_id"_s).toInteger());
+    const QJsonArray rows = get(u"/agency/contracts.php?sort=start&status=all&per_page=500&car_id="_s + car)
+                                .json.value(u"data"_s).toArray();
+    ASSERT_FALSE(rows.isEmpty());
+    for (const QJsonValue v : rows)
+        EXPECT_EQ(QString::number(v.toObject().value(u"car_id"_s).toInteger()), car);
+}
+
 TEST_F(ServerTest, DemoAgencyIsRealisticAndPasswordIsNotStored)
 {
     const QJsonObject counts = server().counts();
