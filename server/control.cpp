@@ -106,6 +106,8 @@ Reply record(Call& c)
     const QString table = c.q(u"table"_s);
     if (!kTables.contains(table) || table == QLatin1String("users") || table.endsWith(QLatin1String("_tokens")))
         fail(400, u"invalid_parameter"_s, u"Table inconnue."_s);
+    if (c.db.integer(u"SELECT COUNT(*) FROM pragma_table_info(?1) WHERE name = 'id'"_s, {table}).value_or(0) == 0)
+        fail(400, u"invalid_parameter"_s, u"La table « %1 » n'a pas de colonne id."_s.arg(table));
     const auto row = c.db.row(u"SELECT * FROM %1 WHERE id = ?1"_s.arg(table), {c.queryId()});
     if (!row)
         notFound(u"Enregistrement introuvable."_s);

@@ -90,4 +90,15 @@ TEST_F(ServerTest, ControlWantsItsToken)
     EXPECT_EQ(get(u"/agency/cars.php"_s).status, 200); // still up
 }
 
+TEST_F(ServerTest, ControlRecordWantsATableWithAnId)
+{
+    for (const char* table : {"op_log", "idempotency"}) {
+        const HttpAnswer a = server().control("GET", u"/control/record?table=%1&id=1"_s.arg(QString::fromUtf8(table)));
+        EXPECT_EQ(a.status, 400) << table << ": " << a.body.left(200).toStdString();
+        EXPECT_EQ(a.json.value(u"error"_s).toString(), u"invalid_parameter"_s) << table;
+    }
+    const qint64 id = freshOpenContract().value(u"id"_s).toInteger();
+    EXPECT_EQ(server().record(u"contracts"_s, id).value(u"id"_s).toInteger(), id);
+}
+
 } // namespace quillmar::server_tests
