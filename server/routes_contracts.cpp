@@ -60,11 +60,25 @@ Reply createPayment(Call& c)
                         {{u"id"_s, id}, {u"contract_id"_s, contractId}, {u"message"_s, u"Paiement enregistré."_s}}, 201);
 }
 
+// Contract dates stay within these days: beyond them a date is a typing
+// slip, and an extension could run past what YYYY-MM-DD can write.
+const QDate kFirstContractDay(2000, 1, 1);
+const QDate kLastContractDay(2099, 12, 31);
+
+QDate contractDate(const QJsonValue& v, const QString& name)
+{
+    const QDate d = field::requiredDate(v, name);
+    if (d < kFirstContractDay || d > kLastContractDay)
+        invalid(name, u"La date « %1 » doit être comprise entre %2 et %3."_s.arg(
+                          name, kFirstContractDay.toString(Qt::ISODate), kLastContractDay.toString(Qt::ISODate)));
+    return d;
+}
+
 Reply returnCar(Call& c)
 {
     const qint64 id = c.queryId();
     const QJsonObject k = openContract(c, id);
-    const QDate returnDate = field::requiredDate(c.arg(u"return_date"_s), u"return_date"_s);
+    const QDate returnDate = contractDate(c.arg(u"return_date"_s), u"return_date"_s);
     if (returnDate < QDate::fromString(k.value(u"start_date"_s).toString(), Qt::ISODate))
         invalid(u"return_date"_s, u"La date de retour est antérieure au départ."_s);
     const QString returnTime = field::time(c.arg(u"return_time"_s), u"return_time"_s).value_or(u"18:00"_s);
@@ -121,7 +135,10 @@ Reply extend(Call& c)
     const qint64 amount = days * price - discount;
     if (amount < 0)
         invalid(u"discount_amount"_s, u"La remise dépasse le montant de la prolongation."_s);
-    const QString newEnd = QDate::fromString(curEnd, Qt::ISODate).addDays(days).toString(Qt::ISODate);
+    const QDate newEndDay = QDate::fromString(curEnd, Qt::ISODate).addDays(days);
+    if (!newEndDay.isValid() || newEndDay > kLastContractDay)
+        invalid(u"days_to_add"_s, u"La prolongation mènerait au-delà du %1."_s.arg(kLastContractDay.toString(Qt::ISODate)));
+    const QString newEnd = newEndDay.toString(Qt::ISODate);
     const qint64 carId = k.value(u"car_id"_s).toInteger();
     if (carBusy(c.db, carId, curEnd, newEnd, id))
         fail(409, u"car_unavailable"_s, u"La voiture est déjà louée sur la période de prolongation."_s);
@@ -230,8 +247,8 @@ Reply quickContract(Call& c)
     const QJsonObject car = carRaw(c.db, c.agencyId, carId);
     if (car.value(u"status"_s).toString() == QLatin1String("maintenance"))
         fail(409, u"car_unavailable"_s, u"Cette voiture est en maintenance."_s);
-    const QDate start = field::requiredDate(c.arg(u"start_date"_s), u"start_date"_s);
-    const QDate end = field::requiredDate(c.arg(u"end_date"_s), u"end_date"_s);
+    const QDate start = contractDate(c.arg(u"start_date"_s), u"start_date"_s);
+    const QDate end = contractDate(c.arg(u"end_date"_s), u"end_date"_s);
     if (end <= start)
         invalid(u"end_date"_s, u"La date de retour doit être après le départ."_s);
     const QString startTime = field::time(c.arg(u"start_time"_s), u"start_time"_s).value_or(u"09:00"_s);

@@ -381,6 +381,50 @@ TEST_F(ServerTest, BadInputIsRefusedWithAClearMessageAndChangesNothing)
 }
 
 
+TEST_F(ServerTest, ContractDatesStayWithinTheCentury)
+{
+    const QJsonObject car = availableCar();
+    ASSERT_FALSE(car.isEmpty());
+    const auto contractBody = [&](const QString& start, const QString& end) {
+        return QJsonObject{{u"car_id"_s, car.value(u"id"_s)}, {u"customer_mode"_s, u"new"_s},
+                           {u"new_first_name"_s, u"Omar"_s}, {u"new_last_name"_s, u"Tazi"_s}, {u"new_phone"_s, u"0611111111"_s},
+                           {u"start_date"_s, start}, {u"end_date"_s, end}};
+    };
+    const qint64 contracts = count("contracts");
+    const struct {
+        const char* start;
+        const char* end;
+        const char* field;
+    } refused[] = {
+        {"2099-12-01", "9999-12-31", "end_date"},
+        {"0001-01-01", "2024-01-05", "start_date"},
+        {"1999-12-31", "2000-01-03", "start_date"},
+        {"2099-12-30", "2100-01-02", "end_date"},
+    };
+    for (const auto& r : refused) {
+        const HttpAnswer a = send("POST", u"/agency/quick_contract.php"_s,
+                                  contractBody(QString::fromUtf8(r.start), QString::fromUtf8(r.end)), newKey());
+        EXPECT_EQ(a.status, 422) << r.start << " → " << r.end << ": " << a.body.left(200).toStdString();
+        EXPECT_EQ(a.json.value(u"field"_s).toString(), QString::fromUtf8(r.field)) << r.start;
+    }
+    EXPECT_EQ(count("contracts"), contracts);
+
+    // An extension may reach the last day, not go past it.
+    const HttpAnswer made = send("POST", u"/agency/quick_contract.php"_s, contractBody(u"2099-12-01"_s, u"2099-12-20"_s), newKey());
+    ASSERT_EQ(made.status, 201) << made.body.toStdString();
+    const qint64 id = made.json.value(u"id"_s).toInteger();
+    s_used.insert(id);
+    const QString extend = u"/agency/contract_extend.php?id=%1"_s.arg(id);
+    for (const int days : {12, 365}) {
+        const HttpAnswer a = send("POST", extend, {{u"days_to_add"_s, days}}, newKey());
+        EXPECT_EQ(a.status, 422) << days << ": " << a.body.left(200).toStdString();
+        EXPECT_EQ(a.json.value(u"field"_s).toString(), u"days_to_add"_s);
+    }
+    EXPECT_EQ(contract(id).value(u"end_date"_s).toString(), u"2099-12-20"_s);
+    ASSERT_EQ(send("POST", extend, {{u"days_to_add"_s, 11}}, newKey()).status, 201);
+    EXPECT_EQ(server().record(u"contracts"_s, id).value(u"cur_end_date"_s).toString(), u"2099-12-31"_s);
+}
+
 TEST_F(ServerTest, AmountsAreReadExactlyOrRefused)
 {
     // Each amount as the client may send it: a decimal text or a JSON number.
