@@ -172,16 +172,20 @@ QString trAs(const QString& fr, const char* sense)
     return shown == fr ? tr(fr) : shown;
 }
 
+QString fillFr(QString tmpl, const QStringList& values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        tmpl.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), values.at(i));
+    return tmpl;
+}
+
 QString trf(const QString& tmpl, const QVariantList& values)
 {
-    QString t = tr(tmpl);
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const QVariant& v = values.at(i);
-        const QString text =
-            v.metaType().id() == QMetaType::QJsonValue ? v.toJsonValue().toVariant().toString() : v.toString();
-        t.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), text);
-    }
-    return t;
+    QStringList texts;
+    texts.reserve(values.size());
+    for (const QVariant& v : values)
+        texts.append(v.metaType().id() == QMetaType::QJsonValue ? v.toJsonValue().toVariant().toString() : v.toString());
+    return fillFr(tr(tmpl), texts);
 }
 
 QString bidi(const QString& text)

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QStringList>
 #include <QVariantList>
 
 #include "quillmar_export.h"
@@ -57,6 +58,9 @@ inline constexpr const char* kPaymentMethodSense = "moyen de paiement";
 /// itself when the table has none): for texts shown before the language is
 /// known, in both languages.
 QUILLMAR_EXPORT QString arabicOf(const QString& fr);
+/// `tmpl` with every "{i}" replaced by `values[i]`, untranslated (labels of
+/// queued operations are stored in French and translated when shown).
+QUILLMAR_EXPORT QString fillFr(QString tmpl, const QStringList& values);
 /// `tr(tmpl)`, then every "{i}" replaced, for i = 0, 1, … in order, by the text
 /// form of `values[i]` (a text as it is, a number in its usual form).
 QUILLMAR_EXPORT QString trf(const QString& tmpl, const QVariantList& values);

@@ -15,13 +15,6 @@ QString answerOf(const FormValues& values, const QString& key)
     return {};
 }
 
-QString fillFr(QString tmpl, const QStringList& values)
-{
-    for (int i = 0; i < values.size(); ++i)
-        tmpl.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), values[i]);
-    return tmpl;
-}
-
 QCoro::Task<bool> runWrite(QWidget* context, WriteOp op, QJsonObject row)
 {
     QPointer<QWidget> guard(context);

@@ -51,8 +51,4 @@ QUILLMAR_EXPORT QCoro::Task<bool> runWrite(QWidget* context, WriteOp op, QJsonOb
 /// The value of `key` in a form's answer ("" when absent).
 QUILLMAR_EXPORT QString answerOf(const FormValues& values, const QString& key);
 
-/// A French template with "{0}", "{1}"… filled, untranslated (labels of queued
-/// operations are stored in French and translated when shown).
-QUILLMAR_EXPORT QString fillFr(QString tmpl, const QStringList& values);
-
 } // namespace quillmar
