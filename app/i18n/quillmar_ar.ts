@@ -3122,6 +3122,22 @@ même sans Internet.</source>
         <source>Restitution de caution</source>
         <translation>إرجاع الضمانة</translation>
     </message>
+    <!-- new contract dialog, identity scan, vehicle photos -->
+
+    <!-- expenses, invoices, quotes -->
+
+    <!-- administration, management, settings -->
+
+    <!-- update service and dialog -->
+
+    <!-- fleet -->
+
+    <!-- customers, reservations, calendar -->
+
+    <!-- dashboard and reports -->
+
+    <!-- gps -->
+
     <message>
         <source>Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été enregistrée avant de la ressaisir.</source>
         <translation>يرد الخادم بخطأ. تحقق على الموقع من أنها لم تُسجَّل مسبقًا قبل إعادة إدخالها.</translation>
