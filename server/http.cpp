@@ -1,6 +1,7 @@
 #include "http.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -68,6 +69,25 @@ QDate dateFromText(const QString& t)
 }
 
 } // namespace
+
+QJsonObject Call::askedBody() const
+{
+    QJsonObject out;
+    for (const QString& key : asked) {
+        const auto it = body.constFind(key);
+        if (it == body.constEnd())
+            continue;
+        QJsonValue v = it.value();
+        if (v.isString() && v.toString().size() > kLoggedTextMax)
+            v = v.toString().left(kLoggedTextMax);
+        else if ((v.isArray() || v.isObject())
+                 && (v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject())).toJson(QJsonDocument::Compact).size()
+                        > 4 * kLoggedTextMax)
+            v = QStringLiteral("(trop long pour le journal)");
+        out.insert(key, v);
+    }
+    return out;
+}
 
 qint64 Call::queryId(const QString& key) const
 {

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -74,11 +75,21 @@ struct Call {
     std::vector<UploadedFile> files;
     qint64 agencyId = 0;
     qint64 userId = 0;
-    QString baseUrl; ///< scheme and host as the client addressed the server
+    QString baseUrl; ///< the configured address clients use (never the request's Host header)
     QString idemKey;
+    mutable QSet<QString> asked; ///< body keys read through `arg`
 
-    /// Body entry (undefined when absent).
-    QJsonValue arg(const QString& key) const { return body.value(key); }
+    /// Body entry (undefined when absent). The keys asked for are noted: they
+    /// are what the applied-operation log keeps of the body.
+    QJsonValue arg(const QString& key) const
+    {
+        asked.insert(key);
+        return body.value(key);
+    }
+    /// The body entries the route asked for, each text cut to `kLoggedTextMax`
+    /// characters (routes refuse longer texts; this only bounds the log).
+    QJsonObject askedBody() const;
+    static constexpr qsizetype kLoggedTextMax = 4000;
     /// Required positive integer query parameter (default "id").
     /// Ids are decimal digits only: a sign, a space or anything after the
     /// digits is a 400 "invalid_parameter".

@@ -1,4 +1,4 @@
-// quillmar_agency_server --db FILE --port N [--host ADDR] [--demo] [--seed N] [--demo-date YYYY-MM-DD]
+// quillmar_agency_server --db FILE --port N [--host ADDR] [--public-url URL] [--demo] [--seed N] [--demo-date YYYY-MM-DD]
 //   [--tls-cert F --tls-key F] [--control-token T] [--token-ttl SECONDS] [--max-body BYTES]
 //   [--files DIR] [--threads N] [--head-timeout MS] [--request-timeout MS] [--connections-per-address N]
 //   [--update-signing-key F] [--update-package F --update-version V [--update-note TEXT]...]
@@ -8,6 +8,7 @@
 #include "server.h"
 
 #include <QCoreApplication>
+#include <QUrl>
 
 #include <atomic>
 #include <csignal>
@@ -23,7 +24,7 @@ namespace {
 {
     std::fprintf(stderr,
                  "quillmar_agency_server: %s\n"
-                 "usage: quillmar_agency_server --db FILE --port N [--host ADDR] [--demo] [--seed N]\n"
+                 "usage: quillmar_agency_server --db FILE --port N [--host ADDR] [--public-url URL] [--demo] [--seed N]\n"
                  "         [--demo-date YYYY-MM-DD] [--tls-cert F --tls-key F] [--control-token T]\n"
                  "         [--token-ttl SECONDS] [--max-body BYTES] [--files DIR] [--threads N]\n"
                  "         [--head-timeout MS] [--request-timeout MS] [--connections-per-address N]\n"
@@ -57,6 +58,15 @@ Options parse(const QStringList& args)
             portGiven = true;
         } else if (a == QLatin1String("--host"))
             o.host = value();
+        else if (a == QLatin1String("--public-url")) {
+            // Scheme, host and optional port only: URLs in answers are built on it.
+            const QUrl u(value(), QUrl::StrictMode);
+            if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https"))
+                || u.host().isEmpty() || !u.userInfo().isEmpty() || (!u.path().isEmpty() && u.path() != QLatin1String("/"))
+                || u.hasQuery() || u.hasFragment())
+                usage("--public-url takes http(s)://HOST[:PORT]");
+            o.publicUrl = u.toString(QUrl::RemovePath | QUrl::StripTrailingSlash);
+        }
         else if (a == QLatin1String("--demo"))
             o.demo = true;
         else if (a == QLatin1String("--seed"))

@@ -127,15 +127,6 @@ bool readBody(const httplib::Request& req, const httplib::ContentReader& reader,
     });
 }
 
-QString baseUrlOf(const httplib::Request& req, bool tls)
-{
-    std::string host = req.get_header_value("Host");
-    if (host.empty())
-        host = req.local_addr + ":" + std::to_string(req.local_port);
-    return QStringLiteral("%1://%2").arg(tls ? QStringLiteral("https") : QStringLiteral("http"),
-                                         QString::fromStdString(host));
-}
-
 QString targetOf(const QString& path, const std::string& target)
 {
     const auto q = target.find('?');
@@ -275,6 +266,11 @@ int AgencyServer::bind()
     return m_port;
 }
 
+QString AgencyServer::baseUrl() const
+{
+    return m_options.publicUrl.isEmpty() ? url() : m_options.publicUrl;
+}
+
 QString AgencyServer::url() const
 {
     QString host = m_options.host;
@@ -361,7 +357,7 @@ void AgencyServer::handleApi(const httplib::Request& req, const RequestBody& bod
     }
 
     Call call{req, *this, *m_db};
-    call.baseUrl = baseUrlOf(req, tls());
+    call.baseUrl = baseUrl();
     const auto q = req.target.find('?');
     call.query = parseQuery(q == std::string::npos ? QString() : QString::fromStdString(req.target.substr(q + 1)), false);
 
@@ -477,7 +473,7 @@ Reply AgencyServer::runRoute(const Router::Route& route, Call& call)
                            id.isUndefined() || id.isNull() ? Param(nullptr)
                                                            : Param(id.isString() ? id.toString()
                                                                                  : QString::number(id.toInteger())),
-                           QString::fromUtf8(QJsonDocument(call.body).toJson(QJsonDocument::Compact)), nowIso()});
+                           QString::fromUtf8(QJsonDocument(call.askedBody()).toJson(QJsonDocument::Compact)), nowIso()});
             }
             if (!key.isEmpty())
                 idempotency::complete(*m_db, call.agencyId, key, reply);
@@ -512,7 +508,7 @@ void AgencyServer::handleControl(const httplib::Request& req, const RequestBody&
     Call call{req, *this, *m_db};
     call.path = QString::fromStdString(req.path);
     call.target = targetOf(call.path, req.target);
-    call.baseUrl = baseUrlOf(req, tls());
+    call.baseUrl = baseUrl();
     const auto q = req.target.find('?');
     call.query = parseQuery(q == std::string::npos ? QString() : QString::fromStdString(req.target.substr(q + 1)), false);
     bool known = false;

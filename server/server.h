@@ -27,6 +27,9 @@ class Es256Signer;
 struct Options {
     QString dbPath;
     QString host = QStringLiteral("127.0.0.1");
+    /// Scheme, host and port that clients use; URLs in answers start with it.
+    /// Empty: the listening address (`url()`).
+    QString publicUrl;
     int port = 0;
     bool demo = false;
     quint64 seed = 1;
@@ -75,8 +78,10 @@ public:
 
     /// Binds the listener; returns the port, or -1.
     int bind();
-    /// The address clients use ("http://127.0.0.1:PORT").
+    /// The listening address ("http://127.0.0.1:PORT").
     QString url() const;
+    /// The address clients use: `Options::publicUrl`, else `url()`.
+    QString baseUrl() const;
     /// Serves until `stop`. Returns false when the listener failed.
     bool run();
     /// Stops serving (safe from another thread).

@@ -107,4 +107,23 @@ TEST_F(ServerTest, IdsAndDatesAreReadWholeOrRefused)
     EXPECT_EQ(get(u"/agency/caisse.php?from=2024-02-29&to=2024-03-01"_s).status, 200);
 }
 
+TEST_F(ServerTest, TheAppliedLogKeepsOnlyWhatTheRouteRead)
+{
+    // Fields no route reads are not kept, whatever their size; those it reads are.
+    const qint64 before = server().appliedOps().size();
+    const QString junk(600 * 1024, QLatin1Char('j'));
+    const HttpAnswer a = send("POST", u"/agency/caisse.php"_s,
+                              {{u"type"_s, u"sortie"_s}, {u"categorie"_s, u"Carburant"_s}, {u"montant"_s, u"12.50"_s},
+                               {u"description"_s, u"plein"_s}, {u"unknown"_s, junk}, {u"extra"_s, QJsonArray{1, 2}}},
+                              newKey());
+    ASSERT_EQ(a.status, 201) << a.body.left(300).toStdString();
+    const QJsonArray ops = server().appliedOps();
+    ASSERT_EQ(ops.size(), before + 1);
+    const QString logged = ops.last().toObject().value(u"body"_s).toString();
+    EXPECT_LT(logged.size(), 500);
+    const QJsonObject body = QJsonDocument::fromJson(logged.toUtf8()).object();
+    EXPECT_EQ(body, (QJsonObject{{u"type"_s, u"sortie"_s}, {u"categorie"_s, u"Carburant"_s}, {u"montant"_s, u"12.50"_s},
+                                 {u"description"_s, u"plein"_s}}));
+}
+
 } // namespace quillmar::server_tests

@@ -257,8 +257,11 @@ TEST_F(ServerTest, SlowClientsAreCutAtTheirDeadlines)
 
     // A silent half head and a head dripping one byte at a time, both on the
     // same address as the later request: cut, which frees that address's share.
-    RawConnection silent(p.url());
-    RawConnection dripping(p.url());
+    // (An address of their own: the sign-in's connection may still be counted
+    // on 127.0.0.1 for a moment.)
+    const char* from = "127.0.0.3";
+    RawConnection silent(p.url(), 10, from);
+    RawConnection dripping(p.url(), 10, from);
     ASSERT_TRUE(silent.write(kHalfHead));
     const auto started = std::chrono::steady_clock::now();
     const auto elapsed = [&] { return std::chrono::steady_clock::now() - started; };
@@ -268,10 +271,10 @@ TEST_F(ServerTest, SlowClientsAreCutAtTheirDeadlines)
     }
     EXPECT_LT(elapsed(), std::chrono::milliseconds(2500));
     EXPECT_TRUE(silent.closedByServer());
-    EXPECT_EQ(wholeRequest(p.url(), token), 200);
+    EXPECT_EQ(wholeRequest(p.url(), token, from), 200);
 
     // A whole head, then a body dripping one byte at a time: cut at the request deadline.
-    RawConnection slowBody(p.url());
+    RawConnection slowBody(p.url(), 10, from);
     ASSERT_TRUE(slowBody.write("POST /api/v1/agency/caisse.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer "
                                + token.toUtf8() + "\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n{"));
     const auto bodyStarted = std::chrono::steady_clock::now();
@@ -282,7 +285,43 @@ TEST_F(ServerTest, SlowClientsAreCutAtTheirDeadlines)
     const auto took = std::chrono::steady_clock::now() - bodyStarted;
     EXPECT_GT(took, std::chrono::milliseconds(1000)); // the body is not held to the head's deadline
     EXPECT_LT(took, std::chrono::milliseconds(3000));
-    EXPECT_EQ(wholeRequest(p.url(), token), 200);
+    EXPECT_EQ(wholeRequest(p.url(), token, from), 200);
+}
+
+TEST_F(ServerTest, AnswersNameTheServersOwnAddressNotTheHostHeader)
+{
+    // The update's download address is built on the address the server was
+    // given, whatever Host the request names.
+    RawConnection conn(server().url());
+    ASSERT_TRUE(conn.connected());
+    ASSERT_TRUE(conn.write("GET /api/v1/desktop/version.php HTTP/1.1\r\nHost: attacker.example:8443\r\n"
+                           "Connection: close\r\n\r\n"));
+    const QByteArray answer = conn.readAll();
+    ASSERT_EQ(statusOf(answer), 200);
+    const QJsonObject json = QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
+    const QList<QByteArray> parts = json.value(u"token"_s).toString().toLatin1().split('.');
+    ASSERT_EQ(parts.size(), 3);
+    const QJsonObject claims = QJsonDocument::fromJson(
+        QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)).object();
+    EXPECT_TRUE(claims.value(u"url"_s).toString().startsWith(server().url() + u"/downloads/"_s))
+        << claims.value(u"url"_s).toString().toStdString();
+
+    // A server given its public address names that one.
+    ServerProcess named;
+    ServerProcess::Options o;
+    o.extraArgs = {u"--public-url"_s, u"https://agence.example:8443/"_s, u"--update-signing-key"_s,
+                   s_keys->path() + u"/update.pem"_s, u"--update-package"_s,
+                   s_keys->path() + u"/Quillmar-Desktop-0.6.0.zip"_s, u"--update-version"_s, u"0.6.0"_s};
+    ASSERT_TRUE(named.start(o)) << named.errorText().toStdString();
+    const HttpAnswer v = httpRequest(named.url(), "GET", u"/api/v1/desktop/version.php"_s);
+    const QList<QByteArray> p2 = v.json.value(u"token"_s).toString().toLatin1().split('.');
+    ASSERT_EQ(p2.size(), 3);
+    EXPECT_TRUE(QJsonDocument::fromJson(QByteArray::fromBase64(p2[1], QByteArray::Base64UrlEncoding
+                                                                          | QByteArray::OmitTrailingEquals))
+                    .object()
+                    .value(u"url"_s)
+                    .toString()
+                    .startsWith(u"https://agence.example:8443/downloads/"_s));
 }
 
 } // namespace quillmar::server_tests
