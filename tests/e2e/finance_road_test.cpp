@@ -15,7 +15,7 @@
 #include "core/store.h"
 #include "core/sync.h"
 #include "i18n.h"
-#include "recording_platform.h"
+#include "road_env.h"
 #include "server_process.h"
 #include "services.h"
 #include "test_support.h"
@@ -38,49 +38,13 @@ using namespace quillmar::test;
 
 namespace {
 
-struct FinanceRoad : ::testing::Test {
-    ServerProcess server;
-    QString token;
-    QTemporaryDir dir;
-    Services* services = nullptr;
-    QuillmarApp* root = nullptr;
-    RecordingPlatform platform{Platform::current()};
-
+struct FinanceRoad : RoadEnv {
     void SetUp() override
     {
-        ASSERT_TRUE(server.start()) << server.errorText().toStdString();
-        token = server.demoToken();
-        Platform::setCurrent(&platform);
-        auto store = await(SqlStore::open(u"00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"_s, dir.path()));
-        auto session = std::make_unique<Session>(*store, DeviceInfo::make(u"m"_s, u"PC-CAISSE"_s, u"Windows 11"_s));
-        Settings settings;
-        settings.server = server.url();
-        settings.dataDir = dir.path();
-        services = new Services(std::move(store), std::move(session), settings);
-        awaitVoid(services->session().signIn(server.demoEmail(), server.demoPassword()));
-        Shell::setProcessPage(pageIndex(PageId::cashRegister));
-        QuillmarApp::setHomeFactory(
-            [](bool signedIn, QWidget* parent) -> QWidget* { return signedIn ? new Shell(parent) : new QWidget(parent); });
-        root = new QuillmarApp(*services);
-        root->resize(1500, 900);
-        root->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+        RoadEnv::SetUp();
+        showShell(pageIndex(PageId::cashRegister));
     }
 
-    void TearDown() override
-    {
-        delete root;
-        if (services) {
-            QTest::qWait(20);
-            waitUntil([&] { return !services->syncService().busy(); }, std::chrono::seconds(10));
-        }
-        delete services;
-        QuillmarApp::setHomeFactory({});
-        Shell::setProcessPage(0);
-        Platform::setCurrent(nullptr);
-    }
-
-    Shell* shell() { return qobject_cast<Shell*>(root->home()); }
     template <typename Screen>
     Screen* page(PageId id)
     {
