@@ -49,8 +49,11 @@ struct FinanceTest : UiEnv {
     template <typename Screen>
     Screen* show(const char* path = nullptr, const QJsonArray& rows = {})
     {
+        // The list for reads; writes on the same path stay queued, as the fallback's do.
         if (path)
-            server.on(u"/api/v1"_s + QString::fromUtf8(path), listReply(rows));
+            server.on(u"/api/v1"_s + QString::fromUtf8(path), [rows](const ReceivedRequest& r) {
+                return r.method == "GET" ? listReply(rows) : ScriptedReply::json(503, {{u"message"_s, u"Serveur occupé"_s}});
+            });
         showRoot([this](bool, QWidget* parent) -> QWidget* { return new Screen(*services, parent); });
         return qobject_cast<Screen*>(root->home());
     }
