@@ -1,6 +1,7 @@
 // Expenses, the three invoice lists and the quotes of a small agency, read
 // offline, with operations waiting to be sent (new records and a deletion).
 #include <QJsonArray>
+#include <QPainter>
 
 #include "app_scope.h"
 #include "core/repo.h"
@@ -11,7 +12,9 @@
 #include "screenshot_cache.h"
 #include "screenshots.h"
 #include "services.h"
+#include "ui/form_dialog.h"
 #include "ui/screens/finance/expenses_screen.h"
+#include "ui/screens/finance/finance_actions.h"
 #include "ui/screens/finance/invoices_screen.h"
 #include "ui/screens/finance/quotes_screen.h"
 #include "ui/screens/list/data_list.h"
@@ -137,6 +140,38 @@ bool loaded(QWidget* page)
     return screen && screen->list() && screen->list()->model()->rowCount() > 0;
 }
 
+/// A write's form as it opens, on a dimmed page; submitted once when
+/// `submit` is set, so that its refusal shows.
+class FormStage : public QWidget {
+public:
+    FormStage(QWidget* parent, const WriteOp& op, const QList<std::pair<QString, QString>>& typed, bool submit)
+        : QWidget(parent)
+    {
+        m_dialog = new FormDialog(this, op.fields({}), op.title, op.submitLabel, op.subtitle ? op.subtitle({}) : std::optional<QString>());
+        m_dialog->setCheck(op.check);
+        m_dialog->setWindowFlags(Qt::Widget);
+        m_dialog->setAutoFillBackground(true);
+        m_dialog->setAttribute(Qt::WA_StyledBackground);
+        m_dialog->setStyleSheet(u"quillmar--FormDialog { background: white; border-radius: 18px; }"_s);
+        for (const auto& [key, value] : typed)
+            m_dialog->setText(key, value);
+        m_dialog->show();
+        if (submit)
+            m_dialog->submit();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0x0F, 0x17, 0x2A, 120)); }
+    void resizeEvent(QResizeEvent*) override
+    {
+        m_dialog->resize(620, qMin(height() - 60, 700));
+        m_dialog->move((width() - m_dialog->width()) / 2, (height() - m_dialog->height()) / 2);
+    }
+
+private:
+    FormDialog* m_dialog;
+};
+
 QWidget* invoices(QWidget* parent, int tab)
 {
     auto* screen = new InvoicesScreen(AppScope::of(parent), parent);
@@ -156,3 +191,13 @@ QUILLMAR_SCREENSHOT("invoices-suppliers", [](QWidget* parent) { return invoices(
                     loaded<InvoicesScreen>);
 QUILLMAR_SCREENSHOT("quotes", [](QWidget* parent) -> QWidget* { return new QuotesScreen(AppScope::of(parent), parent); },
                     seed, false, loaded<QuotesScreen>);
+QUILLMAR_SCREENSHOT("expenses-form", [](QWidget* parent) -> QWidget* {
+    return new FormStage(parent, expenseCreateOp(), {{u"amount"_s, u"1200"_s}, {u"expense_date"_s, u"2025-06-12"_s}}, false);
+});
+QUILLMAR_SCREENSHOT("quotes-form", [](QWidget* parent) -> QWidget* {
+    return new FormStage(parent, quoteCreateOp(),
+                         {{u"client_name"_s, u"يوسف الإدريسي"_s}, {u"client_phone"_s, u"+212 6 61 23 45 78"_s},
+                          {u"date_devis"_s, u"2025-06-12"_s}, {u"date_validite"_s, u"2025-06-27"_s}, {u"days"_s, u"4"_s},
+                          {u"description"_s, u"Clio 5, 4 jours"_s}},
+                         true);
+});

@@ -51,7 +51,7 @@ const WriteOp& expenseCreateOp()
         .fields =
             [](const QJsonObject&) {
                 Field vatAmount = numberField("tva_amount", "TVA sur la facture (DH)", false);
-                vatAmount.hint = u"Vide = TTC − TTC / 1,2 (TVA 20 % incluse)"_s;
+                vatAmount.hint = u"Vide = TTC − TTC / 1,2"_s;
                 return QList<Field>{
                     choiceField("category", "Catégorie", options(expenseCategories()), true, u"carburant"_s),
                     numberField("amount", "Montant TTC (DH)", true),
