@@ -261,6 +261,16 @@ TEST_F(ServerTest, DocumentsPrintArabicNamesWithAnEmbeddedFont)
         if (!keep.isEmpty())
             runProcess(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"80"_s, file, keep + u"/server-"_s + QString::fromUtf8(d.file)});
     }
+
+    // Documents drawn side by side on the server's threads all come whole.
+    std::vector<std::thread> threads;
+    std::vector<QByteArray> bodies(8);
+    for (size_t i = 0; i < bodies.size(); ++i)
+        threads.emplace_back([&, i] { bodies[i] = get(documents[i % 3].target).body; });
+    for (std::thread& t : threads)
+        t.join();
+    for (const QByteArray& body : bodies)
+        EXPECT_TRUE(body.startsWith("%PDF") && body.trimmed().endsWith("%%EOF"));
 }
 
 } // namespace quillmar::server_tests
