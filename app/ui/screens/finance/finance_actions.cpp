@@ -173,7 +173,12 @@ const WriteOp& quoteCreateOp()
                               QDate::currentDate().addDays(15).toString(Qt::ISODate)),
                     numberField("price_per_day", "Prix par jour (DH TTC)", false),
                     numberField("days", "Nombre de jours", false, std::nullopt, 0),
-                    numberField("montant", "Montant TTC (DH) : vide = prix par jour × jours", false),
+                    // Wide: its label says the rule and would be cut at half width.
+                    [] {
+                        Field f = numberField("montant", "Montant TTC (DH) : vide = prix par jour × jours", false);
+                        f.wide = true;
+                        return f;
+                    }(),
                     formField("description", "Description", FieldType::text, true, std::nullopt, true),
                     formField("notes", "Notes", FieldType::text, false, std::nullopt, true),
                 };
