@@ -127,5 +127,7 @@ void addCashRoutes(Router& r);
 void addFleetRoutes(Router& r);
 void addUpdateRoutes(Router& r);
 void addControlRoutes(Router& r);
+/// The identity-document reader and its control call.
+void addScanRoutes(Router& api, Router& control);
 
 } // namespace quillmar::server
