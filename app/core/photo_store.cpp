@@ -10,12 +10,14 @@
 #include <QImageWriter>
 #include <QPromise>
 #include <QSaveFile>
+#include <QThread>
 #include <QThreadPool>
 #include <cmath>
 #include <memory>
 
 #include <QCoroFuture>
 
+#include "platform/thread_priority.h"
 #include "sync.h"
 
 namespace quillmar {
@@ -57,6 +59,20 @@ Prepared prepareOnWorker(const QString& source, const QString& folder, const QSt
     return out;
 }
 
+/// The photo workers: one core fewer than the machine has (at least one), at a
+/// lower priority, so that preparing many photos at once leaves the user
+/// interface free to run.
+QThreadPool& photoWorkers()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    return *pool;
+}
+
 } // namespace
 
 void deleteQuietly(const QString& path)
@@ -83,6 +99,19 @@ std::optional<QByteArray> PhotoStore::shrink(const QByteArray& bytes, int maxSid
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true); // the EXIF orientation: pixels stand upright
+    // A JPEG is decoded straight to the target size: the decoder skips the
+    // detail it would drop (a half, a quarter… of each side) and samples the
+    // rest by nearest neighbour, several times faster than decoding it whole.
+    // Sizes are those of the stored pixels, before the EXIF turn; the rule is
+    // the same either way round.
+    const QSize stored = reader.size();
+    if (reader.format() == "jpeg" && stored.isValid()) {
+        const auto [w, h] = targetSize(stored.width(), stored.height(), maxSide);
+        if (w != stored.width() || h != stored.height()) {
+            reader.setScaledSize(QSize(w, h));
+            reader.setQuality(0); // fast DCT and nearest-neighbour sampling
+        }
+    }
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
@@ -108,7 +137,8 @@ QCoro::Task<QString> PhotoStore::prepare(QString path, int maxSide)
     auto promise = std::make_shared<QPromise<Prepared>>();
     QFuture<Prepared> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, path, folder, target, maxSide] {
+    photoWorkers().start([promise, path, folder, target, maxSide] {
+        lowerThreadPriority();
         promise->addResult(prepareOnWorker(path, folder, target, maxSide));
         promise->finish();
     });

@@ -70,6 +70,13 @@ TEST_F(PhotoEnv, ASidewaysPhotoIsStoredUpright)
     const QImage upright(out);
     EXPECT_GT(qRed(upright.pixel(10, 5)), 200) << "the left half is now on top";
     EXPECT_GT(qBlue(upright.pixel(10, 35)), 200);
+
+    // A large one is shrunk while it is decoded, then turned: the portrait rule applies to the upright picture.
+    const QString big = await(store.prepare(writePhoto(source(u"sideways-big.jpg"_s), 4000, 2999, "jpeg", 6)));
+    ASSERT_EQ(storedSize(big), QSize(1200, 1600));
+    const QImage bigUpright(big);
+    EXPECT_GT(qRed(bigUpright.pixel(600, 200)), 200);
+    EXPECT_GT(qBlue(bigUpright.pixel(600, 1400)), 200);
 }
 
 TEST_F(PhotoEnv, AnUnreadableFileRaisesAndLeavesNothing)
