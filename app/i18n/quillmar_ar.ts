@@ -3124,6 +3124,10 @@ même sans Internet.</source>
     </message>
     <!-- new contract dialog, identity scan, vehicle photos -->
     <message>
+        <source>{0}/j</source>
+        <translation>{0}/يوم</translation>
+    </message>
+    <message>
         <source>Images</source>
         <translation>صور</translation>
     </message>

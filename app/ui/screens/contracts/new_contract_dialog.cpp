@@ -76,18 +76,18 @@ QString joined(const QString& a, const QString& b)
 
 QString carText(const QJsonObject& car)
 {
-    return joined(textOf(car, "brand"), textOf(car, "model")) + u" · "_s + textOf(car, "registration_number") + u" · "_s
-        + dh(numberOf(car.value(u"price_per_day"_s))) + u"/j"_s;
+    return partsLine({joined(textOf(car, "brand"), textOf(car, "model")), textOf(car, "registration_number"),
+                      trf(u"{0}/j"_s, {dh(numberOf(car.value(u"price_per_day"_s)))})});
 }
 
 QString customerText(const QJsonObject& c)
 {
-    QString text = joined(textOf(c, "first_name"), textOf(c, "last_name")) + u" · "_s + textOf(c, "phone");
+    QStringList parts{joined(textOf(c, "first_name"), textOf(c, "last_name")), textOf(c, "phone")};
     const QString cin = textOf(c, "cin");
     const QString id = cin.isEmpty() ? textOf(c, "passport_number") : cin;
     if (!id.isEmpty())
-        text += u" · "_s + id;
-    return text;
+        parts << id;
+    return partsLine(parts);
 }
 
 bool isBlacklisted(const QJsonObject& customer)

@@ -66,6 +66,15 @@ QLabel* groupHeading(const QString& fr, QWidget* parent)
     return label;
 }
 
+QString partsLine(const QStringList& parts)
+{
+    QStringList shown;
+    for (const QString& part : parts)
+        shown << bidi(part);
+    const QString line = shown.join(u" · "_s);
+    return bidiForDisplay(isAr() ? QChar(0x200F) + line : line);
+}
+
 QVBoxLayout* dialogFrame(QDialog* dialog, const QString& name, const QString& frTitle, const QString& subtitle)
 {
     dialog->setObjectName(name);
@@ -97,10 +106,15 @@ QVBoxLayout* dialogFrame(QDialog* dialog, const QString& name, const QString& fr
 QVBoxLayout* scrollingColumn(QVBoxLayout* outer, QWidget* parent)
 {
     auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(u"dialogScroll"_s);
+    scroll->setStyleSheet(u"QScrollArea#dialogScroll, QWidget#dialogContent { background: transparent; }"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
+    content->setObjectName(u"dialogContent"_s);
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 8, 10, 8);
     column->setSpacing(8);

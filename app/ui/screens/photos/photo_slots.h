@@ -32,6 +32,11 @@ QUILLMAR_EXPORT QCoro::Task<QStringList> pickPhotos(QWidget* context);
 
 /// An upper-cased group heading of the photo and contract dialogs.
 QUILLMAR_EXPORT QLabel* groupHeading(const QString& fr, QWidget* parent);
+/// The parts joined by " · ", each kept in its own order (plates, numbers and
+/// Latin names inside Arabic lines); in Arabic the line reads right to left
+/// from its first part. Ready for a Qt text widget.
+QUILLMAR_EXPORT QString partsLine(const QStringList& parts);
+
 /// Sets up a white modal dialog of the photo and contract screens: its object
 /// name, window title, the title in large type and the subtitle (shown as
 /// given, plain text); answers the dialog's column to fill.
@@ -98,6 +103,8 @@ public:
     /// What a click on the tile of an angle / on "Autres photos" does.
     void pickSlot(const QString& angle);
     void pickExtras();
+    /// Shows the selection again after it was changed from outside.
+    void showSelection() { rebuild(); }
 
 signals:
     /// The selection changed (a photo added, replaced or removed).

@@ -74,7 +74,7 @@ QString reportLine(const QJsonObject& report)
         parts << km + u" km"_s;
     if (const QString fuel = textOf(report, "fuel_level"); !fuel.isEmpty())
         parts << fuel;
-    return bidi(parts.join(u" · "_s));
+    return partsLine(parts);
 }
 
 } // namespace
@@ -83,8 +83,8 @@ VehiclePhotosDialog::VehiclePhotosDialog(Services& services, QJsonObject row, co
     : QDialog(parent), m_services(services), m_row(std::move(row)), m_type(kTypes.contains(type) ? type : kTypes.first())
 {
     QVBoxLayout* outer = dialogFrame(this, u"vehiclePhotosDialog"_s, u"Photos du véhicule"_s,
-                                     bidi(textOf(m_row, "contract_number") + u" · "_s + textOf(m_row, "car") + u" · "_s
-                                          + textOf(m_row, "customer_name")));
+                                     partsLine({textOf(m_row, "contract_number"), textOf(m_row, "car"),
+                                                textOf(m_row, "customer_name")}));
     setMinimumWidth(680);
     resize(760, 760);
 
