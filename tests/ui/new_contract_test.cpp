@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -589,4 +590,7 @@ TEST_F(NewContractTest, TheVehiclePhotosDialogListsReportsAndQueuesNewPhotos)
     EXPECT_EQ(filesOf(item.body).first().first, u"slot_photos[avant]"_s);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(photoFiles().size(), 1) << "the queued upload keeps its photo";
+
+    session().signOut();
+    EXPECT_FALSE(QFileInfo::exists(photoFolder())) << "signing out erases the photo folder";
 }
