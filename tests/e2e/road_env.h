@@ -13,6 +13,7 @@
 #include "core/store.h"
 #include "core/sync.h"
 #include "recording_platform.h"
+#include "road_services.h"
 #include "server_process.h"
 #include "services.h"
 #include "test_support.h"
@@ -35,25 +36,13 @@ struct RoadEnv : ::testing::Test {
         token = server.demoToken();
         ASSERT_FALSE(token.isEmpty());
         Platform::setCurrent(&platform);
-        auto store = await(SqlStore::open(
-            QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"), dir.path()));
-        auto session = std::make_unique<Session>(
-            *store, DeviceInfo::make(QStringLiteral("m"), QStringLiteral("PC-AGENCE"), QStringLiteral("Windows 11")));
-        Settings settings;
-        settings.server = server.url();
-        settings.dataDir = dir.path();
-        services = new Services(std::move(store), std::move(session), settings);
-        awaitVoid(services->session().signIn(server.demoEmail(), server.demoPassword()));
+        services = signedInServices(server, dir.path());
     }
 
     void TearDown() override
     {
         delete root;
-        if (services) {
-            QTest::qWait(20);
-            waitUntil([&] { return !services->syncService().busy(); }, std::chrono::seconds(10));
-        }
-        delete services;
+        endServices(services);
         QuillmarApp::setHomeFactory({});
         Shell::setProcessPage(0);
         Platform::setCurrent(nullptr);

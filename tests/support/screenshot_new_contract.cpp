@@ -1,0 +1,169 @@
+// The new-contract dialog (a new customer read from a scan, dates, a first
+// payment, departure photos) and the vehicle photos dialog, each drawn inside
+// the page over a dimmed background.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPainter>
+
+#include "app_scope.h"
+#include "core/photo_store.h"
+#include "core/session.h"
+#include "core/store.h"
+#include "core/sync.h"
+#include "screenshots.h"
+#include "services.h"
+#include "theme.h"
+#include "ui/screens/contracts/new_contract_dialog.h"
+#include "ui/screens/photos/photo_slots.h"
+#include "ui/screens/photos/vehicle_photos.h"
+
+using namespace Qt::StringLiterals;
+
+using namespace quillmar;
+
+namespace {
+
+void seed(Services& services)
+{
+    SqlStore& store = services.store();
+    store.kvSet(u"session.access"_s, u"screenshot"_s);
+    store.kvSet(u"session.agency"_s, QString::fromUtf8(R"({"id":"7","name":"Atlas Cars Casablanca"})"));
+    store.exec(u"DELETE FROM outbox"_s);
+    services.syncService().reload();
+    services.session().markOnline(false);
+    services.session().notify();
+}
+
+/// A picture of a car's side in flat colours, stored as a prepared photo.
+QString photo(Services& services, const QColor& body, int variant)
+{
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient sky(0, 0, 0, 1200);
+    sky.setColorAt(0, QColor(0xBF, 0xDB, 0xFE));
+    sky.setColorAt(1, QColor(0xE2, 0xE8, 0xF0));
+    p.fillRect(image.rect(), sky);
+    p.fillRect(0, 860, 1600, 340, QColor(0x94, 0xA3, 0xB8));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(body);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRect(260 + variant * 20, 520, 1080, 300), 90, 90);
+    p.drawRoundedRect(QRect(480 + variant * 20, 360, 640, 220), 80, 80);
+    p.setBrush(QColor(0x1E, 0x29, 0x3B));
+    p.drawEllipse(QPoint(480 + variant * 20, 830), 110, 110);
+    p.drawEllipse(QPoint(1120 + variant * 20, 830), 110, 110);
+    p.end();
+    const QString folder = services.photoStore().folder();
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(SyncService::newKey() + u".jpg"_s);
+    image.save(path, "jpeg", 84);
+    return path;
+}
+
+/// A dialog drawn inside the page, over a dimmed background.
+class Stage : public QWidget {
+public:
+    Stage(QWidget* parent, QDialog* dialog, QSize size) : QWidget(parent), m_dialog(dialog)
+    {
+        m_dialog->setParent(this);
+        m_dialog->setWindowFlags(Qt::Widget);
+        m_dialog->setAttribute(Qt::WA_StyledBackground);
+        m_dialog->resize(size);
+        m_dialog->show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QColor dim = AppTheme::sidebar;
+        dim.setAlpha(120);
+        p.fillRect(rect(), dim);
+    }
+    void resizeEvent(QResizeEvent*) override
+    {
+        const QSize s = m_dialog->size();
+        m_dialog->move((width() - s.width()) / 2, (height() - s.height()) / 2);
+    }
+
+private:
+    QDialog* m_dialog;
+};
+
+QJsonObject car(int id, const char* brand, const char* model, const char* plate, double price)
+{
+    return {{u"id"_s, id},
+            {u"brand"_s, QString::fromUtf8(brand)},
+            {u"model"_s, QString::fromUtf8(model)},
+            {u"registration_number"_s, QString::fromUtf8(plate)},
+            {u"price_per_day"_s, price},
+            {u"status"_s, u"available"_s}};
+}
+
+QWidget* newContract(QWidget* parent)
+{
+    Services& services = AppScope::of(parent);
+    NewContractLists lists;
+    lists.cars = {car(12, "Dacia", "Duster", "45120-A-6", 350), car(14, "Renault", "Clio 5", "38211-B-1", 300)};
+    lists.reservations = {QJsonObject{{u"car"_s, QJsonObject{{u"id"_s, 12}}},
+                                      {u"status"_s, u"validee"_s},
+                                      {u"start_date"_s, u"2025-06-13"_s},
+                                      {u"end_date"_s, u"2025-06-15"_s}}};
+    auto* dialog = new NewContractDialog(services, lists, nullptr);
+    dialog->chooseCar(u"12"_s);
+    dialog->setNewCustomer(true);
+    const QList<std::pair<const char*, const char*>> typed{
+        {"first_name", "Salma"},  {"last_name", "Bennani"},        {"phone", "+212 6 61 22 33 44"},
+        {"cin", "BE482913"},      {"birth_date", "1991-03-14"},     {"license_number", "11/284913"},
+        {"address", "12 rue Ibnou Sina, Casablanca"}, {"pickup_location", "Aéroport Mohammed V"},
+        {"deposit", "3000"},      {"payment", "700"},               {"km", "48210"}};
+    for (const auto& [key, value] : typed)
+        dialog->input(QString::fromLatin1(key))->setText(QString::fromUtf8(value));
+    dialog->setStartDate(QDate(2025, 6, 14));
+    dialog->setEndDate(QDate(2025, 6, 18));
+    dialog->photos().setSlot(u"avant"_s, photo(services, QColor(0xDC, 0x26, 0x26), 0));
+    dialog->photos().setSlot(u"arriere"_s, photo(services, QColor(0xDC, 0x26, 0x26), 3));
+    dialog->photos().setSlot(u"compteur"_s, photo(services, QColor(0x47, 0x55, 0x69), 1));
+    dialog->photos().addExtra(photo(services, QColor(0x0F, 0x76, 0x6E), 2));
+    dialog->picker()->showSelection();
+    return new Stage(parent, dialog, QSize(820, 1720));
+}
+
+QWidget* vehiclePhotos(QWidget* parent)
+{
+    Services& services = AppScope::of(parent);
+    const QJsonObject row{{u"id"_s, 58}, {u"contract_number"_s, u"CT-2025-00058"_s}, {u"car"_s, u"Dacia Duster"_s},
+                          {u"customer_name"_s, u"Youssef El Amrani"_s}};
+    auto* dialog = new VehiclePhotosDialog(services, row, u"retour"_s, nullptr);
+    dialog->selection().setSlot(u"avant"_s, photo(services, QColor(0x25, 0x63, 0xEB), 0));
+    dialog->selection().setSlot(u"gauche"_s, photo(services, QColor(0x25, 0x63, 0xEB), 4));
+    dialog->selection().addExtra(photo(services, QColor(0x7C, 0x3A, 0xED), 1));
+    dialog->selection().addExtra(photo(services, QColor(0x7C, 0x3A, 0xED), 2));
+    dialog->picker()->showSelection();
+    dialog->findChild<QLineEdit*>(u"mileage"_s)->setText(u"48960"_s);
+    dialog->findChild<QLineEdit*>(u"notes"_s)->setText(u"Rayure légère sur la portière arrière gauche"_s);
+    return new Stage(parent, dialog, QSize(800, 900));
+}
+
+/// The read of the saved reports has ended (offline here: its message is shown).
+bool photosReady(QWidget* page)
+{
+    auto* dialog = page->findChild<VehiclePhotosDialog*>();
+    return dialog && !dialog->loadMessage().isEmpty();
+}
+
+shots::Page page(const char* name, std::function<QWidget*(QWidget*)> make, QSize size,
+                 std::function<bool(QWidget*)> ready = {})
+{
+    shots::Page p{QString::fromLatin1(name), std::move(make), seed};
+    p.size = size;
+    p.ready = std::move(ready);
+    return p;
+}
+
+const bool kPages = shots::add(page("new-contract", newContract, QSize(1100, 1760)))
+    && shots::add(page("photos", vehiclePhotos, QSize(1100, 960), photosReady));
+
+} // namespace
