@@ -3,6 +3,7 @@
 #include "crypto.h"
 #include "db.h"
 #include "http.h"
+#include "server.h"
 
 #include <QStringList>
 
@@ -331,6 +332,8 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
                {agency, customers[size_t(r.range(0, qint64(customers.size()) - 1))], car.id, iso(start),
                 iso(start.addDays(days)), days * car.price * 100, status, now});
     }
+
+    seedBookings(db, agency, today);
 
     // Running costs of every month: rent, salaries, fuel, washing, servicing.
     for (QDate month(first.year(), first.month(), 1); month <= today; month = month.addMonths(1)) {
