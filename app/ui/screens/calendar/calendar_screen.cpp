@@ -252,8 +252,9 @@ QString CalendarBoard::title() const
 void CalendarBoard::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // The month's name, the "+N" and the chips' dates follow the language.
     if (event->type() == QEvent::LanguageChange)
-        m_title->setVerbatim(title());
+        refresh();
 }
 
 void CalendarBoard::refresh()
