@@ -135,5 +135,7 @@ void applyBookingSchema(Db& db);
 void seedBookings(Db& db, qint64 agencyId, const QDate& today);
 void addUpdateRoutes(Router& r);
 void addControlRoutes(Router& r);
+/// The identity-document reader and its control call.
+void addScanRoutes(Router& api, Router& control);
 
 } // namespace quillmar::server

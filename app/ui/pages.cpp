@@ -3,6 +3,7 @@
 #include "ui/screens/calendar/calendar_screen.h"
 #include "ui/screens/cash/cash_register_screen.h"
 #include "ui/screens/contracts/contracts_screen.h"
+#include "ui/screens/contracts/new_contract_dialog.h"
 #include "ui/screens/customers/customers_screen.h"
 #include "ui/screens/reservations/reservations_screen.h"
 #include "ui/screens/sync_screen.h"
@@ -28,7 +29,11 @@ const QList<PageEntry>& pages()
         {PageId::reservations, u"Réservations"_s, u"calendar-check"_s, NavSection::business, screen<ReservationsScreen>()},
         {PageId::bookingRequests, u"Demandes en ligne"_s, u"mail-warning"_s, NavSection::business,
          screen<BookingRequestsScreen>()},
-        {PageId::contracts, u"Contrats"_s, u"file-text"_s, NavSection::business, screen<ContractsScreen>()},
+        {PageId::contracts, u"Contrats"_s, u"file-text"_s, NavSection::business,
+         [](Services& services, QWidget* parent) -> QWidget* {
+             installContractDialogs();
+             return new ContractsScreen(services, parent);
+         }},
         {PageId::cars, u"Voitures"_s, u"car"_s},
         {PageId::customers, u"Clients"_s, u"users"_s, NavSection::business, screen<CustomersScreen>()},
         {PageId::cashRegister, u"Caisse"_s, u"wallet"_s, NavSection::business, screen<CashRegisterScreen>()},

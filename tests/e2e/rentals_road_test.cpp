@@ -12,7 +12,7 @@
 #include "core/store.h"
 #include "core/sync.h"
 #include "server_process.h"
-#include "stand_in_client.h"
+#include "road_services.h"
 #include "services.h"
 #include "test_support.h"
 #include "ui/form_dialog.h"
@@ -33,13 +33,13 @@ namespace {
 struct RentalsRoad : ::testing::Test {
     ServerProcess server;
     QTemporaryDir dir;
-    std::unique_ptr<Services> services;
+    Services* services = nullptr;
     QuillmarApp* root = nullptr;
 
     void SetUp() override
     {
         ASSERT_TRUE(server.start()) << server.errorText().toStdString();
-        services = standInServices(server, dir.path(), u"PC-COMPTOIR"_s);
+        services = signedInServices(server, dir.path());
         QuillmarApp::setHomeFactory([](bool signedIn, QWidget* parent) -> QWidget* {
             return signedIn ? new Shell(parent) : new QWidget(parent);
         });
@@ -53,11 +53,7 @@ struct RentalsRoad : ::testing::Test {
     void TearDown() override
     {
         delete root;
-        if (services) {
-            QTest::qWait(20);
-            waitUntil([&] { return !services->syncService().busy(); }, std::chrono::seconds(10));
-        }
-        services.reset();
+        endServices(services);
         QuillmarApp::setHomeFactory({});
         Shell::setProcessPage(0);
     }
