@@ -2,7 +2,10 @@
 // CIN already known, edits of the changed fields only, the blacklist.
 #include <QRegularExpression>
 
+#include "core/id_scan.h"
+#include "photo_files.h"
 #include "rentals_env.h"
+#include "ui/file_picker.h"
 #include "ui/screens/customers/customer_history.h"
 #include "ui/screens/customers/customers_screen.h"
 #include "ui/widgets/text.h"
@@ -60,19 +63,6 @@ TEST(CustomerRows, ANewCustomerAlwaysCarriesAnIdentityNumber)
     const QJsonObject passport = newCustomerBody(answers({{"cin", ""}, {"passport_number", "AB123"}}));
     EXPECT_FALSE(passport.contains(u"cin"_s));
     EXPECT_EQ(newCustomerBody(answers({{"cin", "BE123456"}})).value(u"cin"_s).toString(), u"BE123456"_s);
-}
-
-TEST(CustomerRows, AScanFillsThePassportFieldFromPassportAndNothingElseUnknown)
-{
-    const QJsonObject answer{{u"fields"_s, QJsonObject{{u"first_name"_s, u"Yassine"_s},
-                                                       {u"passport"_s, u"UY1234567"_s},
-                                                       {u"cin"_s, u""_s},
-                                                       {u"nationality"_s, u"MA"_s}}},
-                             {u"document_path"_s, u"scans/1.jpg"_s}};
-    const QMap<QString, QString> prefill = scanPrefill(answer);
-    EXPECT_EQ(prefill, (QMap<QString, QString>{{u"first_name"_s, u"Yassine"_s}, {u"passport_number"_s, u"UY1234567"_s}}));
-    EXPECT_TRUE(scanPrefill({}).isEmpty());
-    EXPECT_TRUE(scanPrefill({{u"fields"_s, u"none"_s}}).isEmpty());
 }
 
 TEST(CustomerRows, TheCinHolderIsFoundWhateverTheCaseButNotForTemporaryNumbers)
@@ -200,10 +190,47 @@ TEST_F(CustomersTest, TheHistoryShowsTheRentalsAndTheLastCopyOffline)
         Text* title = nullptr;
         EXPECT_TRUE(waitUntil([&] { return (title = dialog->findChild<Text*>(u"historyTitle"_s)) != nullptr; }))
             << "round " << round;
-        if (title)
+        if (title) {
             EXPECT_EQ(title->text(), lines.first);
+        }
         dialog->findChild<QPushButton*>(u"closeButton"_s)->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         waitUntil([&] { return root->findChild<QDialog*>(u"customerHistoryDialog"_s) == nullptr; });
     }
+}
+
+TEST_F(CustomersTest, AScannedPassportFillsThePassportFieldAndARefusedScanOpensNoForm)
+{
+    open({customer(1, "Omar", "Alaoui", "BE1")});
+    ASSERT_TRUE(session().online());
+    const QString image = writePhoto(dir.path() + u"/passport.jpg"_s, 900, 600);
+    ScriptedFilePicker picker;
+
+    server.queue(u"/api/v1/agency/customer_scan_id.php"_s,
+                 ScriptedReply::json(422, {{u"message"_s, u"Document illisible."_s}}));
+    picker.answerNext({image});
+    root->findChild<QPushButton*>(u"scanButton"_s)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto notices = root->findChildren<QLabel*>(u"snack"_s);
+        return !notices.isEmpty() && notices.last()->text() == u"Document illisible."_s;
+    }));
+    EXPECT_EQ(root->findChild<FormDialog*>(u"formDialog"_s), nullptr);
+
+    server.queue(u"/api/v1/agency/customer_scan_id.php"_s,
+                 ScriptedReply::json({{u"fields"_s, QJsonObject{{u"first_name"_s, u"SALMA"_s},
+                                                               {u"passport"_s, u"UY4419023"_s},
+                                                               {u"nationality"_s, u"MA"_s}}},
+                                      {u"doc_type"_s, u"passport"_s}}));
+    picker.answerNext({image});
+    root->findChild<QPushButton*>(u"scanButton"_s)->click();
+    FormDialog* dialog = form();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(u"passport_number"_s), u"UY4419023"_s);
+    EXPECT_EQ(dialog->text(u"cin"_s), QString());
+    EXPECT_EQ(dialog->text(u"first_name"_s), u"SALMA"_s);
+    EXPECT_EQ(server.requestsTo(u"/api/v1/agency/customer_scan_id.php"_s).size(), 2);
+    dialog->reject();
+
+    // Nothing read: the empty form all the same.
+    EXPECT_TRUE(scanPrefill(IdScan::fromAnswer({{u"fields"_s, u"none"_s}})).isEmpty());
 }

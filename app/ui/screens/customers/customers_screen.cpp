@@ -5,6 +5,8 @@
 #include <QVBoxLayout>
 
 #include "app_scope.h"
+#include "core/failure.h"
+#include "core/id_scan.h"
 #include "core/repo.h"
 #include "core/session.h"
 #include "core/sync.h"
@@ -13,6 +15,7 @@
 #include "services.h"
 #include "ui/launch.h"
 #include "ui/queued_write.h"
+#include "ui/screens/photos/photo_slots.h"
 #include "ui/screens/customers/customer_history.h"
 #include "ui/screens/list/data_list.h"
 #include "ui/widgets/text.h"
@@ -111,15 +114,11 @@ std::optional<QString> cinHolder(const QString& cin, const QList<QJsonObject>& c
     return std::nullopt;
 }
 
-QMap<QString, QString> scanPrefill(const QJsonObject& answer)
+QMap<QString, QString> scanPrefill(const IdScan& scan)
 {
-    const QJsonObject fields = answer.value(u"fields"_s).toObject();
     QMap<QString, QString> prefill;
-    for (const char* key : {"first_name", "last_name", "cin", "birth_date", "address", "license_number", "license_date"})
-        if (const QString v = textOf(fields, key); !v.isEmpty())
-            prefill.insert(QString::fromLatin1(key), v);
-    if (const QString passport = textOf(fields, "passport"); !passport.isEmpty())
-        prefill.insert(u"passport_number"_s, passport);
+    for (const auto& [key, value] : scan.fields)
+        prefill.insert(key == QLatin1String("passport") ? u"passport_number"_s : key, value);
     return prefill;
 }
 
@@ -173,6 +172,39 @@ QCoro::Task<bool> CustomersScreen::add(QWidget* context, QMap<QString, QString> 
     if (!online)
         snack(guard, u"Client enregistré sur cet ordinateur. Il sera envoyé au retour de la connexion."_s);
     co_return true;
+}
+
+QCoro::Task<bool> CustomersScreen::scan(QWidget* context, std::optional<QList<QJsonObject>> known)
+{
+    QPointer<QWidget> guard(context);
+    Services& services = AppScope::of(context);
+    if (!services.session().online()) {
+        snack(context, u"Le scan demande une connexion Internet."_s, false);
+        co_return false;
+    }
+    auto picking = pickPhoto(context);
+    const std::optional<QString> path = co_await std::move(picking);
+    if (!path || !guard)
+        co_return false;
+    snack(guard, u"Lecture du document…"_s);
+    std::optional<IdScan> read;
+    QString failure;
+    try {
+        auto scanning = scanIdDocument(services.api(), services.photoStore(), *path);
+        read = co_await std::move(scanning);
+    } catch (const ApiFailure& refused) {
+        failure = refused.message();
+    } catch (const Failure&) {
+        failure = u"Scan impossible. Vérifiez la connexion et réessayez."_s;
+    }
+    if (!guard)
+        co_return false;
+    if (!read) {
+        snack(guard, failure, false);
+        co_return false;
+    }
+    auto adding = add(guard, scanPrefill(*read), std::move(known));
+    co_return co_await std::move(adding);
 }
 
 QCoro::Task<bool> editCustomer(QWidget* context, QJsonObject customer)
@@ -265,11 +297,22 @@ CustomersScreen::CustomersScreen(Services& services, QWidget* parent) : QWidget(
     };
     c.pendingRows = pendingCustomerRows;
     c.actions = [this](QWidget* parent) {
-        auto* add = new Button(u"Nouveau client"_s, u"user-plus"_s, parent);
+        auto* box = new QWidget(parent);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        auto* scan = new Button(u"Scanner une pièce"_s, u"scan-line"_s, box);
+        scan->setObjectName(u"scanButton"_s);
+        scan->setProperty("role", u"secondary"_s);
+        connect(scan, &QPushButton::clicked, this,
+                [this] { launch(this, CustomersScreen::scan(this, m_list->allRows())); });
+        auto* add = new Button(u"Nouveau client"_s, u"user-plus"_s, box);
         add->setObjectName(u"newCustomerButton"_s);
         connect(add, &QPushButton::clicked, this,
                 [this] { launch(this, CustomersScreen::add(this, {}, m_list->allRows())); });
-        return add;
+        row->addWidget(scan);
+        row->addWidget(add);
+        return box;
     };
     c.columns = {
         strongCol(u"Client"_s, 4, [](const QJsonObject& row) { return customerName(row); }, "email"),

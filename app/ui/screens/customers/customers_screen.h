@@ -17,6 +17,7 @@
 namespace quillmar {
 
 class DataListScreen;
+struct IdScan;
 class Services;
 
 // ---------------------------------------------------------------- rows
@@ -37,10 +38,9 @@ QUILLMAR_EXPORT QList<QJsonObject> pendingCustomerRows(const QList<OutboxItem>& 
 /// ignored), as "first last"; none for an empty or temporary ("TMP-") number.
 QUILLMAR_EXPORT std::optional<QString> cinHolder(const QString& cin, const QList<QJsonObject>& customers);
 
-/// The prefill of a new customer from a scan answer: its `fields` object's
-/// first name, last name, CIN, birth date, address, licence number and date,
-/// and its `passport` as `passport_number`; empty texts left out.
-QUILLMAR_EXPORT QMap<QString, QString> scanPrefill(const QJsonObject& answer);
+/// The prefill of a new customer from what a scan read: each field under its
+/// own key, the passport number under `passport_number`.
+QUILLMAR_EXPORT QMap<QString, QString> scanPrefill(const IdScan& scan);
 
 /// "first last", trimmed.
 QUILLMAR_EXPORT QString customerName(const QJsonObject& customer);
@@ -73,6 +73,11 @@ public:
     /// the customer and everything queued for it.
     static QCoro::Task<bool> add(QWidget* context, QMap<QString, QString> prefill = {},
                                  std::optional<QList<QJsonObject>> known = std::nullopt);
+    /// Reads an identity document chosen by the user (`scanIdDocument`: shrunk,
+    /// then read by the server), then opens `add` with what it read, even when
+    /// nothing was. Needs a connection; a refusal shows the server's message,
+    /// any other failure "Scan impossible…", and the form does not open.
+    static QCoro::Task<bool> scan(QWidget* context, std::optional<QList<QJsonObject>> known = std::nullopt);
 
 private:
     DataListScreen* m_list = nullptr;
