@@ -254,7 +254,7 @@ ReservationsScreen::ReservationsScreen(Services& services, QWidget* parent) : QW
         dateCol(u"Du"_s, 2, "start_date"),
         dateCol(u"Au"_s, 2, "end_date"),
         moneyCol(u"Total"_s, 2, "total_price"),
-        {u"Statut"_s, 3, reservationStatusCell}, // wide enough for a decision waiting to be sent
+        {u"Statut"_s, 4, reservationStatusCell}, // wide enough for a decision waiting to be sent
         {QString(), 1,
          [this](const QJsonObject& row) {
              QList<MenuAction> menu = reservationMenu(this, row);
