@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -135,8 +136,12 @@ TEST_F(RentalsRoad, DecisionsAndANewCustomerMadeOfflineReachTheServerOnceAndTheC
     form->setText(u"first_name"_s, u"Rachid"_s);
     form->setText(u"last_name"_s, u"Mansouri"_s);
     form->setText(u"phone"_s, u"06 44 55 66 77"_s);
+    ASSERT_TRUE(waitUntil([&] { return !services->session().online(); }));
     form->submit();
     ASSERT_TRUE(waitUntil([&] { return customers->allRows().first().value(u"_pending"_s).toBool(); }));
+    const auto notices = root->findChildren<QLabel*>(u"snack"_s);
+    ASSERT_FALSE(notices.isEmpty());
+    EXPECT_EQ(notices.last()->text(), u"Client enregistré sur cet ordinateur. Il sera envoyé au retour de la connexion."_s);
     const QString cin = customers->allRows().first().value(u"cin"_s).toString();
     EXPECT_TRUE(cin.startsWith(u"TMP-"_s));
 

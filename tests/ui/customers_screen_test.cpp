@@ -127,6 +127,7 @@ TEST_F(CustomersTest, ANewCustomerIsQueuedWithItsReferenceAndShownAtOnceAndAKnow
     EXPECT_TRUE(item.localRef.has_value());
     const QString cin = item.body.value(u"cin"_s).toString();
     EXPECT_TRUE(cin.startsWith(u"TMP-"_s));
+    EXPECT_EQ(root->findChildren<QLabel*>(u"snack"_s).last()->text(), u"Client enregistré."_s);
 
     ASSERT_TRUE(waitUntil([&] { return list()->model()->rowCount() == 2; }));
     const QJsonObject pending = list()->model()->rows().first();
