@@ -27,6 +27,17 @@ namespace {
 const QString kCalendarPath = u"/agency/reservations_calendar.php"_s;
 constexpr int kChipsShown = 3;
 
+/// The calendar's rows as the view's answer ("data"), from the server or the copy.
+QCoro::Task<LoadedObject> readCalendar(Repo& repo)
+{
+    auto list = repo.list(kCalendarPath);
+    const LoadedRows loaded = co_await std::move(list);
+    QJsonArray rows;
+    for (const QJsonObject& r : loaded.data)
+        rows.append(r);
+    co_return LoadedObject{QJsonObject{{u"data"_s, rows}}, loaded.fromCache, loaded.loadedAt, loaded.total, {}};
+}
+
 QFont chipFont(const QFont& base)
 {
     return fontPx(base, 11, QFont::DemiBold);
@@ -281,14 +292,7 @@ CalendarScreen::CalendarScreen(Services& services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     Services* s = &services;
-    const CachedObjectView::Read read = [s]() -> QCoro::Task<LoadedObject> {
-        auto list = s->repo().list(kCalendarPath);
-        const LoadedRows loaded = co_await std::move(list);
-        QJsonArray rows;
-        for (const QJsonObject& r : loaded.data)
-            rows.append(r);
-        co_return LoadedObject{QJsonObject{{u"data"_s, rows}}, loaded.fromCache, loaded.loadedAt, loaded.total, {}};
-    };
+    const CachedObjectView::Read read = [s] { return readCalendar(s->repo()); };
     m_view = new CachedObjectView(
         services, read,
         [this](const LoadedObject& loaded, QWidget* parent) -> QWidget* {

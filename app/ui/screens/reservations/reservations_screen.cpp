@@ -273,7 +273,7 @@ BookingRequestsScreen::BookingRequestsScreen(Services& services, QWidget* parent
     // Every status, so that decided requests stay in the list.
     c.query = QMap<QString, QString>{{u"status"_s, u"all"_s}};
     c.emptyText = u"Aucune demande de réservation en ligne"_s;
-    c.emptyIcon = u"mail-open"_s;
+    c.emptyIcon = u"mail"_s;
     c.countNoun = u"demandes"_s;
     c.searchText = [](const QJsonObject& row) {
         return QStringList{textOf(row, "customer_name"), textOf(row, "customer_phone"), textOf(row, "car"),
