@@ -135,6 +135,14 @@ TEST_F(RentalsEnv, TheGridShowsThreeChipsThenTheOthersAndMovesBetweenMonths)
     EXPECT_EQ(board->month(), QDate(now.year(), now.month(), 1));
     // Moving reads nothing again.
     EXPECT_EQ(server.requestsTo(u"/api/v1/agency/reservations_calendar.php"_s).size(), 1);
+
+    // In Arabic the month's name follows at once.
+    AppLang::set(u"ar"_s);
+    QCoreApplication::sendPostedEvents();
+    const QString shown = root->findChild<Text*>(u"monthTitle"_s)->text();
+    EXPECT_EQ(shown, monthName(now.month()) + u" "_s + QString::number(now.year()));
+    EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; }))
+        << shown.toStdString();
 }
 
 TEST_F(RentalsEnv, AServerErrorIsNotTakenForAMissingOfflineCopy)
