@@ -333,6 +333,8 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
                 iso(start.addDays(days)), days * car.price * 100, status, now});
     }
 
+    seedBookings(db, agency, today);
+
     // Running costs of every month: rent, salaries, fuel, washing, servicing.
     for (QDate month(first.year(), first.month(), 1); month <= today; month = month.addMonths(1)) {
         const auto out = [&](const char* categorie, qint64 dirhams, const char* mode, int day, const QString& description) {

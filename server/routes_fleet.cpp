@@ -203,6 +203,10 @@ Reply updateCustomer(Call& c)
         }
     if (changed == 0)
         fail(422, u"nothing_to_update"_s, u"Aucune modification à enregistrer."_s);
+    // A customer keeps an identity number: clearing both is refused (the write is rolled back).
+    const QJsonObject after = customerRaw(c.db, c.agencyId, id);
+    if (after.value(u"cin"_s).toString().isEmpty() && after.value(u"passport_number"_s).toString().isEmpty())
+        invalid(u"cin"_s, u"Indiquez le CIN ou le numéro de passeport."_s);
     return jsonReply({{u"id"_s, id}, {u"customer"_s, customerJson(c.db, c.agencyId, id)}, {u"message"_s, u"Client modifié."_s}});
 }
 

@@ -155,6 +155,7 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
 {
     m_db = std::make_unique<Db>(m_options.dbPath);
     applySchema(*m_db);
+    applyBookingSchema(*m_db);
     m_filesDir = m_options.filesDir.isEmpty() ? m_options.dbPath + QStringLiteral(".files") : m_options.filesDir;
     QDir().mkpath(m_filesDir);
 
@@ -178,6 +179,7 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
     addContractRoutes(m_router);
     addCashRoutes(m_router);
     addFleetRoutes(m_router);
+    addBookingRoutes(m_router);
     addUpdateRoutes(m_router);
     addFinanceRoutes(m_router);
     addControlRoutes(m_control);

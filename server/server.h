@@ -133,6 +133,9 @@ void addListRoutes(Router& r);
 void addContractRoutes(Router& r);
 void addCashRoutes(Router& r);
 void addFleetRoutes(Router& r);
+void addBookingRoutes(Router& r); ///< also its table (`applyBookingSchema`) and demo rows (`seedBookings`)
+void applyBookingSchema(Db& db);
+void seedBookings(Db& db, qint64 agencyId, const QDate& today);
 void addUpdateRoutes(Router& r);
 void addFinanceRoutes(Router& r);
 void addControlRoutes(Router& r);

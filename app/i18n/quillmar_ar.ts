@@ -3185,6 +3185,38 @@ même sans Internet.</source>
     <!-- fleet -->
 
     <!-- customers, reservations, calendar -->
+    <message>
+        <source>demandes</source>
+        <translation>طلبات</translation>
+    </message>
+    <message>
+        <source>Ce CIN est déjà celui de {0}.</source>
+        <translation>رقم البطاقة الوطنية هذا مسجَّل باسم {0}.</translation>
+    </message>
+    <message>
+        <source>Indiquez le CIN ou le numéro de passeport.</source>
+        <translation>أدخل رقم البطاقة الوطنية أو رقم جواز السفر.</translation>
+    </message>
+    <message>
+        <source>Acceptée · En attente d'envoi</source>
+        <translation>مقبول · في انتظار الإرسال</translation>
+    </message>
+    <message>
+        <source>Refusée · En attente d'envoi</source>
+        <translation>مرفوض · في انتظار الإرسال</translation>
+    </message>
+    <message>
+        <source>Terminée · En attente d'envoi</source>
+        <translation>منتهية · في انتظار الإرسال</translation>
+    </message>
+    <message>
+        <source>Mois précédent</source>
+        <translation>الشهر السابق</translation>
+    </message>
+    <message>
+        <source>Mois suivant</source>
+        <translation>الشهر التالي</translation>
+    </message>
 
     <!-- dashboard and reports -->
 

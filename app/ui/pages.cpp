@@ -1,11 +1,14 @@
 #include "ui/pages.h"
 
+#include "ui/screens/calendar/calendar_screen.h"
 #include "ui/screens/cash/cash_register_screen.h"
 #include "ui/screens/contracts/contracts_screen.h"
 #include "ui/screens/finance/expenses_screen.h"
 #include "ui/screens/finance/invoices_screen.h"
 #include "ui/screens/finance/quotes_screen.h"
 #include "ui/screens/contracts/new_contract_dialog.h"
+#include "ui/screens/customers/customers_screen.h"
+#include "ui/screens/reservations/reservations_screen.h"
 #include "ui/screens/sync_screen.h"
 
 using namespace Qt::StringLiterals;
@@ -26,20 +29,21 @@ const QList<PageEntry>& pages()
 {
     static const QList<PageEntry> table = {
         {PageId::dashboard, u"Tableau de bord"_s, u"layout-dashboard"_s},
-        {PageId::reservations, u"Réservations"_s, u"calendar-check"_s},
-        {PageId::bookingRequests, u"Demandes en ligne"_s, u"mail-warning"_s},
+        {PageId::reservations, u"Réservations"_s, u"calendar-check"_s, NavSection::business, screen<ReservationsScreen>()},
+        {PageId::bookingRequests, u"Demandes en ligne"_s, u"mail-warning"_s, NavSection::business,
+         screen<BookingRequestsScreen>()},
         {PageId::contracts, u"Contrats"_s, u"file-text"_s, NavSection::business,
          [](Services& services, QWidget* parent) -> QWidget* {
              installContractDialogs();
              return new ContractsScreen(services, parent);
          }},
         {PageId::cars, u"Voitures"_s, u"car"_s},
-        {PageId::customers, u"Clients"_s, u"users"_s},
+        {PageId::customers, u"Clients"_s, u"users"_s, NavSection::business, screen<CustomersScreen>()},
         {PageId::cashRegister, u"Caisse"_s, u"wallet"_s, NavSection::business, screen<CashRegisterScreen>()},
         {PageId::expenses, u"Dépenses"_s, u"receipt"_s, NavSection::business, screen<ExpensesScreen>()},
         {PageId::invoices, u"Factures"_s, u"receipt-text"_s, NavSection::business, screen<InvoicesScreen>()},
         {PageId::quotes, u"Devis"_s, u"file-badge"_s, NavSection::business, screen<QuotesScreen>()},
-        {PageId::calendar, u"Calendrier"_s, u"calendar-days"_s},
+        {PageId::calendar, u"Calendrier"_s, u"calendar-days"_s, NavSection::business, screen<CalendarScreen>()},
         {PageId::reports, u"Rapports"_s, u"chart-column"_s},
         {PageId::gps, u"GPS"_s, u"satellite"_s},
         {PageId::management, u"Gestion"_s, u"sliders-horizontal"_s},

@@ -89,6 +89,8 @@ public:
     QLineEdit* searchBox() const { return m_search; }
     QTableView* table() const { return m_table; }
     const DataListConfig& config() const { return m_config; }
+    /// Every row shown before the search: the provisional ones, then the server's.
+    const QList<QJsonObject>& allRows() const { return m_rows.all(); }
     /// True once a result is shown (from the server or the cache).
     bool hasResult() const { return m_haveResult; }
     /// Shows a result as if it had just been read (benchmarks drive the screen without a server).

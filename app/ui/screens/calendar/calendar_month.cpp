@@ -1,0 +1,83 @@
+#include "ui/screens/calendar/calendar_month.h"
+
+#include "i18n.h"
+
+using namespace Qt::StringLiterals;
+
+namespace quillmar {
+
+namespace {
+
+const QColor kIndigo{0x4F, 0x46, 0xE5};
+
+/// The date in the first ten characters of `text`, if they are one.
+QDate leadingDate(const QString& text)
+{
+    if (text.size() < 10)
+        return {};
+    return QDate::fromString(QStringView(text).left(10), Qt::ISODate);
+}
+
+} // namespace
+
+QString monthName(int month)
+{
+    static const char* names[] = {"Janvier", "Février", "Mars",      "Avril",   "Mai",      "Juin",
+                                  "Juillet", "Août",    "Septembre", "Octobre", "Novembre", "Décembre"};
+    if (month < 1 || month > 12)
+        return {};
+    return tr(QString::fromUtf8(names[month - 1]));
+}
+
+QString periodText(const QString& start, const QString& end)
+{
+    return bidi(frDate(start)) + (isAr() ? u" ← "_s : u" → "_s) + bidi(frDate(end));
+}
+
+QDate gridStart(const QDate& month)
+{
+    const QDate firstDay(month.year(), month.month(), 1);
+    return firstDay.addDays(-(firstDay.dayOfWeek() - 1));
+}
+
+QColor chipColor(const QJsonValue& color)
+{
+    QString text = color.isString() ? color.toString() : QString();
+    text.remove(QLatin1Char('#'));
+    // Only a whole colour is one: six digits (opaque) or eight (with alpha).
+    QColor c = text.size() == 6 || text.size() == 8 ? hexColor(text) : kIndigo;
+    c.setAlpha(230);
+    return c;
+}
+
+QList<CalendarSpan> calendarSpans(const QList<QJsonObject>& rows)
+{
+    QList<CalendarSpan> spans;
+    spans.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const QJsonObject& row = rows[i];
+        const QDate start = leadingDate(row.value("start_date"_L1).toString());
+        const QDate end = leadingDate(row.value("end_date"_L1).toString());
+        if (start.isValid() && end.isValid())
+            spans.append({i, start, end});
+    }
+    return spans;
+}
+
+CalendarMonth CalendarMonth::build(const QList<CalendarSpan>& spans, const QDate& month)
+{
+    CalendarMonth m;
+    m.month = QDate(month.year(), month.month(), 1);
+    m.first = gridStart(m.month);
+    const qint64 first = m.first.toJulianDay();
+    const qint64 last = first + kCells - 1;
+    for (const CalendarSpan& s : spans) {
+        const qint64 from = std::max(s.start.toJulianDay(), first);
+        const qint64 to = std::min(s.end.toJulianDay(), last);
+        for (qint64 day = from; day <= to; ++day)
+            m.days[size_t(day - first)].append(s.row);
+    }
+    return m;
+}
+
+} // namespace quillmar

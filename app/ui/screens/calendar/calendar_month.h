@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <array>
+
+#include "quillmar_export.h"
+
+namespace quillmar {
+
+/// The French name of a month (1–12), translated: "Janvier" … "Décembre";
+/// empty for another number.
+QUILLMAR_EXPORT QString monthName(int month);
+
+/// A rental's dates as French dates from first to last: "10/05/2024 → 12/05/2024";
+/// in Arabic the arrow points to the left, the way the line reads.
+QUILLMAR_EXPORT QString periodText(const QString& start, const QString& end);
+
+/// The first day of the month grid: the Monday on or before the 1st of
+/// `month`'s month.
+QUILLMAR_EXPORT QDate gridStart(const QDate& month);
+
+/// The colour of a reservation's chip: `color` read as "#RRGGBB", "RRGGBB" or
+/// "AARRGGBB" (every "#" removed); any other text, a length other than six or
+/// eight digits included, is indigo. Drawn at alpha 230 in every case.
+QUILLMAR_EXPORT QColor chipColor(const QJsonValue& color);
+
+/// A calendar row whose dates could be read: its index in the list and its
+/// first and last day.
+struct QUILLMAR_EXPORT CalendarSpan {
+    int row = 0;
+    QDate start;
+    QDate end;
+};
+
+/// The rows with readable dates (at least ten characters each, the first ten
+/// a real YYYY-MM-DD date), in list order. Read once per list.
+QUILLMAR_EXPORT QList<CalendarSpan> calendarSpans(const QList<QJsonObject>& rows);
+
+/// One month grid: 6 weeks of 7 days from `first`, and for each cell the rows
+/// on that day (both ends included), in list order.
+struct QUILLMAR_EXPORT CalendarMonth {
+    static constexpr int kCells = 42;
+    QDate month; ///< first day of the shown month
+    QDate first; ///< first cell
+    std::array<QList<int>, kCells> days;
+
+    /// Buckets the spans per day: each span touches only the cells it covers.
+    static CalendarMonth build(const QList<CalendarSpan>& spans, const QDate& month);
+};
+
+} // namespace quillmar

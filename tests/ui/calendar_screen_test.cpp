@@ -1,0 +1,179 @@
+// The calendar: the month grid, the days of each reservation, the chips, the
+// navigation between months and the states of the read.
+#include "rentals_env.h"
+#include "ui/screens/calendar/calendar_screen.h"
+#include "ui/widgets/empty_state.h"
+#include "ui/widgets/object_view.h"
+#include "ui/widgets/pill.h"
+#include "ui/widgets/text.h"
+
+using namespace Qt::StringLiterals;
+using namespace quillmar;
+using namespace quillmar::test;
+
+namespace {
+
+QJsonObject booked(const char* car, const char* start, const char* end, const char* color = "#10B981")
+{
+    return {{u"customer_name"_s, u"Client "_s + QString::fromUtf8(car)},
+            {u"car"_s, QString::fromUtf8(car)},
+            {u"start_date"_s, QString::fromUtf8(start)},
+            {u"end_date"_s, QString::fromUtf8(end)},
+            {u"color"_s, QString::fromUtf8(color)}};
+}
+
+QList<int> daysOf(const CalendarMonth& m, int row)
+{
+    QList<int> out;
+    for (int i = 0; i < CalendarMonth::kCells; ++i)
+        if (m.days[size_t(i)].contains(row))
+            out.append(m.first.addDays(i).day());
+    return out;
+}
+
+} // namespace
+
+TEST(CalendarMonthTest, TheGridStartsOnTheMondayOnOrBeforeTheFirst)
+{
+    struct Case {
+        QDate month;
+        QDate first;
+    };
+    const Case cases[] = {
+        {QDate(2024, 7, 15), QDate(2024, 7, 1)},   // the 1st is a Monday
+        {QDate(2024, 9, 30), QDate(2024, 8, 26)},  // the 1st is a Sunday: six days before
+        {QDate(2026, 1, 1), QDate(2025, 12, 29)},  // across the year
+        {QDate(2026, 12, 14), QDate(2026, 11, 30)}, // a Tuesday
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gridStart(c.month), c.first) << c.month.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(CalendarMonth::build({}, c.month).first, c.first);
+    }
+    EXPECT_EQ(monthName(1), u"Janvier"_s);
+    EXPECT_EQ(monthName(12), u"Décembre"_s);
+    EXPECT_EQ(monthName(13), QString());
+}
+
+TEST(CalendarMonthTest, EachReservationLandsOnEveryDayItCoversAndUnreadableOnesNowhere)
+{
+    const QList<QJsonObject> rows{
+        booked("A", "2024-05-10", "2024-05-12"),
+        booked("B", "2024-04-28 09:00:00", "2024-05-01"), // starts in the grid before the month
+        booked("C", "2024-05-31", "2024-07-20"),           // runs past the grid
+        booked("D", "2024-5-3", "2024-05-04"),             // not YYYY-MM-DD
+        booked("E", "2024-05-20", ""),                     // no end
+        booked("F", "2024-02-30", "2024-05-04"),           // no such day
+    };
+    const QList<CalendarSpan> spans = calendarSpans(rows);
+    ASSERT_EQ(spans.size(), 3);
+    const CalendarMonth may = CalendarMonth::build(spans, QDate(2024, 5, 1));
+    EXPECT_EQ(may.first, QDate(2024, 4, 29));
+    EXPECT_EQ(daysOf(may, 0), (QList<int>{10, 11, 12}));
+    EXPECT_EQ(daysOf(may, 1), (QList<int>{29, 30, 1}));
+    EXPECT_EQ(daysOf(may, 2), (QList<int>{31, 1, 2, 3, 4, 5, 6, 7, 8, 9})); // to the grid's last day, 9 June
+}
+
+TEST(CalendarMonthTest, AChipColourIsAWholeHexColourAtAlpha230OrIndigo)
+{
+    struct Case {
+        QJsonValue color;
+        QColor expected;
+    };
+    const QColor indigo(0x4F, 0x46, 0xE5, 230);
+    const Case cases[] = {
+        {u"#10B981"_s, QColor(0x10, 0xB9, 0x81, 230)},
+        {u"10b981"_s, QColor(0x10, 0xB9, 0x81, 230)},
+        {u"#80FF0000"_s, QColor(0xFF, 0, 0, 230)},
+        {u""_s, indigo},
+        {u"#F00"_s, indigo},     // three digits: not a whole colour
+        {u"1234567"_s, indigo},  // seven
+        {u"#12345G"_s, indigo},
+        {QJsonValue(), indigo},
+        {QJsonValue(0x10B981), indigo},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chipColor(c.color).rgba(), c.expected.rgba()) << c.color.toVariant().toString().toStdString();
+}
+
+TEST_F(RentalsEnv, TheGridShowsThreeChipsThenTheOthersAndMovesBetweenMonths)
+{
+    const QDate now = QDate::currentDate();
+    const QString day = now.toString(Qt::ISODate);
+    QList<QJsonObject> rows;
+    for (const char* car : {"Clio", "Logan", "Polo", "Sandero", "Duster"})
+        rows.append(booked(car, day.toUtf8().constData(), day.toUtf8().constData(), "F59E0B"));
+    auto* screen = showPage<CalendarScreen>(u"/agency/reservations_calendar.php"_s, rows);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return screen->board() != nullptr; }));
+    CalendarBoard* board = screen->board();
+    EXPECT_EQ(board->freshness()->fr(), u"À jour"_s);
+    EXPECT_EQ(board->month(), QDate(now.year(), now.month(), 1));
+    EXPECT_EQ(board->days().first()->date(), gridStart(now));
+
+    CalendarDay* todayCell = nullptr;
+    for (CalendarDay* d : board->days())
+        if (d->isToday())
+            todayCell = d;
+    ASSERT_NE(todayCell, nullptr);
+    EXPECT_EQ(todayCell->date(), now);
+    const QList<CalendarChip*> chips = todayCell->chips();
+    ASSERT_EQ(chips.size(), 3);
+    EXPECT_EQ(chips[0]->text(), u"Clio"_s);
+    EXPECT_EQ(chips[0]->color(), QColor(0xF5, 0x9E, 0x0B, 230));
+    const QString fr = frDate(day);
+    EXPECT_EQ(chips[0]->toolTip(), u"Client Clio · Clio\n"_s + fr + u" → "_s + fr);
+    EXPECT_EQ(todayCell->moreText(), u"+2"_s);
+
+    // January minus one month is December of the year before, and back.
+    board->showMonth(QDate(2027, 1, 1));
+    board->previous();
+    EXPECT_EQ(board->month(), QDate(2026, 12, 1));
+    EXPECT_EQ(board->title(), u"Décembre 2026"_s);
+    board->next();
+    EXPECT_EQ(board->title(), u"Janvier 2027"_s);
+    root->findChild<QPushButton*>(u"todayButton"_s)->click();
+    EXPECT_EQ(board->month(), QDate(now.year(), now.month(), 1));
+    // Moving reads nothing again.
+    EXPECT_EQ(server.requestsTo(u"/api/v1/agency/reservations_calendar.php"_s).size(), 1);
+
+    // In Arabic the month's name follows at once.
+    AppLang::set(u"ar"_s);
+    QCoreApplication::sendPostedEvents();
+    const QString shown = root->findChild<Text*>(u"monthTitle"_s)->text();
+    EXPECT_EQ(shown, monthName(now.month()) + u" "_s + QString::number(now.year()));
+    EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; }))
+        << shown.toStdString();
+}
+
+TEST_F(RentalsEnv, AServerErrorIsNotTakenForAMissingOfflineCopy)
+{
+    server.on(u"/api/v1/agency/reservations_calendar.php"_s,
+              ScriptedReply::json(500, {{u"message"_s, u"Base de données indisponible"_s}}));
+    showRoot([this](bool, QWidget* parent) -> QWidget* { return new CalendarScreen(*services, parent); });
+    auto* screen = qobject_cast<CalendarScreen*>(root->home());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return screen->view()->state() == CachedObjectView::State::failed; }));
+    auto* state = screen->view()->findChild<EmptyState*>();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->title()->fr(), u"Chargement impossible"_s);
+    EXPECT_TRUE(state->message()->text().contains(u"Base de données indisponible"_s));
+}
+
+TEST_F(RentalsEnv, OfflineWithoutACopyTheCalendarSaysSoAndWithOneItSaysItIsACopy)
+{
+    server.close();
+    showRoot([this](bool, QWidget* parent) -> QWidget* { return new CalendarScreen(*services, parent); });
+    auto* screen = qobject_cast<CalendarScreen*>(root->home());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return screen->view()->state() == CachedObjectView::State::offline; }));
+    EXPECT_EQ(screen->view()->findChild<EmptyState*>()->title()->fr(), u"Pas encore de copie hors ligne"_s);
+
+    store().cachePut(u"list:/agency/reservations_calendar.php"_s,
+                  QString::fromUtf8(QJsonDocument(QJsonArray{booked("Clio", "2024-05-10", "2024-05-12")}).toJson()));
+    delete root;
+    root = nullptr;
+    showRoot([this](bool, QWidget* parent) -> QWidget* { return new CalendarScreen(*services, parent); });
+    screen = qobject_cast<CalendarScreen*>(root->home());
+    ASSERT_TRUE(waitUntil([&] { return screen->board() != nullptr; }));
+    EXPECT_EQ(screen->board()->freshness()->fr(), u"Copie hors ligne"_s);
+}
