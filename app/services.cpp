@@ -1,8 +1,26 @@
 #include "services.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace quillmar {
+
+namespace {
+
+/// The key that signs the agency server's update manifests, unless the
+/// settings name another (a PEM file).
+QByteArray updateKeyPem(const QString& file)
+{
+    if (file.isEmpty())
+        return QByteArrayLiteral("-----BEGIN PUBLIC KEY-----\n"
+                                 "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEBKbjBtBPdsirpqcJBiqY0KkiYTxg\n"
+                                 "73a2NFlUozPktxUV1hgYYN8+IKww6K+HouvEtyU15QdfTqNVgftlf9znXw==\n"
+                                 "-----END PUBLIC KEY-----\n");
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
 
 Services::Services(std::unique_ptr<SqlStore> store, std::unique_ptr<Session> session, Settings settings,
                    QObject* parent)
@@ -20,10 +38,12 @@ Services::Services(std::unique_ptr<SqlStore> store, std::unique_ptr<Session> ses
     const QString pdfFolder = QFileInfo(m_store->filePath()).absolutePath() + QStringLiteral("/pdfs");
     m_pdf = std::make_unique<PdfService>(*m_api, [pdfFolder] { return pdfFolder; });
     m_session->addWipeStep([pdf = m_pdf.get()] { pdf->wipe(); });
+    m_update = std::make_unique<UpdateService>(server, updateKeyPem(m_settings.updateKey));
 }
 
 Services::~Services()
 {
+    m_update.reset();
     m_pdf.reset();
     m_repo.reset();
     m_sync.reset();

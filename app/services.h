@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/store.h"
 #include "core/sync.h"
+#include "core/update_service.h"
 #include "quillmar_export.h"
 
 namespace quillmar {
@@ -35,6 +36,8 @@ public:
     /// Contract, invoice and quote PDFs with their offline copies, and the
     /// provisional contract PDF. Its folder is erased first at sign-out.
     PdfService& pdfService() const { return *m_pdf; }
+    /// Checks for newer versions and installs them (started by the shell).
+    UpdateService& updateService() const { return *m_update; }
     const Settings& settings() const { return m_settings; }
 
     /// Data revision: every increase tells the open data screens to read again.
@@ -54,6 +57,7 @@ private:
     std::unique_ptr<SyncService> m_sync;
     std::unique_ptr<Repo> m_repo;
     std::unique_ptr<PdfService> m_pdf;
+    std::unique_ptr<UpdateService> m_update;
     int m_revision = 0;
 };
 
