@@ -441,6 +441,7 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info)
         qint64 received = 0;
         qint64 limit = -1;   ///< bytes that may be written; set with the first piece
         qint64 expected = 0; ///< for the progress; 0 when unknown
+        qint64 announced = 0; ///< the answer's own length; 0 when it gives none
         bool overflow = false;
         bool timedOut = false;
         QString writeError;
@@ -463,8 +464,8 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info)
             return;
         }
         if (st.limit < 0) {
-            const qint64 announced = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            st.expected = info.size > 0 ? info.size : qMax<qint64>(0, announced);
+            st.announced = qMax<qint64>(0, r->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+            st.expected = info.size > 0 ? info.size : st.announced;
             st.limit = st.expected > 0 ? st.expected : m_limits.maxPackageBytes;
         }
         const QByteArray chunk = r->readAll();
@@ -519,7 +520,9 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info)
         throw fail(UpdateFailure(QString::fromUtf8(kDigest)));
     if (status.isValid() && status.toInt() != 200)
         throw fail(UpdateFailure(translatedWith("Téléchargement impossible ({0}).", QString::number(status.toInt()))));
-    if (!status.isValid() || error != QNetworkReply::NoError)
+    // A connection closed before the answer's own length has arrived is a
+    // socket failure, whether or not the HTTP client reports it as one.
+    if (!status.isValid() || error != QNetworkReply::NoError || (st.announced > 0 && st.received != st.announced))
         throw fail(UpdateFailure(QString::fromUtf8(kOffline)));
     if (info.size > 0 && file.size() != info.size)
         throw fail(UpdateFailure(QString::fromUtf8(kIncomplete)));
