@@ -348,6 +348,12 @@ void UpdateService::setProgress(std::optional<double> progress)
     notify();
 }
 
+void UpdateService::setState(std::optional<UpdateInfo> info, std::optional<double> progress)
+{
+    m_info = std::move(info);
+    setProgress(progress);
+}
+
 void UpdateService::start()
 {
     m_disposed = false;

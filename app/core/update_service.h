@@ -138,6 +138,10 @@ public:
     /// where the script cannot run.
     QCoro::Task<> launchInstaller(QString file);
 
+    /// Replaces `info` and `progress` as a check or a download would, and
+    /// notifies (tests and the screenshot tool).
+    void setState(std::optional<UpdateInfo> info, std::optional<double> progress);
+
     // Tests.
     void setLimits(const UpdateLimits& limits) { m_limits = limits; }
     void setInstallDir(const QString& dir) { m_installDir = dir; }
