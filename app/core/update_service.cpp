@@ -3,7 +3,6 @@
 #include <array>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -91,6 +90,28 @@ struct PublicKey {
     ~PublicKey() { EVP_PKEY_free(key); }
     PublicKey(const PublicKey&) = delete;
     PublicKey& operator=(const PublicKey&) = delete;
+};
+
+/// SHA-256 through OpenSSL, whose implementation uses the processor's own
+/// instructions: several times faster than QCryptographicHash on a package.
+class Sha256 {
+public:
+    Sha256() : m_ctx(EVP_MD_CTX_new()) { EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr); }
+    ~Sha256() { EVP_MD_CTX_free(m_ctx); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void add(const QByteArray& bytes) { EVP_DigestUpdate(m_ctx, bytes.constData(), size_t(bytes.size())); }
+    /// Lower-case hexadecimal digest of everything added.
+    QString hex()
+    {
+        unsigned char out[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_ctx, out, &length);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(out), int(length)).toHex());
+    }
+
+private:
+    EVP_MD_CTX* m_ctx;
 };
 
 /// "exp" and "nbf": absent, or a number of seconds that allows `now`.
@@ -452,7 +473,7 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info)
         bool timedOut = false;
         QString writeError;
     } st;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
 
     QNetworkRequest request{QUrl(info.url)};
     std::unique_ptr<QNetworkReply> reply(m_http->get(request));
@@ -487,7 +508,7 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info)
             r->abort();
             return;
         }
-        hash.addData(chunk);
+        hash.add(chunk);
         st.received += chunk.size();
         if (st.expected >= 1) {
             const double p = qBound(0.0, double(st.received) / double(st.expected), 1.0);
@@ -532,7 +553,7 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info)
         throw fail(UpdateFailure(QString::fromUtf8(kOffline)));
     if (info.size > 0 && file.size() != info.size)
         throw fail(UpdateFailure(QString::fromUtf8(kIncomplete)));
-    if (QString::fromLatin1(hash.result().toHex()) != info.sha256.toLower())
+    if (hash.hex() != info.sha256.toLower())
         throw fail(UpdateFailure(QString::fromUtf8(kDigest)));
     co_return target;
 }
