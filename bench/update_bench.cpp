@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/update_service.h"
+#include "bench_main.h"
 #include "server_process.h"
 #include "test_support.h"
 
@@ -119,11 +120,5 @@ int measure()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    try {
-        return measure();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_update: %s\n", e.what());
-        return 1;
-    }
+    return quillmar::bench::runMeasure(argc, argv, "bench_update", measure);
 }
