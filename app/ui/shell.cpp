@@ -699,7 +699,7 @@ void Shell::refreshFrame()
     const std::optional<UpdateInfo>& update = m_services->updateService().info();
     m_update->setVisible(update.has_value());
     if (update)
-        m_update->setFr(trf(QStringLiteral("Mise à jour {0}"), {update->version}));
+        m_update->setFr(trf(QStringLiteral("Mise à jour {0}"), {bidi(update->version)}));
     if (queued > 0) {
         m_pending->setFr(syncService.busy() ? QStringLiteral("Synchronisation…")
                                             : trf(QStringLiteral("{0} en attente d'envoi"), {queued}));

@@ -2,11 +2,11 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "app_scope.h"
@@ -53,11 +53,9 @@ UpdateDialog::UpdateDialog(Services& services, QWidget* parent) : QDialog(parent
     setObjectName(QStringLiteral("updateDialog"));
     setWindowTitle(QStringLiteral("Quillmar Desktop"));
     setModal(true);
-    setMaximumWidth(520);
+    setFixedWidth(520);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(26, 24, 26, 22);
-    m_pages = new QStackedLayout;
-    outer->addLayout(m_pages);
 
     // No update known.
     m_upToDate = new QWidget(this);
@@ -73,7 +71,7 @@ UpdateDialog::UpdateDialog(Services& services, QWidget* parent) : QDialog(parent
     close->setObjectName(QStringLiteral("updateClose"));
     connect(close, &QPushButton::clicked, this, &UpdateDialog::reject);
     upToDate->addLayout(buttonRow({close}));
-    m_pages->addWidget(m_upToDate);
+    outer->addWidget(m_upToDate);
 
     // An update on offer.
     m_offer = new QWidget(this);
@@ -161,13 +159,14 @@ UpdateDialog::UpdateDialog(Services& services, QWidget* parent) : QDialog(parent
     m_later = new Button(QStringLiteral("Plus tard"), m_offer);
     m_later->setObjectName(QStringLiteral("updateLater"));
     m_later->setSecondary(true);
+    m_later->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton:disabled { color: @faintText; border-color: @divider; }")));
     connect(m_later, &QPushButton::clicked, this, &UpdateDialog::reject);
     m_install = new Button(QStringLiteral("Installer maintenant"), QStringLiteral("download"), m_offer);
     m_install->setObjectName(QStringLiteral("updateInstall"));
     connect(m_install, &QPushButton::clicked, this, [this] { launch(this, install()); });
     offer->addSpacing(4);
     offer->addLayout(buttonRow({m_later, m_install}));
-    m_pages->addWidget(m_offer);
+    outer->addWidget(m_offer);
 
     connect(&m_services.updateService(), &UpdateService::changed, this, &UpdateDialog::refresh);
     refresh();
@@ -178,18 +177,19 @@ void UpdateDialog::refresh()
     const UpdateService& service = m_services.updateService();
     const std::optional<UpdateInfo>& info = service.info();
     // An installation keeps its page even if a check clears the offer meanwhile.
-    if (!info && !m_installing) {
-        m_pages->setCurrentWidget(m_upToDate);
-        adjustSize();
+    const bool offer = info || m_installing;
+    m_upToDate->setVisible(!offer);
+    m_offer->setVisible(offer);
+    if (!offer) {
+        fitHeight();
         return;
     }
-    m_pages->setCurrentWidget(m_offer);
     if (info) {
-        setWindowTitle(trf(QStringLiteral("Mise à jour {0}"), {info->version}));
-        m_title->setFr(trf(QStringLiteral("Version {0} disponible"), {info->version}));
+        setWindowTitle(trf(QStringLiteral("Mise à jour {0}"), {bidi(info->version)}));
+        m_title->setFr(trf(QStringLiteral("Version {0} disponible"), {bidi(info->version)}));
         rebuildNotes(info->notes);
     }
-    m_current->setFr(trf(QStringLiteral("Vous utilisez la version {0}."), {service.currentVersion()}));
+    m_current->setFr(trf(QStringLiteral("Vous utilisez la version {0}."), {bidi(service.currentVersion())}));
     const int queued = int(m_services.syncService().snapshot().size());
     m_consequence->setFr(queued > 0 ? trf(QStringLiteral("L'application va se fermer puis se rouvrir. Vos {0} opération(s) "
                                                          "en attente sont conservées et seront envoyées ensuite."),
@@ -208,7 +208,24 @@ void UpdateDialog::refresh()
     m_later->setEnabled(!m_installing);
     m_install->setEnabled(!m_installing);
     m_install->setFr(m_installing ? QStringLiteral("Installation…") : QStringLiteral("Installer maintenant"));
-    adjustSize();
+    fitHeight();
+}
+
+void UpdateDialog::fitHeight()
+{
+    // Wrapped lines need the height of the fixed width, which adjustSize does
+    // not give; fonts settle only once the dialog is polished and shown.
+    const int height = layout()->totalHeightForWidth(width());
+    if (height != this->height() || minimumHeight() != height)
+        setFixedHeight(height);
+}
+
+bool UpdateDialog::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        fitHeight();
+    return handled;
 }
 
 void UpdateDialog::rebuildNotes(const QStringList& notes)
@@ -234,6 +251,9 @@ void UpdateDialog::rebuildNotes(const QStringList& notes)
         auto* text = new Text(QString(), row);
         text->setVerbatim(bidi(note)); // release notes are shown as written
         text->setWordWrap(true);
+        // Beside its bullet, on the page's leading side, whatever the note's own language.
+        const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+        text->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
         line->addWidget(text, 1);
         m_notesList->addWidget(row);
     }

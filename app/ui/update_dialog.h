@@ -10,7 +10,6 @@
 #include "quillmar_export.h"
 
 class QProgressBar;
-class QStackedLayout;
 class QVBoxLayout;
 class QWidget;
 
@@ -48,10 +47,12 @@ public slots:
     void reject() override;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void refresh();
+    void fitHeight();
     void rebuildNotes(const QStringList& notes);
 
     Services& m_services;
@@ -59,7 +60,6 @@ private:
     std::optional<QString> m_error;
     QStringList m_shownNotes;
 
-    QStackedLayout* m_pages = nullptr;
     QWidget* m_upToDate = nullptr;
     QWidget* m_offer = nullptr;
     Text* m_title = nullptr;
