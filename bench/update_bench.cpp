@@ -56,7 +56,8 @@ double bare(const QString& url, const QString& file, const QString& digest)
 {
     QElapsedTimer t;
     t.start();
-    const auto fetched = test::runProcess(QStringLiteral("curl"), {QStringLiteral("-sf"), QStringLiteral("-o"), file, url});
+    const auto fetched =
+        test::runProcess(QStringLiteral("curl"), {QStringLiteral("-sf"), QStringLiteral("-o"), file, url});
     const auto summed = test::runProcess(QStringLiteral("sha256sum"), {file});
     const double ms = double(t.nsecsElapsed()) / 1e6;
     if (fetched.exitCode != 0 || !summed.out.startsWith(digest.toLatin1()))

@@ -77,7 +77,7 @@ void serveDownload(AgencyServer& server, const httplib::Request& req, httplib::R
     const httplib::Request* request = &req;
     // Sends the piece at `offset`; false ends the answer (the connection is cut).
     const auto piece = [package, rule, generation, request, &faults](qint64 offset, qint64 room,
-                                                                      httplib::DataSink& sink) {
+                                                                     httplib::DataSink& sink) {
         const bool faulty = rule && rule->mode != Faults::BodyRule::Mode::NoLength;
         if (faulty && offset >= rule->after) {
             if (rule->mode == Faults::BodyRule::Mode::Stall)

@@ -54,8 +54,8 @@ UpdateFailure unexpected(const QString& what)
 
 std::optional<QByteArray> base64Url(const QByteArray& part)
 {
-    const auto r = QByteArray::fromBase64Encoding(
-        part, QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals | QByteArray::AbortOnBase64DecodingErrors);
+    const auto r = QByteArray::fromBase64Encoding(part, QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals
+                                                            | QByteArray::AbortOnBase64DecodingErrors);
     if (!r)
         return std::nullopt;
     return *r;
@@ -459,15 +459,16 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info)
     if (!QDir().mkpath(updateDir()))
         throw unexpected(updateDir());
     const QString target =
-        QDir(updateDir()).filePath(QStringLiteral("Quillmar-Desktop-") + versionForFileName(info.version) + QStringLiteral(".zip"));
+        QDir(updateDir())
+            .filePath(QStringLiteral("Quillmar-Desktop-") + versionForFileName(info.version) + QStringLiteral(".zip"));
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw unexpected(file.errorString());
 
     struct State {
         qint64 received = 0;
-        qint64 limit = -1;   ///< bytes that may be written; set with the first piece
-        qint64 expected = 0; ///< for the progress; 0 when unknown
+        qint64 limit = -1;    ///< bytes that may be written; set with the first piece
+        qint64 expected = 0;  ///< for the progress; 0 when unknown
         qint64 announced = 0; ///< the answer's own length; 0 when it gives none
         bool overflow = false;
         bool timedOut = false;
@@ -574,8 +575,8 @@ QCoro::Task<> UpdateService::launchInstaller(QString file)
         || !out.flush())
         throw unexpected(out.errorString());
     out.close();
-    const QStringList arguments = update::installerArguments(
-        script, QCoreApplication::applicationPid(), file, installDir(), QCoreApplication::applicationFilePath());
+    const QStringList arguments = update::installerArguments(script, QCoreApplication::applicationPid(), file,
+                                                             installDir(), QCoreApplication::applicationFilePath());
     if (!m_launcher.startDetached || !m_launcher.startDetached(QStringLiteral("powershell.exe"), arguments))
         throw unexpected(QStringLiteral("powershell.exe"));
     co_return;

@@ -24,7 +24,7 @@ namespace quillmar {
 struct QUILLMAR_EXPORT UpdateInfo {
     QString version;
     QString url;
-    QString sha256; ///< 64 lower-case hexadecimal digits
+    QString sha256;  ///< 64 lower-case hexadecimal digits
     qint64 size = 0; ///< bytes; 0 when the manifest gives none
     QStringList notes;
 
@@ -59,8 +59,7 @@ QUILLMAR_EXPORT bool verifyEs256(const QByteArray& input, const QByteArray& sign
 /// of one text), or a claim of the wrong type (a version that is not numbers
 /// and points, a digest that is not 64 hexadecimal digits, a size that is not
 /// a whole number from 0).
-QUILLMAR_EXPORT std::optional<UpdateInfo> readManifestToken(const QByteArray& token, const QByteArray& pem,
-                                                            qint64 now);
+QUILLMAR_EXPORT std::optional<UpdateInfo> readManifestToken(const QByteArray& token, const QByteArray& pem, qint64 now);
 
 /// The PowerShell script that replaces the program's files (parameters
 /// AppPid, Zip, Dest, Exe), written as UTF-8 beside the package.

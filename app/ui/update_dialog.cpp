@@ -130,9 +130,9 @@ UpdateDialog::UpdateDialog(Services& services, QWidget* parent) : QDialog(parent
     m_progressBar->setRange(0, 1000);
     m_progressBar->setTextVisible(false);
     m_progressBar->setFixedHeight(8);
-    m_progressBar->setStyleSheet(AppTheme::sheet(
-        QStringLiteral("QProgressBar { background: @neutralFill; border: none; border-radius: 4px; }"
-                       "QProgressBar::chunk { background: @primary; border-radius: 4px; }")));
+    m_progressBar->setStyleSheet(
+        AppTheme::sheet(QStringLiteral("QProgressBar { background: @neutralFill; border: none; border-radius: 4px; }"
+                                       "QProgressBar::chunk { background: @primary; border-radius: 4px; }")));
     progress->addWidget(m_progressBar);
     m_progressText = new Text(QString(), m_progressBox);
     m_progressText->setObjectName(QStringLiteral("updateProgressText"));
@@ -159,7 +159,8 @@ UpdateDialog::UpdateDialog(Services& services, QWidget* parent) : QDialog(parent
     m_later = new Button(QStringLiteral("Plus tard"), m_offer);
     m_later->setObjectName(QStringLiteral("updateLater"));
     m_later->setSecondary(true);
-    m_later->setStyleSheet(AppTheme::sheet(QStringLiteral("QPushButton:disabled { color: @faintText; border-color: @divider; }")));
+    m_later->setStyleSheet(
+        AppTheme::sheet(QStringLiteral("QPushButton:disabled { color: @faintText; border-color: @divider; }")));
     connect(m_later, &QPushButton::clicked, this, &UpdateDialog::reject);
     m_install = new Button(QStringLiteral("Installer maintenant"), QStringLiteral("download"), m_offer);
     m_install->setObjectName(QStringLiteral("updateInstall"));
@@ -191,11 +192,12 @@ void UpdateDialog::refresh()
     }
     m_current->setFr(trf(QStringLiteral("Vous utilisez la version {0}."), {bidi(service.currentVersion())}));
     const int queued = int(m_services.syncService().snapshot().size());
-    m_consequence->setFr(queued > 0 ? trf(QStringLiteral("L'application va se fermer puis se rouvrir. Vos {0} opération(s) "
-                                                         "en attente sont conservées et seront envoyées ensuite."),
-                                          {queued})
-                                    : QStringLiteral("L'application va se fermer puis se rouvrir. Vos données restent "
-                                                     "sur cet ordinateur."));
+    m_consequence->setFr(queued > 0
+                             ? trf(QStringLiteral("L'application va se fermer puis se rouvrir. Vos {0} opération(s) "
+                                                  "en attente sont conservées et seront envoyées ensuite."),
+                                   {queued})
+                             : QStringLiteral("L'application va se fermer puis se rouvrir. Vos données restent "
+                                              "sur cet ordinateur."));
     const std::optional<double> progress = service.progress();
     m_progressBox->setVisible(progress.has_value());
     if (progress) {

@@ -27,7 +27,8 @@ TEST_F(DownloadTest, AWithdrawnUpdateNoLongerServesItsPackage)
     ASSERT_EQ(download().status, 200);
     ASSERT_EQ(offer({{u"available"_s, false}}).status, 200);
     EXPECT_EQ(download().status, 404);
-    EXPECT_FALSE(httpRequest(server().url(), "GET", u"/api/v1/desktop/version.php"_s).json.value(u"available"_s).toBool());
+    EXPECT_FALSE(
+        httpRequest(server().url(), "GET", u"/api/v1/desktop/version.php"_s).json.value(u"available"_s).toBool());
 
     ASSERT_EQ(offer({{u"version"_s, u"0.6.0"_s}}).status, 200);
     EXPECT_EQ(download().status, 200);
@@ -57,8 +58,9 @@ TEST_F(DownloadTest, PackagesAreServedOnlyFromTheUpdateFolder)
     other.close();
     ASSERT_EQ(offer({{u"version"_s, u"0.6.1"_s}, {u"package_path"_s, other.fileName()}}).status, 200);
     EXPECT_EQ(httpRequest(server().url(), "GET", u"/downloads/Quillmar-Desktop-0.6.1.zip"_s).body, "pk");
-    ASSERT_EQ(offer({{u"version"_s, u"0.6.0"_s},
-                     {u"package_path"_s, folder + u"/Quillmar-Desktop-0.6.0.zip"_s}}).status, 200);
+    ASSERT_EQ(
+        offer({{u"version"_s, u"0.6.0"_s}, {u"package_path"_s, folder + u"/Quillmar-Desktop-0.6.0.zip"_s}}).status,
+        200);
 }
 
 TEST_F(DownloadTest, DownloadsGoThroughTheFaultRules)
@@ -91,7 +93,8 @@ TEST_F(DownloadTest, DownloadsGoThroughTheFaultRules)
     // Injected status and a cut before the answer.
     ASSERT_EQ(server().failNext(kPackage, 503).status, 200);
     EXPECT_EQ(download().status, 503);
-    ASSERT_EQ(server().control("POST", u"/control/drop"_s, {{u"path"_s, kPackage}, {u"when"_s, u"before"_s}}).status, 200);
+    ASSERT_EQ(server().control("POST", u"/control/drop"_s, {{u"path"_s, kPackage}, {u"when"_s, u"before"_s}}).status,
+              200);
     EXPECT_FALSE(download().reached());
     EXPECT_EQ(download().status, 200);
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -27,11 +28,16 @@ protected:
     {
         s_dir = new QTemporaryDir;
         const QString dir = s_dir->path();
-        ASSERT_EQ(runProcess(u"openssl"_s, {u"ecparam"_s, u"-name"_s, u"prime256v1"_s, u"-genkey"_s, u"-noout"_s,
-                                            u"-out"_s, u"sign.pem"_s}, dir).exitCode, 0);
-        ASSERT_EQ(runProcess(u"openssl"_s, {u"ec"_s, u"-in"_s, u"sign.pem"_s, u"-pubout"_s, u"-out"_s, u"sign.pub"_s}, dir)
-                      .exitCode,
-                  0);
+        ASSERT_EQ(
+            runProcess(u"openssl"_s,
+                       {u"ecparam"_s, u"-name"_s, u"prime256v1"_s, u"-genkey"_s, u"-noout"_s, u"-out"_s, u"sign.pem"_s},
+                       dir)
+                .exitCode,
+            0);
+        ASSERT_EQ(
+            runProcess(u"openssl"_s, {u"ec"_s, u"-in"_s, u"sign.pem"_s, u"-pubout"_s, u"-out"_s, u"sign.pub"_s}, dir)
+                .exitCode,
+            0);
         QDir().mkpath(dir + u"/packages"_s);
         QByteArray bytes(300 * 1024, '\0');
         QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
@@ -44,7 +50,7 @@ protected:
         ServerProcess::Options o;
         o.demo = false;
         o.extraArgs = {u"--update-signing-key"_s, dir + u"/sign.pem"_s, u"--update-package"_s, f.fileName(),
-                       u"--update-version"_s, u"0.6.0"_s, u"--update-note"_s, u"Corrections"_s};
+                       u"--update-version"_s,     u"0.6.0"_s,           u"--update-note"_s,    u"Corrections"_s};
         ASSERT_TRUE(s_server->start(o)) << s_server->errorText().toStdString();
     }
     static void TearDownTestSuite()
@@ -72,9 +78,11 @@ protected:
     /// The package as the manifest describes it.
     static UpdateInfo info()
     {
-        return {u"0.6.0"_s, s_server->url() + u"/downloads/"_s + kName,
+        return {u"0.6.0"_s,
+                s_server->url() + u"/downloads/"_s + kName,
                 QString::fromLatin1(QCryptographicHash::hash(*s_package, QCryptographicHash::Sha256).toHex()),
-                s_package->size(), {}};
+                s_package->size(),
+                {}};
     }
     /// The failure's text ("" when the download succeeded).
     QString failureOf(const UpdateInfo& i)
@@ -89,11 +97,14 @@ protected:
     }
     HttpAnswer bodyFault(const char* mode, qint64 after)
     {
-        return s_server->control("POST", u"/control/body"_s,
-                                 {{u"path"_s, u"/downloads/"_s + kName}, {u"mode"_s, QString::fromLatin1(mode)},
-                                  {u"after"_s, after}});
+        return s_server->control(
+            "POST", u"/control/body"_s,
+            {{u"path"_s, u"/downloads/"_s + kName}, {u"mode"_s, QString::fromLatin1(mode)}, {u"after"_s, after}});
     }
-    bool updateFolderEmpty() const { return QDir(updates.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty(); }
+    bool updateFolderEmpty() const
+    {
+        return QDir(updates.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty();
+    }
 
     static inline QTemporaryDir* s_dir = nullptr;
     static inline QByteArray* s_package = nullptr;
@@ -109,7 +120,8 @@ TEST_F(UpdateDownload, TheSignedPackageIsDownloadedWithProgressAndVerified)
 {
     awaitVoid(service->check());
     ASSERT_TRUE(service->info());
-    EXPECT_EQ(*service->info(), (UpdateInfo{info().version, info().url, info().sha256, info().size, {u"Corrections"_s}}));
+    EXPECT_EQ(*service->info(),
+              (UpdateInfo{info().version, info().url, info().sha256, info().size, {u"Corrections"_s}}));
 
     const QString file = await(service->download(*service->info()));
     EXPECT_EQ(file, QDir(updates.path()).filePath(kName));
@@ -121,6 +133,13 @@ TEST_F(UpdateDownload, TheSignedPackageIsDownloadedWithProgressAndVerified)
     EXPECT_EQ(progress.last(), 1.0);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_FALSE(service->progress()) << "no progress once the download has ended";
+
+    // A version that tries to lead elsewhere keeps only its digits and points in the file name.
+    UpdateInfo odd = info();
+    odd.version = u"0.6.0/../../../evil"_s;
+    const QString oddFile = await(service->download(odd));
+    EXPECT_EQ(QFileInfo(oddFile).absolutePath(), QFileInfo(updates.path()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(oddFile).fileName(), u"Quillmar-Desktop-0.6.0.......zip"_s);
 }
 
 TEST_F(UpdateDownload, EveryFailureIsToldAndLeavesNothingBehind)
@@ -136,11 +155,17 @@ TEST_F(UpdateDownload, EveryFailureIsToldAndLeavesNothingBehind)
         UpdateInfo info;
         QString message;
     } cases[] = {
-        {"one byte short of the signed size", {}, with([](UpdateInfo& i) { ++i.size; }),
+        {"one byte short of the signed size",
+         {},
+         with([](UpdateInfo& i) { ++i.size; }),
          u"Fichier incomplet. Réessayez."_s},
-        {"another digest", {}, with([](UpdateInfo& i) { i.sha256 = QString(64, u'0'); }),
+        {"another digest",
+         {},
+         with([](UpdateInfo& i) { i.sha256 = QString(64, u'0'); }),
          u"Le fichier téléchargé ne correspond pas à l'empreinte signée par Quillmar. Il a été supprimé."_s},
-        {"longer than the signed size", {}, with([](UpdateInfo& i) { --i.size; }),
+        {"longer than the signed size",
+         {},
+         with([](UpdateInfo& i) { --i.size; }),
          u"Le fichier téléchargé ne correspond pas à l'empreinte signée par Quillmar. Il a été supprimé."_s},
         {"stalled mid-body", [this] { bodyFault("stall", 100 * 1024); }, info(),
          u"Le téléchargement a expiré. Réessayez."_s},
@@ -152,7 +177,9 @@ TEST_F(UpdateDownload, EveryFailureIsToldAndLeavesNothingBehind)
         {"the server down", [] { s_server->goDown(); }, info(), u"Pas de connexion à Internet."_s},
         {"a server error", [] { s_server->failNext(u"/downloads/"_s + kName, 503); }, info(),
          u"Téléchargement impossible (503)."_s},
-        {"a package that is not there", {}, with([](UpdateInfo& i) { i.url.replace(u"0.6.0.zip"_s, u"0.6.9.zip"_s); }),
+        {"a package that is not there",
+         {},
+         with([](UpdateInfo& i) { i.url.replace(u"0.6.0.zip"_s, u"0.6.9.zip"_s); }),
          u"Téléchargement impossible (404)."_s},
     };
     for (const auto& c : cases) {

@@ -18,11 +18,18 @@ using namespace quillmar;
 
 namespace {
 
-enum class Stage { available, installing, failed };
+enum class Stage {
+    available,
+    installing,
+    failed
+};
 
 UpdateInfo offer(const QString& url)
 {
-    return {QStringLiteral("0.6.0"), url, QString(64, QLatin1Char('0')), 48'200'000,
+    return {QStringLiteral("0.6.0"),
+            url,
+            QString(64, QLatin1Char('0')),
+            48'200'000,
             {QStringLiteral("Contrats : la caution se rend en un clic"),
              QStringLiteral("Caisse : totaux du jour plus rapides"),
              QStringLiteral("Corrections de l'impression des factures")}};
@@ -33,10 +40,12 @@ void queueThree(Services& s)
 {
     for (const OutboxItem& item : s.store().outboxAll())
         s.store().outboxDelete(item.id);
-    for (const char* label : {"Paiement 1 500 DH — contrat 2025-0142", "Nouvelle dépense 320 DH", "Retour — Dacia Logan"})
-        s.store().outboxAdd(test::outboxItem(QStringLiteral("expense.create"), QStringLiteral("/agency/expenses.php"), {})
-                                .label(QString::fromUtf8(label))
-                                .stored());
+    for (const char* label :
+         {"Paiement 1 500 DH — contrat 2025-0142", "Nouvelle dépense 320 DH", "Retour — Dacia Logan"})
+        s.store().outboxAdd(
+            test::outboxItem(QStringLiteral("expense.create"), QStringLiteral("/agency/expenses.php"), {})
+                .label(QString::fromUtf8(label))
+                .stored());
     s.syncService().reload();
 }
 
@@ -62,7 +71,8 @@ public:
         m_dialog->show();
         if (stage != Stage::available) {
             QPointer<UpdateService> service(&updates);
-            auto run = [](QPointer<UpdateDialog> dialog, QPointer<UpdateService> service, bool installing) -> QCoro::Task<> {
+            auto run = [](QPointer<UpdateDialog> dialog, QPointer<UpdateService> service,
+                          bool installing) -> QCoro::Task<> {
                 auto task = dialog->install();
                 if (installing && service)
                     service->setState(service->info(), 0.456);

@@ -43,12 +43,15 @@ QStringList xmlValues(const QByteArray& xml, const QString& name, const QString&
 TEST(HostResources, TheResourceScriptBringsIconManifestAndVersionIntoTheWindowsBuild)
 {
     const QString cmake = QString::fromUtf8(hostFile(u"CMakeLists.txt"_s));
-    const QRegularExpression windowsOnly(u"if\\(WIN32\\)[\\s\\S]*target_sources\\(quillmar_desktop PRIVATE quillmar_desktop\\.rc\\)[\\s\\S]*endif\\(\\)"_s);
+    const QRegularExpression windowsOnly(
+        u"if\\(WIN32\\)[\\s\\S]*target_sources\\(quillmar_desktop PRIVATE quillmar_desktop\\.rc\\)[\\s\\S]*endif\\(\\)"_s);
     EXPECT_TRUE(windowsOnly.match(cmake).hasMatch());
     EXPECT_TRUE(cmake.contains(u"/MANIFEST:NO"_s)) << "one manifest: the resource's";
 
     const QString rc = QString::fromUtf8(hostFile(u"quillmar_desktop.rc"_s));
-    EXPECT_TRUE(QRegularExpression(u"#define QUILLMAR_ICON 101\\s+QUILLMAR_ICON ICON \"quillmar\\.ico\""_s).match(rc).hasMatch());
+    EXPECT_TRUE(QRegularExpression(u"#define QUILLMAR_ICON 101\\s+QUILLMAR_ICON ICON \"quillmar\\.ico\""_s)
+                    .match(rc)
+                    .hasMatch());
     EXPECT_TRUE(rc.contains(u"\n1 24 \"quillmar_desktop.manifest\""_s));
 
     // The version block: file version 0.5.10.17 of the program's own version.

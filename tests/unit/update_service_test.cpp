@@ -18,6 +18,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include "core/settings.h"
 #include "core/update_service.h"
 #include "scripted_server.h"
 #include "test_support.h"
@@ -41,7 +42,7 @@ QByteArray compact(const QJsonObject& o)
 /// An EC P-256 key pair made for the test, signing compact tokens (r‖s).
 class TestKey {
 public:
-    TestKey() : m_key(EVP_EC_gen("P-256")) {}
+    explicit TestKey(const char* curve = "P-256") : m_key(EVP_EC_gen(curve)) {}
     ~TestKey() { EVP_PKEY_free(m_key); }
     TestKey(const TestKey&) = delete;
     TestKey& operator=(const TestKey&) = delete;
@@ -79,7 +80,8 @@ public:
         return raw;
     }
 
-    QByteArray token(const QJsonObject& claims, const QJsonObject& header = {{u"alg"_s, u"ES256"_s}, {u"typ"_s, u"JWT"_s}}) const
+    QByteArray token(const QJsonObject& claims,
+                     const QJsonObject& header = {{u"alg"_s, u"ES256"_s}, {u"typ"_s, u"JWT"_s}}) const
     {
         const QByteArray input = b64(compact(header)) + '.' + b64(compact(claims));
         return input + '.' + b64(rawSignature(input));
@@ -126,10 +128,9 @@ TEST(UpdateVersions, ComparedOnThreeNumericParts)
         const char* other;
         int expected;
     } cases[] = {
-        {"0.5.10", "0.5.11", 1},   {"0.5.10", "0.6", 1},       {"0.5.10", "0.5.10.7", 0},
-        {"0.5.10", "0.5.10", 0},   {"0.5.10", "0.5.9", -1},    {"0.5.10", "0.5.010", 0},
-        {"0.5.10", "1", 1},        {"0.5.10", "0.5.x", -1},    {"0.5.10", "", -1},
-        {"0.5.10", "0.10.0", 1},   {"1.0.0", "0.99.99", -1},   {"0.5", "0.5.0", 0},
+        {"0.5.10", "0.5.11", 1}, {"0.5.10", "0.6", 1},     {"0.5.10", "0.5.10.7", 0}, {"0.5.10", "0.5.10", 0},
+        {"0.5.10", "0.5.9", -1}, {"0.5.10", "0.5.010", 0}, {"0.5.10", "1", 1},        {"0.5.10", "0.5.x", -1},
+        {"0.5.10", "", -1},      {"0.5.10", "0.10.0", 1},  {"1.0.0", "0.99.99", -1},  {"0.5", "0.5.0", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(update::compareVersions(QString::fromLatin1(c.current), QString::fromLatin1(c.other)), c.expected)
@@ -150,14 +151,16 @@ TEST(UpdateManifest, OnlyAnEs256TokenOfTheKeyForThisProgramAndThisTimeIsTaken)
     EXPECT_EQ(good->notes, (QStringList{u"Corrections"_s, u"2"_s}));
 
     // Accepted forms: an audience as a list of one, no size / notes / exp / nbf.
-    QJsonObject minimal = with(with(with(with(claims(), u"size"_s, kAbsent), u"notes"_s, kAbsent), u"exp"_s, kAbsent), u"nbf"_s, kAbsent);
+    QJsonObject minimal =
+        with(with(with(with(claims(), u"size"_s, kAbsent), u"notes"_s, kAbsent), u"exp"_s, kAbsent), u"nbf"_s, kAbsent);
     for (const QJsonObject& c : {with(claims(), u"aud"_s, QJsonArray{u"quillmar-desktop-update"_s}), minimal}) {
         const auto info = update::readManifestToken(key.token(c), pem, kNow);
         ASSERT_TRUE(info) << compact(c).constData();
         EXPECT_EQ(info->size, c.contains(u"size"_s) ? 4000 : 0);
     }
 
-    const QByteArray signedInput = b64(compact({{u"alg"_s, u"ES256"_s}, {u"typ"_s, u"JWT"_s}})) + '.' + b64(compact(claims()));
+    const QByteArray signedInput =
+        b64(compact({{u"alg"_s, u"ES256"_s}, {u"typ"_s, u"JWT"_s}})) + '.' + b64(compact(claims()));
     const struct {
         const char* what;
         QByteArray token;
@@ -165,7 +168,8 @@ TEST(UpdateManifest, OnlyAnEs256TokenOfTheKeyForThisProgramAndThisTimeIsTaken)
         {"signed by another key", other.token(claims())},
         {"another audience", key.token(with(claims(), u"aud"_s, u"quillmar-web"_s))},
         {"no audience", key.token(with(claims(), u"aud"_s, kAbsent))},
-        {"a list of two audiences", key.token(with(claims(), u"aud"_s, QJsonArray{u"quillmar-desktop-update"_s, u"x"_s}))},
+        {"a list of two audiences",
+         key.token(with(claims(), u"aud"_s, QJsonArray{u"quillmar-desktop-update"_s, u"x"_s}))},
         {"expired", key.token(with(claims(), u"exp"_s, kNow - 1))},
         {"expiring now", key.token(with(claims(), u"exp"_s, kNow))},
         {"not yet valid", key.token(with(claims(), u"nbf"_s, kNow + 60))},
@@ -173,10 +177,12 @@ TEST(UpdateManifest, OnlyAnEs256TokenOfTheKeyForThisProgramAndThisTimeIsTaken)
         {"nbf as text", key.token(with(claims(), u"nbf"_s, u"0"_s))},
         {"alg HS256", key.token(claims(), {{u"alg"_s, u"HS256"_s}, {u"typ"_s, u"JWT"_s}})},
         {"alg ES384", key.token(claims(), {{u"alg"_s, u"ES384"_s}, {u"typ"_s, u"JWT"_s}})},
-        {"alg none, no signature", b64(compact({{u"alg"_s, u"none"_s}, {u"typ"_s, u"JWT"_s}})) + '.' + b64(compact(claims())) + '.'},
+        {"alg none, no signature",
+         b64(compact({{u"alg"_s, u"none"_s}, {u"typ"_s, u"JWT"_s}})) + '.' + b64(compact(claims())) + '.'},
         {"no typ", key.token(claims(), {{u"alg"_s, u"ES256"_s}})},
         {"typ JWS", key.token(claims(), {{u"alg"_s, u"ES256"_s}, {u"typ"_s, u"JWS"_s}})},
-        {"claims changed after signing", signedInput.left(signedInput.indexOf('.') + 1) + b64(compact(claims(u"9.9.9"_s))) + '.'
+        {"claims changed after signing", signedInput.left(signedInput.indexOf('.') + 1)
+                                             + b64(compact(claims(u"9.9.9"_s))) + '.'
                                              + b64(key.rawSignature(signedInput))},
         {"signature as DER", signedInput + '.' + b64(QByteArray(70, '\x30'))},
         {"two parts", signedInput},
@@ -191,20 +197,45 @@ TEST(UpdateManifest, OnlyAnEs256TokenOfTheKeyForThisProgramAndThisTimeIsTaken)
         EXPECT_FALSE(update::readManifestToken(c.token, pem, kNow)) << c.what;
 }
 
+TEST(UpdateManifest, AnUpdateKeySettingThatIsNoP256PublicKeyIsRefusedAtStart)
+{
+    TestKey key;
+    QTemporaryDir dir;
+    const auto write = [&dir](const char* name, const QByteArray& bytes) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    };
+    QString error;
+    EXPECT_TRUE(Settings::parse({u"--update-key"_s, write("good.pem", key.publicPem())}, &error))
+        << error.toStdString();
+    const TestKey p384("P-384");
+    for (const QString& file :
+         {dir.filePath(u"missing.pem"_s), write("text.pem", "not a key"), write("p384.pem", p384.publicPem())}) {
+        error.clear();
+        EXPECT_FALSE(Settings::parse({u"--update-key"_s, file}, &error)) << file.toStdString();
+        EXPECT_TRUE(error.startsWith(u"--update-key"_s)) << error.toStdString();
+    }
+}
+
 TEST(UpdateManifest, PublishedEs256ExampleVerifies)
 {
     // The ES256 example of the JWS specification (RFC 7515, appendix A.3).
-    const QByteArray x = QByteArray::fromBase64("f83OJ3D2xF1Bg8vub9tLe1gHMzV76e8Tus9uPHvRVEU", QByteArray::Base64UrlEncoding);
-    const QByteArray y = QByteArray::fromBase64("x_FEzRu9m36HLN_tue659LNpXW6pCyStikYjKIWI5a0", QByteArray::Base64UrlEncoding);
+    const QByteArray x =
+        QByteArray::fromBase64("f83OJ3D2xF1Bg8vub9tLe1gHMzV76e8Tus9uPHvRVEU", QByteArray::Base64UrlEncoding);
+    const QByteArray y =
+        QByteArray::fromBase64("x_FEzRu9m36HLN_tue659LNpXW6pCyStikYjKIWI5a0", QByteArray::Base64UrlEncoding);
     // SubjectPublicKeyInfo of an uncompressed P-256 point: fixed prefix, 04, x, y.
-    const QByteArray spki = QByteArray::fromHex("3059301306072a8648ce3d020106082a8648ce3d030107034200") + '\x04' + x + y;
+    const QByteArray spki =
+        QByteArray::fromHex("3059301306072a8648ce3d020106082a8648ce3d030107034200") + '\x04' + x + y;
     const QByteArray pem = "-----BEGIN PUBLIC KEY-----\n" + spki.toBase64() + "\n-----END PUBLIC KEY-----\n";
     ASSERT_TRUE(update::isUpdateKey(pem));
     const QByteArray input = "eyJhbGciOiJFUzI1NiJ9.eyJpc3MiOiJqb2UiLA0KICJleHAiOjEzMDA4MTkzODAsDQogImh0dHA6Ly9leGFt"
                              "cGxlLmNvbS9pc19yb290Ijp0cnVlfQ";
-    const QByteArray signature = QByteArray::fromBase64(
-        "DtEhU3ljbEg8L38VWAfUAqOyKAM6-Xx-F4GawxaepmXFCgfTjDxw5djxLa8ISlSApmWQxfKTUJqPP3-Kg6NU1Q",
-        QByteArray::Base64UrlEncoding);
+    const QByteArray signature =
+        QByteArray::fromBase64("DtEhU3ljbEg8L38VWAfUAqOyKAM6-Xx-F4GawxaepmXFCgfTjDxw5djxLa8ISlSApmWQxfKTUJqPP3-Kg6NU1Q",
+                               QByteArray::Base64UrlEncoding);
     EXPECT_TRUE(update::verifyEs256(input, signature, pem));
     QByteArray flipped = signature;
     flipped[40] = char(flipped[40] ^ 1);
@@ -236,8 +267,9 @@ TEST(UpdateCheck, AVerifiedNewerVersionIsKeptUntilTheServerSaysOtherwise)
         {"another audience", answer(key.token(with(claims(u"0.7.0"_s), u"aud"_s, u"x"_s))), "0.6.0"},
         {"expired", answer(key.token(with(claims(u"0.7.0"_s), u"exp"_s, kNow - 10))), "0.6.0"},
         {"not yet valid", answer(key.token(with(claims(u"0.7.0"_s), u"nbf"_s, kNow + 10))), "0.6.0"},
-        {"alg none", answer(b64(compact({{u"alg"_s, u"none"_s}, {u"typ"_s, u"JWT"_s}})) + '.'
-                            + b64(compact(claims(u"0.7.0"_s))) + '.'),
+        {"alg none",
+         answer(b64(compact({{u"alg"_s, u"none"_s}, {u"typ"_s, u"JWT"_s}})) + '.' + b64(compact(claims(u"0.7.0"_s)))
+                + '.'),
          "0.6.0"},
         {"exp as text", answer(key.token(with(claims(u"0.7.0"_s), u"exp"_s, u"2000000000"_s))), "0.6.0"},
         {"a server error", ScriptedReply::json(500, {{u"available"_s, false}}), "0.6.0"},
@@ -257,7 +289,8 @@ TEST(UpdateCheck, AVerifiedNewerVersionIsKeptUntilTheServerSaysOtherwise)
         const auto c = QObject::connect(&service, &UpdateService::changed, [&] { ++notified; });
         awaitVoid(service.check());
         QObject::disconnect(c);
-        EXPECT_EQ(service.info() ? service.info()->version : QString(), QString::fromLatin1(step.expected)) << step.what;
+        EXPECT_EQ(service.info() ? service.info()->version : QString(), QString::fromLatin1(step.expected))
+            << step.what;
         EXPECT_FALSE(service.checking()) << step.what;
         EXPECT_EQ(notified, 1) << step.what;
     }
@@ -371,9 +404,9 @@ TEST(UpdateInstaller, TheScriptIsWrittenAndStartedWithTheFifteenArguments)
     EXPECT_EQ(started[0].arguments,
               (QStringList{u"-NoProfile"_s, u"-ExecutionPolicy"_s, u"Bypass"_s, u"-WindowStyle"_s, u"Hidden"_s,
                            u"-File"_s, QDir::toNativeSeparators(script), u"-AppPid"_s,
-                           QString::number(QCoreApplication::applicationPid()), u"-Zip"_s, QDir::toNativeSeparators(zip),
-                           u"-Dest"_s, QDir::toNativeSeparators(install.path()), u"-Exe"_s,
-                           QDir::toNativeSeparators(QCoreApplication::applicationFilePath())}));
+                           QString::number(QCoreApplication::applicationPid()), u"-Zip"_s,
+                           QDir::toNativeSeparators(zip), u"-Dest"_s, QDir::toNativeSeparators(install.path()),
+                           u"-Exe"_s, QDir::toNativeSeparators(QCoreApplication::applicationFilePath())}));
     QFile written(script);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), update::replacementScript().toUtf8());
@@ -424,7 +457,8 @@ TEST(UpdateInstaller, TheReplacementScriptFollowsItsStepsAndKeepsTheBackupUntilT
 {
     const QString s = update::replacementScript();
     // Parameters and error handling.
-    EXPECT_TRUE(s.startsWith(u"param(\n    [int]$AppPid,\n    [string]$Zip,\n    [string]$Dest,\n    [string]$Exe\n)\n"_s));
+    EXPECT_TRUE(
+        s.startsWith(u"param(\n    [int]$AppPid,\n    [string]$Zip,\n    [string]$Dest,\n    [string]$Exe\n)\n"_s));
     EXPECT_TRUE(s.contains(u"$ErrorActionPreference = 'Stop'"_s));
     // The steps, in this order.
     const QStringList steps{

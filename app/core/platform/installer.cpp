@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QUrl>
 
 #include "platform.h"
 
@@ -25,9 +24,7 @@ InstallerLauncher InstallerLauncher::system()
     // The package is a Windows program: there is nothing to run here. The
     // file manager still shows where it was saved.
     l.supported = false;
-    l.reveal = [](const QString& file) {
-        Platform::current().openWithSystem(QFileInfo(file).absolutePath());
-    };
+    l.reveal = [](const QString& file) { Platform::current().openWithSystem(QFileInfo(file).absolutePath()); };
 #endif
     return l;
 }
