@@ -1,8 +1,26 @@
 #include "services.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace quillmar {
+
+namespace {
+
+/// The key that signs the agency server's update manifests, unless the
+/// settings name another (a PEM file).
+QByteArray updateKeyPem(const QString& file)
+{
+    if (file.isEmpty())
+        return QByteArrayLiteral("-----BEGIN PUBLIC KEY-----\n"
+                                 "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEBKbjBtBPdsirpqcJBiqY0KkiYTxg\n"
+                                 "73a2NFlUozPktxUV1hgYYN8+IKww6K+HouvEtyU15QdfTqNVgftlf9znXw==\n"
+                                 "-----END PUBLIC KEY-----\n");
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
 
 Services::Services(std::unique_ptr<SqlStore> store, std::unique_ptr<Session> session, Settings settings,
                    QObject* parent)
@@ -24,11 +42,13 @@ Services::Services(std::unique_ptr<SqlStore> store, std::unique_ptr<Session> ses
     const QString photoFolder = QFileInfo(m_store->filePath()).absolutePath() + QStringLiteral("/photos");
     m_photos = std::make_unique<PhotoStore>([photoFolder] { return photoFolder; });
     m_session->addWipeStep([photos = m_photos.get()] { photos->wipe(); });
+    m_update = std::make_unique<UpdateService>(server, updateKeyPem(m_settings.updateKey));
 }
 
 Services::~Services()
 {
     m_photos.reset();
+    m_update.reset();
     m_pdf.reset();
     m_repo.reset();
     m_sync.reset();

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/store.h"
 #include "core/sync.h"
+#include "core/update_service.h"
 #include "quillmar_export.h"
 
 namespace quillmar {
@@ -38,6 +39,8 @@ public:
     PdfService& pdfService() const { return *m_pdf; }
     /// The shrunken photo copies waiting for their upload. Erased second at sign-out.
     PhotoStore& photoStore() const { return *m_photos; }
+    /// Checks for newer versions and installs them (started by the shell).
+    UpdateService& updateService() const { return *m_update; }
     const Settings& settings() const { return m_settings; }
 
     /// Data revision: every increase tells the open data screens to read again.
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<Repo> m_repo;
     std::unique_ptr<PdfService> m_pdf;
     std::unique_ptr<PhotoStore> m_photos;
+    std::unique_ptr<UpdateService> m_update;
     int m_revision = 0;
 };
 

@@ -24,6 +24,7 @@
 #include "core/session.h"
 #include "core/store.h"
 #include "core/sync.h"
+#include "bench_main.h"
 #include "server_process.h"
 
 using namespace quillmar;
@@ -244,11 +245,5 @@ int measure()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    try {
-        return measure();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_sync: %s\n", e.what());
-        return 1;
-    }
+    return quillmar::bench::runMeasure(argc, argv, "bench_sync", measure);
 }

@@ -3,6 +3,9 @@
 // inside the window comes from the application library.
 #include <QApplication>
 #include <QEvent>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
@@ -74,6 +77,16 @@ int main(int argc, char** argv)
     quillmar::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmar Desktop"));
     QApplication::setApplicationVersion(QStringLiteral("0.5.10"));
+#ifdef Q_OS_WIN
+    // The program's icon resource (101, quillmar_desktop.rc), as Explorer shows it.
+    if (auto* icon = static_cast<HICON>(
+            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101), IMAGE_ICON, 256, 256, LR_DEFAULTCOLOR))) {
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(QImage::fromHICON(icon))));
+        DestroyIcon(icon);
+    }
+#else
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/logo-mark.svg")));
+#endif
     // Read the desktop's scheme before the program applies its own palette.
     quillmar::Platform::current();
 

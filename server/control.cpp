@@ -2,6 +2,7 @@
 // with the control token (checked by the server before these handlers run).
 #include "auth.h"
 #include "crypto.h"
+#include "downloads.h"
 #include "server.h"
 
 #include <QCryptographicHash>
@@ -79,6 +80,21 @@ Reply drop(Call& c)
     return ok();
 }
 
+Reply body(Call& c)
+{
+    Faults::BodyRule r;
+    r.path = pathArg(c);
+    const QString mode = field::choice(c.arg(u"mode"_s), u"mode"_s, {u"stall"_s, u"cut"_s, u"no_length"_s}, u"cut"_s);
+    r.mode = mode == QLatin1String("stall") ? Faults::BodyRule::Mode::Stall
+        : mode == QLatin1String("cut")      ? Faults::BodyRule::Mode::Cut
+                                            : Faults::BodyRule::Mode::NoLength;
+    r.after = field::integer(c.arg(u"after"_s), u"after"_s, 0, 1LL << 40).value_or(0);
+    r.ms = int(field::integer(c.arg(u"ms"_s), u"ms"_s, 0, 600'000).value_or(60'000));
+    r.remaining = countArg(c, 1);
+    c.server.faults().addBody(r);
+    return ok();
+}
+
 Reply ops(Call& c)
 {
     const qint64 since = field::integer(c.q(u"since"_s), u"since"_s, 0, 1LL << 53).value_or(0);
@@ -143,12 +159,14 @@ Reply update(Call& c)
         return ok();
     }
     if (const auto path = field::text(c.arg(u"package_path"_s), u"package_path"_s, 4000)) {
-        QFile f(*path);
-        if (!f.open(QIODevice::ReadOnly))
-            invalid(u"package_path"_s, u"Fichier introuvable."_s);
+        // Only a file of the update folder is ever served.
+        const std::optional<QString> package = packageInFolder(c.server.updateDir(), *path);
+        QFile f(package.value_or(QString()));
+        if (!package || !f.open(QIODevice::ReadOnly))
+            invalid(u"package_path"_s, u"Fichier introuvable dans le dossier des mises à jour."_s);
         const QByteArray bytes = f.readAll();
-        offer.packagePath = QFileInfo(*path).absoluteFilePath();
-        offer.url = u"/downloads/"_s + QFileInfo(*path).fileName();
+        offer.packagePath = *package;
+        offer.url = u"/downloads/"_s + QFileInfo(*package).fileName();
         offer.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
         offer.size = bytes.size();
     }
@@ -191,6 +209,7 @@ void addControlRoutes(Router& r)
         c.server.faults().setRefuseRefresh(!c.arg(u"on"_s).isBool() || c.arg(u"on"_s).toBool());
         return ok();
     });
+    post("/control/body", body);
     post("/control/reset", [](Call& c) { c.server.faults().reset(); return ok(); });
     get("/control/state", [](Call& c) { return jsonReply(c.server.faults().state()); });
     get("/control/ops", ops);

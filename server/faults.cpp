@@ -34,6 +34,19 @@ void use(std::vector<Rule>& rules, Rule* r)
         rules.erase(rules.begin() + (r - rules.data()));
 }
 
+/// Uses one hit of the first rule matching the request; a copy of it, or nothing.
+template <typename Rule>
+std::optional<Rule> takeFirst(std::vector<Rule>& rules, const QString& path, const QString& target,
+                              bool (*matches)(const QString&, const QString&, const QString&))
+{
+    Rule* r = firstMatch(rules, path, target, matches);
+    if (!r)
+        return std::nullopt;
+    Rule copy = *r;
+    use(rules, r);
+    return copy;
+}
+
 int portOf(const sockaddr_storage& sa)
 {
     if (sa.ss_family == AF_INET)
@@ -106,9 +119,30 @@ void Faults::addDrop(DropRule r, quint64 seed)
     m_drops.push_back(std::move(r));
 }
 
+void Faults::addBody(BodyRule r)
+{
+    std::lock_guard g(m_mutex);
+    r.path = normalise(r.path);
+    m_bodies.push_back(std::move(r));
+}
+
+std::optional<Faults::BodyRule> Faults::takeBody(const QString& path, const QString& target)
+{
+    std::lock_guard g(m_mutex);
+    return takeFirst(m_bodies, path, target, &Faults::matches);
+}
+
+quint64 Faults::generation() const
+{
+    std::lock_guard g(m_mutex);
+    return m_generation;
+}
+
 void Faults::reset()
 {
     std::lock_guard g(m_mutex);
+    ++m_generation;
+    m_bodies.clear();
     m_down = false;
     m_refuseRefresh = false;
     m_status.clear();
@@ -119,12 +153,7 @@ void Faults::reset()
 std::optional<Faults::StatusRule> Faults::takeStatus(const QString& path, const QString& target)
 {
     std::lock_guard g(m_mutex);
-    StatusRule* r = firstMatch(m_status, path, target, &Faults::matches);
-    if (!r)
-        return std::nullopt;
-    StatusRule copy = *r;
-    use(m_status, r);
-    return copy;
+    return takeFirst(m_status, path, target, &Faults::matches);
 }
 
 int Faults::takeDelay(const QString& path, const QString& target)
@@ -167,7 +196,14 @@ void Faults::countDropped()
 QJsonObject Faults::state() const
 {
     std::lock_guard g(m_mutex);
-    QJsonArray status, delays, drops;
+    QJsonArray status, delays, drops, bodies;
+    for (const BodyRule& r : m_bodies)
+        bodies.append(QJsonObject{{QStringLiteral("path"), r.path},
+                                  {QStringLiteral("mode"), r.mode == BodyRule::Mode::Stall ? QStringLiteral("stall")
+                                                           : r.mode == BodyRule::Mode::Cut ? QStringLiteral("cut")
+                                                                                           : QStringLiteral("no_length")},
+                                  {QStringLiteral("after"), r.after},
+                                  {QStringLiteral("remaining"), r.remaining}});
     for (const StatusRule& r : m_status)
         status.append(QJsonObject{{QStringLiteral("path"), r.path},
                                   {QStringLiteral("status"), r.status},
@@ -186,6 +222,7 @@ QJsonObject Faults::state() const
                        {QStringLiteral("status"), status},
                        {QStringLiteral("delays"), delays},
                        {QStringLiteral("drops"), drops},
+                       {QStringLiteral("bodies"), bodies},
                        {QStringLiteral("requests"), m_requests},
                        {QStringLiteral("dropped"), m_dropped}};
 }

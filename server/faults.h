@@ -42,6 +42,18 @@ public:
         int remaining = 1;
     };
 
+    /// How the body of a download goes wrong: after `after` bytes the answer
+    /// stalls for `ms` (or until the rules are reset) and is then cut, or is
+    /// cut at once; or the whole body is sent without a Content-Length.
+    struct BodyRule {
+        enum class Mode { Stall, Cut, NoLength };
+        QString path;
+        Mode mode = Mode::Cut;
+        qint64 after = 0;
+        int ms = 60000;
+        int remaining = 1;
+    };
+
     void setDown(bool down);
     bool down() const;
     void setRefuseRefresh(bool on);
@@ -50,6 +62,7 @@ public:
     void addStatus(StatusRule r);
     void addDelay(DelayRule r);
     void addDrop(DropRule r, quint64 seed);
+    void addBody(BodyRule r);
     /// Clears every rule, comes back up and accepts refreshes again.
     void reset();
 
@@ -57,6 +70,9 @@ public:
     std::optional<StatusRule> takeStatus(const QString& path, const QString& target);
     int takeDelay(const QString& path, const QString& target);
     bool takeDrop(const QString& path, const QString& target, When when);
+    std::optional<BodyRule> takeBody(const QString& path, const QString& target);
+    /// Moves at every reset: a stalled answer ends when it changes.
+    quint64 generation() const;
 
     void countRequest();
     void countDropped();
@@ -74,6 +90,8 @@ private:
     std::vector<StatusRule> m_status;
     std::vector<DelayRule> m_delays;
     std::vector<DropRule> m_drops;
+    std::vector<BodyRule> m_bodies;
+    quint64 m_generation = 0;
     std::mt19937_64 m_random{1};
     qint64 m_requests = 0;
     qint64 m_dropped = 0;

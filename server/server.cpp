@@ -4,6 +4,7 @@
 #include "connections.h"
 #include "crypto.h"
 #include "demo_seed.h"
+#include "downloads.h"
 #include "idempotency.h"
 #include "jwt.h"
 
@@ -161,6 +162,10 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
 
     if (!m_options.updateSigningKey.isEmpty())
         m_signer = std::make_unique<Es256Signer>(m_options.updateSigningKey);
+    // Packages are served from one folder: the offered package's, else one beside the database.
+    m_updateDir = m_options.updatePackage.isEmpty() ? m_options.dbPath + QStringLiteral(".updates")
+                                                    : QFileInfo(m_options.updatePackage).absolutePath();
+    QDir().mkpath(m_updateDir);
     if (!m_options.updatePackage.isEmpty()) {
         QFile f(m_options.updatePackage);
         if (!f.open(QIODevice::ReadOnly))
@@ -348,15 +353,7 @@ void AgencyServer::handleApi(const httplib::Request& req, const RequestBody& bod
     const QString fullPath = QString::fromStdString(req.path);
 
     if (fullPath.startsWith(QLatin1String("/downloads/")) && req.method == "GET") {
-        const UpdateOffer offer = updateOffer();
-        const QString name = fullPath.mid(11);
-        QFile f(offer.packagePath);
-        if (offer.packagePath.isEmpty() || name != QFileInfo(offer.packagePath).fileName() || !f.open(QIODevice::ReadOnly))
-            notFound(QStringLiteral("Fichier introuvable."));
-        Reply r;
-        r.body = f.readAll();
-        r.contentType = contentTypeFor(name);
-        send(res, r);
+        serveDownload(*this, req, res);
         return;
     }
 

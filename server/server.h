@@ -101,6 +101,8 @@ public:
     UpdateOffer updateOffer() const;
     void setUpdateOffer(const UpdateOffer& offer);
     const Es256Signer* signer() const { return m_signer.get(); }
+    /// The one folder update packages are served from.
+    QString updateDir() const { return m_updateDir; }
 
 private:
     void handle(const httplib::Request& req, const RequestBody& body, httplib::Response& res);
@@ -117,6 +119,7 @@ private:
     Router m_router;
     Router m_control;
     QString m_filesDir;
+    QString m_updateDir;
     int m_port = -1;
     mutable std::mutex m_updateMutex;
     UpdateOffer m_update;

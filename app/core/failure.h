@@ -78,4 +78,11 @@ public:
     SessionEnded() : Failure(QStringLiteral("Vous vous êtes déconnecté entre-temps.")) {}
 };
 
+/// A download or installation of an update failed; the message is the text
+/// the update dialog shows.
+class QUILLMAR_EXPORT UpdateFailure : public Failure {
+public:
+    using Failure::Failure;
+};
+
 } // namespace quillmar

@@ -1,9 +1,11 @@
 #include "settings.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 
 #include "http.h"
 #include "platform/platform.h"
+#include "update_service.h"
 
 namespace quillmar {
 
@@ -73,6 +75,14 @@ std::optional<Settings> Settings::parse(const QStringList& arguments, QString* e
         if (error)
             *error = QStringLiteral("--ca-file %1: no certificate authority could be read from this file").arg(s.caFile);
         return std::nullopt;
+    }
+    if (!s.updateKey.isEmpty()) {
+        QFile key(s.updateKey);
+        if (!key.open(QIODevice::ReadOnly) || !update::isUpdateKey(key.readAll())) {
+            if (error)
+                *error = QStringLiteral("--update-key %1: not an EC P-256 public key in PEM form").arg(s.updateKey);
+            return std::nullopt;
+        }
     }
     if (s.dataDir.isEmpty())
         s.dataDir = Platform::current().appSupportDir();

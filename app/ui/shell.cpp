@@ -28,6 +28,7 @@
 #include "ui/form_dialog.h"
 #include "ui/launch.h"
 #include "ui/reconnect_dialog.h"
+#include "ui/update_dialog.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/lang_toggle.h"
@@ -453,6 +454,11 @@ Shell::Shell(QWidget* parent) : QWidget(parent)
     m_title->setProperty("role", QStringLiteral("heading"));
     m_title->setPixelSize(22, QFont::Bold);
     bar->addWidget(m_title, 1);
+    m_update = new ClickablePill(QString(), Tone::info, QStringLiteral("refresh-cw"), topBar);
+    m_update->setObjectName(QStringLiteral("updatePill"));
+    m_update->hide();
+    connect(m_update, &ClickablePill::clicked, this, [this] { launch(this, showUpdateDialog(this)); });
+    bar->addWidget(m_update);
     m_pending = new ClickablePill(QString(), Tone::warning, QStringLiteral("cloud-upload"), topBar);
     m_pending->setObjectName(QStringLiteral("pendingPill"));
     connect(m_pending, &ClickablePill::clicked, this, [this] { selectPage(pageIndex(PageId::sync)); });
@@ -517,6 +523,7 @@ void Shell::showEvent(QShowEvent* event)
     SyncService& syncService = m_services->syncService();
     connect(&session, &Session::changed, this, &Shell::refreshFrame);
     connect(&syncService, &SyncService::changed, this, &Shell::refreshFrame);
+    connect(&m_services->updateService(), &UpdateService::changed, this, &Shell::refreshFrame);
     selectPage(m_page);
     focusPage();
     refreshFrame();
@@ -548,7 +555,25 @@ void Shell::start()
     m_seenGeneration = syncService.generation();
     connect(&syncService, &SyncService::changed, this, &Shell::onSync);
     syncService.start();
+    UpdateService& updates = m_services->updateService();
+    connect(&updates, &UpdateService::changed, this, &Shell::onUpdate);
+    updates.start();
     runSync();
+}
+
+void Shell::onUpdate()
+{
+    if (!isVisible() || !m_services)
+        return;
+    const UpdateService& updates = m_services->updateService();
+    if (!updates.info() || updates.progress() || updates.info()->version == m_autoOpenedVersion)
+        return;
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(std::chrono::seconds(2), this, &Shell::onUpdate);
+        return;
+    }
+    m_autoOpenedVersion = updates.info()->version;
+    launch(this, showUpdateDialog(this));
 }
 
 void Shell::onSync()
@@ -671,6 +696,10 @@ void Shell::refreshFrame()
     if (!m_tiles.isEmpty())
         m_tiles[pageIndex(PageId::sync)]->setBadge(queued);
 
+    const std::optional<UpdateInfo>& update = m_services->updateService().info();
+    m_update->setVisible(update.has_value());
+    if (update)
+        m_update->setFr(trf(QStringLiteral("Mise à jour {0}"), {bidi(update->version)}));
     if (queued > 0) {
         m_pending->setFr(syncService.busy() ? QStringLiteral("Synchronisation…")
                                             : trf(QStringLiteral("{0} en attente d'envoi"), {queued}));

@@ -85,7 +85,7 @@ private:
 };
 
 /// The main window frame of a signed-in user: sidebar, top bar, banners and
-/// the current page. Starts the sync service once shown, refreshes every 900 s,
+/// the current page. Starts the sync and update services once shown, refreshes every 900 s,
 /// and raises `Services::revision` after every flush pass that sent something.
 class QUILLMAR_EXPORT Shell : public QWidget {
     Q_OBJECT
@@ -132,6 +132,9 @@ private:
     void start();
     void refreshFrame();
     void onSync();
+    /// Opens the update dialog by itself once per new version, never over
+    /// another modal dialog (it tries again shortly) nor during a download.
+    void onUpdate();
     void runSync();
 
     Services* m_services = nullptr;
@@ -152,6 +155,8 @@ private:
     Text* m_user = nullptr;
     // Top bar
     Text* m_title = nullptr;
+    ClickablePill* m_update = nullptr;
+    QString m_autoOpenedVersion; ///< the version the update dialog last opened for by itself
     ClickablePill* m_pending = nullptr;
     Pill* m_connection = nullptr;
     // Banners and page
