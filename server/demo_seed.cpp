@@ -357,6 +357,7 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
                    {agency, r.range(200, 1500) * 100, iso(std::min(month.addDays(14), today)),
                     u"Frais de livraison facturés"_s, now});
     }
+    seedCarCosts(db, agency, seedValue, today);
 }
 
 } // namespace

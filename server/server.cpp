@@ -178,6 +178,7 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
     addContractRoutes(m_router);
     addCashRoutes(m_router);
     addFleetRoutes(m_router);
+    addCarRoutes(m_router);
     addUpdateRoutes(m_router);
     addControlRoutes(m_control);
 

@@ -123,6 +123,7 @@ private:
 };
 
 void applySchema(Db& db);
+void applyCarSchema(Db& db);
 
 // Endpoint groups, each in its own file.
 void addAuthRoutes(Router& r);
@@ -130,6 +131,7 @@ void addListRoutes(Router& r);
 void addContractRoutes(Router& r);
 void addCashRoutes(Router& r);
 void addFleetRoutes(Router& r);
+void addCarRoutes(Router& r);
 void addUpdateRoutes(Router& r);
 void addControlRoutes(Router& r);
 
