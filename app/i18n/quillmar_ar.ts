@@ -3131,6 +3131,30 @@ même sans Internet.</source>
     <!-- update service and dialog -->
 
     <!-- fleet -->
+    <message>
+        <source>Modification en attente</source>
+        <translation>تعديل في الانتظار</translation>
+    </message>
+    <message>
+        <source>Maintenance en attente</source>
+        <translation>صيانة في الانتظار</translation>
+    </message>
+    <message>
+        <source>Remise en service en attente</source>
+        <translation>إعادة إلى الخدمة في الانتظار</translation>
+    </message>
+    <message>
+        <source>Suppression en attente</source>
+        <translation>حذف في الانتظار</translation>
+    </message>
+    <message>
+        <source>Ce document n'est ni un PDF ni une image : il n'a pas été ouvert.</source>
+        <translation>هذه الوثيقة ليست ملف PDF ولا صورة: لم يتم فتحها.</translation>
+    </message>
+    <message>
+        <source>Le fichier n'a pas pu être enregistré sur cet ordinateur.</source>
+        <translation>تعذّر حفظ الملف على هذا الحاسوب.</translation>
+    </message>
 
     <!-- customers, reservations, calendar -->
 

@@ -1,5 +1,6 @@
 #include "ui/pages.h"
 
+#include "ui/screens/cars/cars_screen.h"
 #include "ui/screens/cash/cash_register_screen.h"
 #include "ui/screens/contracts/contracts_screen.h"
 #include "ui/screens/sync_screen.h"
@@ -25,7 +26,7 @@ const QList<PageEntry>& pages()
         {PageId::reservations, u"Réservations"_s, u"calendar-check"_s},
         {PageId::bookingRequests, u"Demandes en ligne"_s, u"mail-warning"_s},
         {PageId::contracts, u"Contrats"_s, u"file-text"_s, NavSection::business, screen<ContractsScreen>()},
-        {PageId::cars, u"Voitures"_s, u"car"_s},
+        {PageId::cars, u"Voitures"_s, u"car"_s, NavSection::business, screen<CarsScreen>()},
         {PageId::customers, u"Clients"_s, u"users"_s},
         {PageId::cashRegister, u"Caisse"_s, u"wallet"_s, NavSection::business, screen<CashRegisterScreen>()},
         {PageId::expenses, u"Dépenses"_s, u"receipt"_s},
