@@ -154,7 +154,7 @@ TEST_F(CarsTest, TheMenuFollowsTheStatusAndWhatIsQueuedOnTheCar)
         QStringList menu;
     } cases[] = {
         {4, u"Suppression en attente"_s, {u"Historique des entretiens"_s, u"Documents"_s}},
-        {5, u"Maintenance en attente"_s, head + QStringList{u"Supprimer"_s}},
+        {5, u"Maintenance en attente"_s, head + QStringList{u"Remettre disponible"_s, u"Supprimer"_s}},
         {6, u"Modification en attente"_s,
          {u"Ajouter un coût / entretien"_s, u"Historique des entretiens"_s, u"Documents"_s, u"Mettre en maintenance"_s,
           u"Supprimer"_s}},

@@ -193,7 +193,8 @@ QList<MenuAction> CarsScreen::menuActions(const QJsonObject& row)
         return {};
     const bool deleting = row.value(u"_deleting"_s).toBool();
     const bool updating = row.value(u"_updating"_s).toBool();
-    const bool statusQueued = row.contains(u"_status"_s);
+    // The status the car will have once what is queued is sent.
+    const QString status = row.contains(u"_status"_s) ? textOf(row, "_status") : recordText(row.value(u"status"_s));
     QPointer<CarsScreen> self(this);
     auto run = [self, row](auto action) {
         return [self, row, action] {
@@ -202,17 +203,16 @@ QList<MenuAction> CarsScreen::menuActions(const QJsonObject& row)
         };
     };
     QList<MenuAction> actions;
-    // A queued deletion leaves only what reads; a queued change hides the
-    // action it would contradict (a second edit over stale values, the
-    // status toggle read from the old status).
+    // A queued deletion leaves only what reads; a queued edit hides a second
+    // edit over stale values; the status toggle follows the queued status.
     if (!deleting && !updating)
         actions.append({u"Modifier"_s, u"pencil"_s, run(&editCar)});
     if (!deleting)
         actions.append({u"Ajouter un coût / entretien"_s, u"wrench"_s, run(&addCarCost)});
     actions.append({u"Historique des entretiens"_s, u"history"_s, run(&showCarCosts)});
     actions.append({u"Documents"_s, u"folder-open"_s, run(&showCarDocuments)});
-    if (!deleting && !statusQueued) {
-        const bool inMaintenance = recordText(row.value(u"status"_s)) == QLatin1String("maintenance");
+    if (!deleting) {
+        const bool inMaintenance = status == QLatin1String("maintenance");
         const QString target = inMaintenance ? u"available"_s : u"maintenance"_s;
         actions.append({inMaintenance ? u"Remettre disponible"_s : u"Mettre en maintenance"_s,
                         inMaintenance ? u"circle-check"_s : u"wrench"_s, [self, row, target] {

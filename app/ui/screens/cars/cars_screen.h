@@ -48,7 +48,8 @@ public:
     static QCoro::Task<bool> add(QWidget* context);
 
     DataListScreen* list() const { return m_list; }
-    /// The entries of a server row's menu, in order, under their conditions;
+    /// The entries of a server row's menu, in order, under their conditions
+    /// (the maintenance toggle read from the status queued last, if any);
     /// none for a pending row or a row without id.
     QList<MenuAction> menuActions(const QJsonObject& row);
 
