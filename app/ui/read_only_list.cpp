@@ -51,14 +51,16 @@ QWidget* entryItem(const QJsonObject& entry, const EntryListSpec& spec, QWidget*
     auto* title = new Text(QString(), item);
     title->setObjectName(u"entryTitle"_s);
     title->setPixelSize(14.5, QFont::Bold);
-    title->setVerbatim(spec.title(entry));
+    // In Arabic both lines read right to left even when a name or a date comes first.
+    const QString start = isAr() ? u"\u200F"_s : QString();
+    title->setVerbatim(start + spec.title(entry));
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(title);
     auto* details = new Text(QString(), item);
     details->setObjectName(u"entryDetails"_s);
     details->setPixelSize(13);
     details->setColor(AppTheme::secondaryText);
-    details->setVerbatim(spec.details(entry));
+    details->setVerbatim(start + spec.details(entry));
     details->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(details);
     row->addLayout(texts, 1);
@@ -66,6 +68,8 @@ QWidget* entryItem(const QJsonObject& entry, const EntryListSpec& spec, QWidget*
         if (QWidget* end = spec.trailing(entry, item))
             row->addWidget(end, 0, Qt::AlignVCenter);
     item->setAccessibleName(title->displayText() + u", "_s + details->displayText());
+    // A button does not size itself from its layout.
+    item->setMinimumHeight(row->sizeHint().height());
     return item;
 }
 
@@ -82,7 +86,10 @@ QWidget* entryList(const QList<QJsonObject>& entries, const EntryListSpec& spec,
     scroll->setObjectName(u"entries"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget(scroll);
+    inner->setObjectName(u"entriesInner"_s);
+    inner->setStyleSheet(u"QWidget#entriesInner { background: transparent; }"_s);
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

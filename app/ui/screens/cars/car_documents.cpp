@@ -36,11 +36,11 @@ QString carTitle(const QJsonObject& car)
 
 QString documentDetails(const QJsonObject& document)
 {
-    QString name = fileNameProper(textOf(document, "document_name"));
+    QString line = bidi(fileNameProper(textOf(document, "document_name")));
     const QString expiry = textOf(document, "expiry_date");
     if (!expiry.isEmpty())
-        name += u"  "_s + trf(u"Expire le {0}"_s, {bidi(frDate(expiry))});
-    return bidi(name);
+        line += u"  "_s + trf(u"Expire le {0}"_s, {bidi(frDate(expiry))});
+    return line;
 }
 
 } // namespace

@@ -112,7 +112,7 @@ QString carDetails(const QJsonObject& car)
     QStringList parts;
     const QString year = textOf(car, "year");
     if (!year.isEmpty())
-        parts << bidi(year);
+        parts << year; // digits keep their order on their own; an isolate here would carry the whole line left to right
     for (const char* key : {"fuel_type", "transmission"}) {
         const QString code = textOf(car, key);
         if (!code.isEmpty())
@@ -162,14 +162,14 @@ DataListConfig CarsScreen::config()
     };
     c.columns = {
         strongCol(u"Voiture"_s, 4, carName, carDetails),
-        textCol(u"Immatriculation"_s, 3,
+        textCol(u"Immatriculation"_s, 2,
                 [](const QJsonObject& row) {
                     const QString plate = textOf(row, "registration_number");
                     return plate.isEmpty() ? u"—"_s : plate;
                 }),
         moneyCol(u"Prix / jour"_s, 2, "price_per_day"),
         dateCol(u"Assurance"_s, 2, "insurance_expiry"),
-        {u"État"_s, 2,
+        {u"État"_s, 3,
          [](const QJsonObject& row) {
              if (isPending(row))
                  return pillCell(u"En attente"_s, Tone::warning);
