@@ -20,10 +20,15 @@ Services::Services(std::unique_ptr<SqlStore> store, std::unique_ptr<Session> ses
     const QString pdfFolder = QFileInfo(m_store->filePath()).absolutePath() + QStringLiteral("/pdfs");
     m_pdf = std::make_unique<PdfService>(*m_api, [pdfFolder] { return pdfFolder; });
     m_session->addWipeStep([pdf = m_pdf.get()] { pdf->wipe(); });
+    // Photos too: "<dataDir>/Quillmar/photos".
+    const QString photoFolder = QFileInfo(m_store->filePath()).absolutePath() + QStringLiteral("/photos");
+    m_photos = std::make_unique<PhotoStore>([photoFolder] { return photoFolder; });
+    m_session->addWipeStep([photos = m_photos.get()] { photos->wipe(); });
 }
 
 Services::~Services()
 {
+    m_photos.reset();
     m_pdf.reset();
     m_repo.reset();
     m_sync.reset();

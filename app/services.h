@@ -5,6 +5,7 @@
 
 #include "core/api.h"
 #include "core/pdf_service.h"
+#include "core/photo_store.h"
 #include "core/repo.h"
 #include "core/session.h"
 #include "core/settings.h"
@@ -35,6 +36,8 @@ public:
     /// Contract, invoice and quote PDFs with their offline copies, and the
     /// provisional contract PDF. Its folder is erased first at sign-out.
     PdfService& pdfService() const { return *m_pdf; }
+    /// The shrunken photo copies waiting for their upload. Erased second at sign-out.
+    PhotoStore& photoStore() const { return *m_photos; }
     const Settings& settings() const { return m_settings; }
 
     /// Data revision: every increase tells the open data screens to read again.
@@ -54,6 +57,7 @@ private:
     std::unique_ptr<SyncService> m_sync;
     std::unique_ptr<Repo> m_repo;
     std::unique_ptr<PdfService> m_pdf;
+    std::unique_ptr<PhotoStore> m_photos;
     int m_revision = 0;
 };
 

@@ -181,6 +181,7 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
     addCarRoutes(m_router);
     addUpdateRoutes(m_router);
     addControlRoutes(m_control);
+    addScanRoutes(m_router, m_control);
 
     ConnectionLimits limits;
     limits.head = std::chrono::milliseconds(m_options.headTimeoutMs);

@@ -134,5 +134,7 @@ void addFleetRoutes(Router& r);
 void addCarRoutes(Router& r);
 void addUpdateRoutes(Router& r);
 void addControlRoutes(Router& r);
+/// The identity-document reader and its control call.
+void addScanRoutes(Router& api, Router& control);
 
 } // namespace quillmar::server

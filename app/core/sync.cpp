@@ -132,8 +132,17 @@ QString SyncService::newKey()
 
 OutboxItem SyncService::enqueue(Operation op)
 {
+    QList<Operation> ops;
+    ops.append(std::move(op));
+    return enqueueAll(std::move(ops)).first();
+}
+
+namespace {
+
+OutboxItem newItem(Operation op)
+{
     OutboxItem item;
-    item.opKey = newKey();
+    item.opKey = SyncService::newKey();
     item.kind = std::move(op.kind);
     item.method = std::move(op.method);
     item.path = std::move(op.path);
@@ -146,11 +155,28 @@ OutboxItem SyncService::enqueue(Operation op)
     item.attempts = 0;
     item.createdAt = QDateTime::currentDateTimeUtc();
     item.localRef = std::move(op.localRef);
-    item = m_store.outboxAdd(std::move(item));
-    m_snapshot.append(item); // the newest id: last in queue order
+    return item;
+}
+
+} // namespace
+
+QList<OutboxItem> SyncService::enqueueAll(QList<Operation> ops)
+{
+    QList<OutboxItem> added;
+    if (ops.isEmpty())
+        return added;
+    if (ops.size() == 1) {
+        added.append(m_store.outboxAdd(newItem(std::move(ops.first()))));
+    } else {
+        RelaxedCommit transaction(m_store, RelaxedCommit::currentLevel(m_store), false);
+        for (Operation& op : ops)
+            added.append(m_store.outboxAdd(newItem(std::move(op))));
+        transaction.commit();
+    }
+    m_snapshot.append(added); // the newest ids: last in queue order
     notify();
     scheduleFlush();
-    return item;
+    return added;
 }
 
 QList<OutboxItem> SyncService::items() const

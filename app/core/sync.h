@@ -80,6 +80,9 @@ public:
     /// work is finished. Raises `StoreFailure` (nothing queued) when the store
     /// refuses it.
     OutboxItem enqueue(Operation op);
+    /// `enqueue` for operations that belong together (a record and what
+    /// refers to it): stored in one transaction, all or none, in this order.
+    QList<OutboxItem> enqueueAll(QList<Operation> ops);
 
     /// One sending pass. Returns at once, doing nothing, while a pass runs,
     /// when signed out, or while the session must sign in again. Each item is

@@ -3123,6 +3123,42 @@ même sans Internet.</source>
         <translation>إرجاع الضمانة</translation>
     </message>
     <!-- new contract dialog, identity scan, vehicle photos -->
+    <message>
+        <source>Images</source>
+        <translation>صور</translation>
+    </message>
+    <message>
+        <source>Choisir une photo</source>
+        <translation>اختيار صورة</translation>
+    </message>
+    <message>
+        <source>Ce client est sur la liste noire : le serveur refusera le contrat.</source>
+        <translation>هذا الزبون في القائمة السوداء: سيرفض الخادم العقد.</translation>
+    </message>
+    <message>
+        <source>Client sur liste noire</source>
+        <translation>زبون في القائمة السوداء</translation>
+    </message>
+    <message>
+        <source>Ce client est sur la liste noire : le serveur refusera le contrat. Le mettre quand même en attente d'envoi ?</source>
+        <translation>هذا الزبون في القائمة السوداء: سيرفض الخادم العقد. هل تريد وضعه في انتظار الإرسال رغم ذلك؟</translation>
+    </message>
+    <message>
+        <source>Créer quand même</source>
+        <translation>إنشاء رغم ذلك</translation>
+    </message>
+    <message>
+        <source>Chargement des voitures, des clients et des réservations…</source>
+        <translation>جارٍ تحميل السيارات والزبائن والحجوزات…</translation>
+    </message>
+    <message>
+        <source>Dossier des photos impossible à créer.</source>
+        <translation>تعذّر إنشاء مجلد الصور.</translation>
+    </message>
+    <message>
+        <source>Photos retour — {0}</source>
+        <translation>صور الإرجاع — {0}</translation>
+    </message>
 
     <!-- expenses, invoices, quotes -->
 

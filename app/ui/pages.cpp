@@ -3,6 +3,7 @@
 #include "ui/screens/cars/cars_screen.h"
 #include "ui/screens/cash/cash_register_screen.h"
 #include "ui/screens/contracts/contracts_screen.h"
+#include "ui/screens/contracts/new_contract_dialog.h"
 #include "ui/screens/sync_screen.h"
 
 using namespace Qt::StringLiterals;
@@ -25,7 +26,11 @@ const QList<PageEntry>& pages()
         {PageId::dashboard, u"Tableau de bord"_s, u"layout-dashboard"_s},
         {PageId::reservations, u"Réservations"_s, u"calendar-check"_s},
         {PageId::bookingRequests, u"Demandes en ligne"_s, u"mail-warning"_s},
-        {PageId::contracts, u"Contrats"_s, u"file-text"_s, NavSection::business, screen<ContractsScreen>()},
+        {PageId::contracts, u"Contrats"_s, u"file-text"_s, NavSection::business,
+         [](Services& services, QWidget* parent) -> QWidget* {
+             installContractDialogs();
+             return new ContractsScreen(services, parent);
+         }},
         {PageId::cars, u"Voitures"_s, u"car"_s, NavSection::business, screen<CarsScreen>()},
         {PageId::customers, u"Clients"_s, u"users"_s},
         {PageId::cashRegister, u"Caisse"_s, u"wallet"_s, NavSection::business, screen<CashRegisterScreen>()},

@@ -14,6 +14,7 @@
 #include "core/store.h"
 #include "core/sync.h"
 #include "i18n.h"
+#include "road_services.h"
 #include "server_process.h"
 #include "services.h"
 #include "recording_platform.h"
@@ -52,23 +53,13 @@ struct RoadTest : ::testing::Test {
         token = server.demoToken();
         ASSERT_FALSE(token.isEmpty());
         Platform::setCurrent(&platform);
-        auto store = await(SqlStore::open(u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_s, dir.path()));
-        auto session = std::make_unique<Session>(*store, DeviceInfo::make(u"m"_s, u"PC-AGENCE"_s, u"Windows 11"_s));
-        Settings settings;
-        settings.server = server.url();
-        settings.dataDir = dir.path();
-        services = new Services(std::move(store), std::move(session), settings);
-        awaitVoid(services->session().signIn(server.demoEmail(), server.demoPassword()));
+        services = signedInServices(server, dir.path());
     }
 
     void TearDown() override
     {
         delete root;
-        if (services) {
-            QTest::qWait(20);
-            waitUntil([&] { return !services->syncService().busy(); }, std::chrono::seconds(10));
-        }
-        delete services;
+        endServices(services);
         QuillmarApp::setHomeFactory({});
         Shell::setProcessPage(0);
         Platform::setCurrent(nullptr);

@@ -187,6 +187,29 @@ TEST_F(SyncTest, ResolveReplacesReferencesAtAnyDepth)
     }
 }
 
+TEST_F(SyncTest, OperationsQueuedTogetherAreStoredAllOrNone)
+{
+    const auto pair = [] {
+        return QList<Operation>{{.kind = u"contract.quick"_s, .label = u"Contrat"_s, .path = kQuick, .localRef = u"r1"_s},
+                                {.kind = u"contract.photos"_s, .label = u"Photos"_s,
+                                 .path = u"/agency/contract_damage.php"_s, .body = {{u"contract_id"_s, u"local:r1"_s}}}};
+    };
+    // The store refuses the second one: the first is not kept either.
+    store->exec(u"CREATE TEMP TRIGGER refuse_photos BEFORE INSERT ON outbox WHEN NEW.kind = 'contract.photos' "
+                "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    EXPECT_THROW(sync.enqueueAll(pair()), StoreFailure);
+    EXPECT_TRUE(sync.items().isEmpty());
+    EXPECT_TRUE(sync.snapshot().isEmpty());
+
+    store->exec(u"DROP TRIGGER refuse_photos"_s);
+    server.on(kPrefix + kQuick, created(40));
+    server.on(kPrefix + u"/agency/contract_damage.php"_s, created(41));
+    const QList<OutboxItem> added = sync.enqueueAll(pair());
+    ASSERT_EQ(added.size(), 2);
+    EXPECT_EQ(sync.snapshot(), added);
+    EXPECT_EQ(sync.items(), added);
+}
+
 TEST_F(SyncTest, EnqueueStoresAPendingItemAndSendsItAfterTheCurrentWork)
 {
     server.on(kPrefix + u"/agency/expenses.php"_s, created(5));

@@ -12,6 +12,7 @@
 #include "services.h"
 #include "theme.h"
 #include "ui/screens/contracts/contract_actions.h"
+#include "ui/screens/contracts/new_contract_dialog.h"
 #include "ui/form_dialog.h"
 #include "ui/launch.h"
 #include "ui/queued_write.h"
@@ -59,6 +60,7 @@ using CashProjection = std::function<std::optional<QJsonObject>(const OutboxItem
 const QHash<QString, CashProjection>& otherProjections()
 {
     static const QHash<QString, CashProjection> table = {
+        {u"contract.quick"_s, quickContractCashMovement},
         {u"expense.create"_s,
          [](const OutboxItem& item) {
              const QString description = textOf(item.body, "description");
