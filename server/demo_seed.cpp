@@ -2,6 +2,7 @@
 
 #include "crypto.h"
 #include "db.h"
+#include "gps.h"
 #include "http.h"
 
 #include <QStringList>
@@ -357,6 +358,7 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
                    {agency, r.range(200, 1500) * 100, iso(std::min(month.addDays(14), today)),
                     u"Frais de livraison facturés"_s, now});
     }
+    seedGpsDemo(db, agency, seedValue, today);
 }
 
 } // namespace
