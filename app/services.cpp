@@ -1,5 +1,6 @@
 #include "services.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 namespace quillmar {
@@ -20,10 +21,15 @@ Services::Services(std::unique_ptr<SqlStore> store, std::unique_ptr<Session> ses
     const QString pdfFolder = QFileInfo(m_store->filePath()).absolutePath() + QStringLiteral("/pdfs");
     m_pdf = std::make_unique<PdfService>(*m_api, [pdfFolder] { return pdfFolder; });
     m_session->addWipeStep([pdf = m_pdf.get()] { pdf->wipe(); });
+    // Tiles: "<dataDir>/Quillmar/tiles/" + a digest of their address, so that two tile servers never mix.
+    m_tiles = std::make_unique<MapTiles>(
+        m_settings.tiles, QFileInfo(m_store->filePath()).absolutePath() + QStringLiteral("/tiles/")
+                              + QString::fromLatin1(QCryptographicHash::hash(m_settings.tiles.toUtf8(), QCryptographicHash::Sha256).toHex().left(16)));
 }
 
 Services::~Services()
 {
+    m_tiles.reset();
     m_pdf.reset();
     m_repo.reset();
     m_sync.reset();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/api.h"
+#include "core/map_tiles.h"
 #include "core/pdf_service.h"
 #include "core/repo.h"
 #include "core/session.h"
@@ -36,6 +37,8 @@ public:
     /// provisional contract PDF. Its folder is erased first at sign-out.
     PdfService& pdfService() const { return *m_pdf; }
     const Settings& settings() const { return m_settings; }
+    /// The map's tiles (`--tiles`), kept on disk beside the database.
+    MapTiles& mapTiles() const { return *m_tiles; }
 
     /// Data revision: every increase tells the open data screens to read again.
     int revision() const { return m_revision; }
@@ -54,6 +57,7 @@ private:
     std::unique_ptr<SyncService> m_sync;
     std::unique_ptr<Repo> m_repo;
     std::unique_ptr<PdfService> m_pdf;
+    std::unique_ptr<MapTiles> m_tiles;
     int m_revision = 0;
 };
 
