@@ -287,13 +287,16 @@ TEST_F(GpsScreenTest, AlertsFilterAndMarkAllReadUpToTheNewestSeen)
 
 TEST_F(GpsScreenTest, RuleFormsSendWhatTheServerReads)
 {
-    server.on(u"/api/v1/agency/gps_rules.php"_s,
-              ScriptedReply::json({{u"agency_settings"_s, QJsonObject{{u"default_speed_limit"_s, 120}, {u"night_alert_enabled"_s, true},
+    const QJsonObject answer{{u"agency_settings"_s, QJsonObject{{u"default_speed_limit"_s, 120}, {u"night_alert_enabled"_s, true},
                                                                       {u"night_alert_start"_s, u"22:00:00"_s}}},
                                    {u"cars"_s, QJsonArray{QJsonObject{{u"id"_s, 9}, {u"car"_s, u"Dacia Duster"_s},
                                                                       {u"registration_number"_s, u"51446-W-48"_s},
                                                                       {u"geofence_radius_km"_s, 30}, {u"geofence_lat"_s, 31.6295},
-                                                                      {u"geofence_lng"_s, -7.9811}}}}}));
+                                                                      {u"geofence_lng"_s, -7.9811}}}}};
+    // Saves stay queued: the server is busy for writes.
+    server.on(u"/api/v1/agency/gps_rules.php"_s, [answer](const ReceivedRequest& r) {
+        return r.method == "GET" ? ScriptedReply::json(answer) : ScriptedReply::json(503, {{u"message"_s, u"Serveur occupé"_s}});
+    });
     auto* rules = qobject_cast<RulesView*>(show(4)->view());
     ASSERT_TRUE(waitUntil([&] { return rules->findChild<Text*>(u"agencyRulesLine"_s) != nullptr; }));
     EXPECT_EQ(rules->findChild<Text*>(u"agencyRulesLine"_s)->text(),

@@ -127,6 +127,11 @@ std::optional<QUrl> webMapUrl(const QString& base, double lat, double lng)
     return url;
 }
 
+QString pageLine(const QString& line)
+{
+    return isAr() ? QChar(0x200F) + line : line;
+}
+
 QString carName(const QJsonObject& entry)
 {
     return QStringList{textOf(entry, "brand"), textOf(entry, "model"), textOf(entry, "plate")}.join(QLatin1Char(' ')).simplified();

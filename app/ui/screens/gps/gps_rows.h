@@ -47,6 +47,11 @@ QUILLMAR_EXPORT std::optional<mercator::LatLng> pointOf(const QJsonObject& row, 
 /// percent-encoded. None for a point `pointOf` would refuse.
 QUILLMAR_EXPORT std::optional<QUrl> webMapUrl(const QString& base, double lat, double lng);
 
+/// A line laid out in the page's direction whatever it starts with: in
+/// Arabic it begins with a right-to-left mark, so that a line opening with a
+/// name, a plate or a number still reads from the right.
+QUILLMAR_EXPORT QString pageLine(const QString& line);
+
 /// "‹brand› ‹model› ‹plate›", trimmed.
 QUILLMAR_EXPORT QString carName(const QJsonObject& entry);
 /// The subtitle of the blocking form: the danger warning above 5 km/h, else the name.

@@ -65,10 +65,10 @@ QWidget* item(const QString& first, const QString& second, QWidget* trailing = n
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* title = new Text(QString(), w);
-    title->setVerbatim(first);
+    title->setVerbatim(gps::pageLine(first));
     title->setPixelSize(14, QFont::DemiBold);
     auto* sub = new Text(QString(), w);
-    sub->setVerbatim(second);
+    sub->setVerbatim(gps::pageLine(second));
     sub->setColor(AppTheme::secondaryText);
     texts->addWidget(title);
     texts->addWidget(sub);
@@ -98,6 +98,7 @@ GpsScreen::GpsScreen(Services& services, QWidget* parent) : QWidget(parent), m_s
     m_tabs = new SegmentedSelector(kTabs, 0, this);
     m_tabs->setObjectName(u"gpsTabs"_s);
     auto* top = new QHBoxLayout;
+    top->setContentsMargins(24, 16, 24, 0);
     top->addWidget(m_tabs);
     top->addStretch(1);
     column->addLayout(top);
@@ -445,7 +446,7 @@ RulesView::RulesView(Services& services, QWidget* parent) : QWidget(parent), m_s
 {
     setObjectName(u"gpsRulesView"_s);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(24, 8, 24, 24);
     m_rules = new CachedObjectView(
         services, u"/agency/gps_rules.php"_s,
         [this](const LoadedObject& loaded, QWidget* parent) { return build(loaded.data, parent); }, this);
@@ -502,7 +503,7 @@ QWidget* RulesView::build(const QJsonObject& answer, QWidget* parent)
         auto* button = new IconButton(u"pencil"_s, u"Modifier"_s);
         button->setObjectName(u"editCarRules-"_s + textOf(rule, "id"));
         connect(button, &QToolButton::clicked, this, [this, rule] { launch(this, editCar(rule)); });
-        items.append(item(textOf(rule, "car") + u"  ·  "_s + bidi(textOf(rule, "registration_number")),
+        items.append(item(bidi(textOf(rule, "car")) + u"  ·  "_s + bidi(textOf(rule, "registration_number")),
                           quillmar::tr(u"Vitesse max"_s) + u" : "_s + bidi(orDash(textOf(rule, "speed_limit")) + u" km/h"_s)
                               + u"   ·   "_s + quillmar::tr(u"Zone"_s) + u" : "_s + zone,
                           button));
@@ -580,7 +581,7 @@ TripsView::TripsView(Services& services, QWidget* parent) : QWidget(parent), m_s
     m_to = now.date();
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(24, 8, 24, 24);
     column->setSpacing(14);
     auto* bar = new QHBoxLayout;
     bar->setSpacing(10);

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/map_tiles.h"
 #include "quillmar_export.h"
 
 class QComboBox;
@@ -68,6 +69,11 @@ public:
     /// Reads the positions (each read numbered: an answer older than the one
     /// shown is dropped).
     void reload();
+    /// Shows an answer of "/agency/gps.php" as if a read had just brought it
+    /// (the screenshots and benchmarks drive the map without a server).
+    void showAnswer(const QJsonObject& answer);
+    /// Selects a car's marker (empty: none) and shows its card.
+    void select(const QString& carId);
 
     MapWidget* map() const { return m_map; }
     const QList<QJsonObject>& located() const { return m_located; }
@@ -87,7 +93,7 @@ private:
     QCoro::Task<> load(int number);
     void apply(const QJsonObject& answer);
     void showState();
-    void select(const QString& carId);
+    void fitNow();
     void fillCard();
     void placeOverlays();
 
@@ -97,6 +103,7 @@ private:
     bool m_loading = true;
     QString m_error;
     bool m_fitted = false;
+    QList<mercator::LatLng> m_fitPoints; ///< the first fit, waiting for the map's size
     bool m_started = false;
     int m_lastRead = 0;  ///< number of the last read started
     int m_shownRead = 0; ///< number of the read whose answer is shown

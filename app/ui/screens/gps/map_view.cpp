@@ -160,8 +160,11 @@ void MapView::hideEvent(QHideEvent* event)
 
 bool MapView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_map && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+    if (watched == m_map && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange)) {
         placeOverlays();
+        if (!m_fitPoints.isEmpty() && m_map->isVisible())
+            fitNow();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -187,6 +190,13 @@ std::optional<QJsonObject> MapView::selected() const
         if (textOf(e, "car_id") == m_selectedId)
             return e;
     return std::nullopt;
+}
+
+void MapView::showAnswer(const QJsonObject& answer)
+{
+    m_shownRead = ++m_lastRead;
+    m_loading = false;
+    apply(answer);
 }
 
 void MapView::reload()
@@ -249,8 +259,20 @@ void MapView::apply(const QJsonObject& answer)
     if (!m_fitted && !points.isEmpty()) {
         m_fitted = true;
         // After the next frame, when the map has its size.
-        QTimer::singleShot(0, this, [this, points] { m_map->setCamera(mercator::fit(points, m_map->size(), 60, 15)); });
+        m_fitPoints = points;
+        QTimer::singleShot(0, this, [this] {
+            if (m_map->isVisible())
+                fitNow();
+        });
     }
+}
+
+void MapView::fitNow()
+{
+    if (m_fitPoints.isEmpty())
+        return;
+    m_map->setCamera(mercator::fit(m_fitPoints, m_map->size(), 60, 15));
+    m_fitPoints.clear();
 }
 
 void MapView::showState()
@@ -280,10 +302,10 @@ void MapView::fillCard()
     if (!entry)
         return;
     const QJsonObject& e = *entry;
-    m_cardName->setVerbatim(QStringList{textOf(e, "brand"), textOf(e, "model")}.join(QLatin1Char(' ')).trimmed());
-    m_cardPlate->setVerbatim(bidi(textOf(e, "plate")));
-    m_cardSpeed->setVerbatim(bidi(QString::number(gps::roundedSpeed(e.value(u"speed_kmh"_s))) + u" km/h  ·  "_s
-                                  + gps::ageText(e.value(u"age_seconds"_s))));
+    m_cardName->setVerbatim(gps::pageLine(QStringList{textOf(e, "brand"), textOf(e, "model")}.join(QLatin1Char(' ')).trimmed()));
+    m_cardPlate->setVerbatim(gps::pageLine(bidi(textOf(e, "plate"))));
+    m_cardSpeed->setVerbatim(gps::pageLine(bidi(QString::number(gps::roundedSpeed(e.value(u"speed_kmh"_s))) + u" km/h"_s)
+                                           + u"  ·  "_s + bidi(gps::ageText(e.value(u"age_seconds"_s)))));
     const bool mileage = e.contains(u"mileage"_s) && !e.value(u"mileage"_s).isNull();
     m_cardMileage->setVisible(mileage);
     if (mileage)
