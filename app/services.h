@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/api.h"
+#include "core/map_tiles.h"
 #include "core/pdf_service.h"
 #include "core/photo_store.h"
 #include "core/repo.h"
@@ -39,6 +40,8 @@ public:
     /// The shrunken photo copies waiting for their upload. Erased second at sign-out.
     PhotoStore& photoStore() const { return *m_photos; }
     const Settings& settings() const { return m_settings; }
+    /// The map's tiles (`--tiles`), kept on disk beside the database.
+    MapTiles& mapTiles() const { return *m_tiles; }
 
     /// Data revision: every increase tells the open data screens to read again.
     int revision() const { return m_revision; }
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<Repo> m_repo;
     std::unique_ptr<PdfService> m_pdf;
     std::unique_ptr<PhotoStore> m_photos;
+    std::unique_ptr<MapTiles> m_tiles;
     int m_revision = 0;
 };
 

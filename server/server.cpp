@@ -4,6 +4,7 @@
 #include "connections.h"
 #include "crypto.h"
 #include "demo_seed.h"
+#include "gps.h"
 #include "idempotency.h"
 #include "jwt.h"
 
@@ -180,8 +181,10 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
     addFleetRoutes(m_router);
     addCarRoutes(m_router);
     addUpdateRoutes(m_router);
+    addGpsRoutes(m_router);
     addControlRoutes(m_control);
     addScanRoutes(m_router, m_control);
+    addGpsControlRoutes(m_control);
 
     ConnectionLimits limits;
     limits.head = std::chrono::milliseconds(m_options.headTimeoutMs);
@@ -345,6 +348,8 @@ void AgencyServer::handleApi(const httplib::Request& req, const RequestBody& bod
     }
     const QString fullPath = QString::fromStdString(req.path);
 
+    if (isTilePath(fullPath) && req.method == "GET")
+        return send(res, tileReply(fullPath));
     if (fullPath.startsWith(QLatin1String("/downloads/")) && req.method == "GET") {
         const UpdateOffer offer = updateOffer();
         const QString name = fullPath.mid(11);

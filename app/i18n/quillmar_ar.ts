@@ -3197,6 +3197,26 @@ même sans Internet.</source>
     <!-- dashboard and reports -->
 
     <!-- gps -->
+    <message>
+        <source>Filtre</source>
+        <translation>التصفية</translation>
+    </message>
+    <message>
+        <source>Latitude : un nombre entre -85.0511 et 85.0511, six décimales au plus.</source>
+        <translation>خط العرض: عدد بين ‎-85.0511‎ و‎85.0511‎، بستة أرقام عشرية على الأكثر.</translation>
+    </message>
+    <message>
+        <source>Longitude : un nombre entre -180 et 180, six décimales au plus.</source>
+        <translation>خط الطول: عدد بين ‎-180‎ و‎180‎، بستة أرقام عشرية على الأكثر.</translation>
+    </message>
+    <message>
+        <source>Indiquez le centre de la zone.</source>
+        <translation>حدد مركز المنطقة.</translation>
+    </message>
+    <message>
+        <source>© les contributeurs d'OpenStreetMap</source>
+        <translation>© المساهمون في OpenStreetMap</translation>
+    </message>
 
     <message>
         <source>Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été enregistrée avant de la ressaisir.</source>

@@ -4,6 +4,7 @@
 #include "ui/screens/cash/cash_register_screen.h"
 #include "ui/screens/contracts/contracts_screen.h"
 #include "ui/screens/contracts/new_contract_dialog.h"
+#include "ui/screens/gps/gps_screen.h"
 #include "ui/screens/sync_screen.h"
 
 using namespace Qt::StringLiterals;
@@ -39,7 +40,7 @@ const QList<PageEntry>& pages()
         {PageId::quotes, u"Devis"_s, u"file-badge"_s},
         {PageId::calendar, u"Calendrier"_s, u"calendar-days"_s},
         {PageId::reports, u"Rapports"_s, u"chart-column"_s},
-        {PageId::gps, u"GPS"_s, u"satellite"_s},
+        {PageId::gps, u"GPS"_s, u"satellite"_s, NavSection::business, screen<GpsScreen>()},
         {PageId::management, u"Gestion"_s, u"sliders-horizontal"_s},
         {PageId::administration, u"Administration"_s, u"shield-check"_s},
         {PageId::sync, u"Synchronisation"_s, u"cloud-upload"_s, NavSection::footer, screen<SyncScreen>()},
