@@ -13,6 +13,7 @@
 #include "core/store.h"
 #include "core/sync.h"
 #include "recording_platform.h"
+#include "road_services.h"
 #include "server_process.h"
 #include "services.h"
 #include "test_support.h"
@@ -42,23 +43,13 @@ struct CarsRoadTest : ::testing::Test {
         ASSERT_TRUE(server.start()) << server.errorText().toStdString();
         token = server.demoToken();
         Platform::setCurrent(&platform);
-        auto store = await(SqlStore::open(u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_s, dir.path()));
-        auto session = std::make_unique<Session>(*store, DeviceInfo::make(u"m"_s, u"PC-AGENCE"_s, u"Windows 11"_s));
-        Settings settings;
-        settings.server = server.url();
-        settings.dataDir = dir.path();
-        services = new Services(std::move(store), std::move(session), settings);
-        awaitVoid(services->session().signIn(server.demoEmail(), server.demoPassword()));
+        services = signedInServices(server, dir.path());
     }
 
     void TearDown() override
     {
         delete root;
-        if (services) {
-            QTest::qWait(20);
-            waitUntil([&] { return !services->syncService().busy(); }, std::chrono::seconds(10));
-        }
-        delete services;
+        endServices(services);
         QuillmarApp::setHomeFactory({});
         Platform::setCurrent(nullptr);
     }

@@ -2,11 +2,16 @@
 // over real services pointed at a scripted server on loopback.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
 #include "app_env.h"
+#include "photo_files.h"
 #include "core/sync.h"
 #include "recording_platform.h"
 #include "ui/file_picker.h"
@@ -132,8 +137,9 @@ struct CarsTest : UiEnv {
 TEST_F(CarsTest, TheMenuFollowsTheStatusAndWhatIsQueuedOnTheCar)
 {
     showCars({car(1), car(2, "rented"), car(3, "maintenance"), car(4), car(5), car(6)});
-    const QStringList head{u"Modifier"_s, u"Ajouter un coût / entretien"_s, u"Historique des entretiens"_s,
-                           u"Documents"_s};
+    const QStringList head{u"Modifier"_s,         u"Ajouter un coût / entretien"_s, u"Historique des entretiens"_s,
+                           u"Documents"_s,        u"Associer un GPS"_s,             u"Dissocier le GPS"_s,
+                           u"Ajouter des photos"_s};
     EXPECT_EQ(labels(screen->menuActions(rowOf(1))), (head + QStringList{u"Mettre en maintenance"_s, u"Supprimer"_s}));
     EXPECT_EQ(labels(screen->menuActions(rowOf(2))), (head + QStringList{u"Mettre en maintenance"_s, u"Supprimer"_s}));
     EXPECT_EQ(labels(screen->menuActions(rowOf(3))), (head + QStringList{u"Remettre disponible"_s, u"Supprimer"_s}));
@@ -155,9 +161,7 @@ TEST_F(CarsTest, TheMenuFollowsTheStatusAndWhatIsQueuedOnTheCar)
     } cases[] = {
         {4, u"Suppression en attente"_s, {u"Historique des entretiens"_s, u"Documents"_s}},
         {5, u"Maintenance en attente"_s, head + QStringList{u"Remettre disponible"_s, u"Supprimer"_s}},
-        {6, u"Modification en attente"_s,
-         {u"Ajouter un coût / entretien"_s, u"Historique des entretiens"_s, u"Documents"_s, u"Mettre en maintenance"_s,
-          u"Supprimer"_s}},
+        {6, u"Modification en attente"_s, head.mid(1) + QStringList{u"Mettre en maintenance"_s, u"Supprimer"_s}},
         {1, u"Disponible"_s, head + QStringList{u"Mettre en maintenance"_s, u"Supprimer"_s}},
     };
     DataListModel* model = screen->list()->model();
@@ -207,7 +211,7 @@ TEST_F(CarsTest, ACarAddedOfflineIsAPendingRowWithTheReferenceAContractCanUse)
                                           {u"registration_number"_s, u"5555-B-6"_s}, {u"price_per_day"_s, u"320.50"_s},
                                           {u"fuel_type"_s, u"essence"_s}, {u"transmission"_s, u"manuelle"_s},
                                           {u"seats"_s, u"5"_s}, {u"doors"_s, u"4"_s}}));
-    EXPECT_EQ(notice(), u"Enregistré sur cet ordinateur. Envoyé automatiquement au retour de la connexion."_s);
+    EXPECT_EQ(notice(), u"Voiture enregistrée sur cet ordinateur. Elle sera envoyée au retour de la connexion."_s);
 }
 
 TEST_F(CarsTest, AnEditSendsOnlyWhatChangedAndNothingWhenNothingDid)
@@ -440,4 +444,71 @@ TEST_F(CarsTest, DocumentsOpenOnlyWhenTheyArePdfsOrImagesAndAreAddedOnline)
     EXPECT_EQ(queued()[0].kind, u"car.document_delete"_s);
     EXPECT_EQ(queued()[0].path, u"/agency/car_documents.php?id=3"_s);
     EXPECT_EQ(queued()[0].label, u"Suppression document — Carte grise"_s);
+}
+
+TEST_F(CarsTest, WithOneGpsConnectionOnlyTheTrackerIsAskedFor)
+{
+    showCars({car(14)});
+    server.on(u"/api/v1/agency/gps_config.php"_s, [](const ReceivedRequest& r) {
+        if (r.method != "GET")
+            return ScriptedReply::json(503, {{u"message"_s, u"Serveur occupé"_s}});
+        if (r.query == u"action=connections"_s)
+            return ScriptedReply::json({{u"data"_s, QJsonArray{QJsonObject{{u"id"_s, 3}, {u"name"_s, u"Traccar agence"_s}}}}});
+        return ScriptedReply::json(
+            {{u"data"_s, QJsonArray{QJsonObject{{u"id"_s, 41}, {u"name"_s, u"Boîtier 1"_s}, {u"uniqueId"_s, u"860001"_s}}}}});
+    });
+    tap(14, "Associer un GPS");
+    FormDialog* dialog = form();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), u"Associer un GPS"_s);
+    EXPECT_EQ(dialog->text(u"device_id"_s), u"41"_s);
+    EXPECT_EQ(dialog->findChildren<QLineEdit*>().size() + dialog->findChildren<QComboBox*>().size(), 1);
+    submit(dialog);
+    ASSERT_TRUE(waitUntil([&] { return queued().size() == 1; }));
+    const OutboxItem item = queued().first();
+    EXPECT_EQ(item.kind, u"gps.assign"_s);
+    EXPECT_EQ(item.body, (QJsonObject{{u"car_id"_s, 14}, {u"connection_id"_s, 3}, {u"device_id"_s, u"41"_s}}));
+    EXPECT_EQ(server.requestsTo(u"/api/v1/agency/gps_config.php"_s).last().query, u"action=devices&connection_id=3"_s);
+}
+
+TEST_F(CarsTest, PhotosAreShrunkAndSentUnderTheKeyOfTheAction)
+{
+    showCars({car(15)});
+    QTemporaryDir files;
+    const QString big = test::writePhoto(files.filePath(u"avant.jpg"_s), 3200, 2400);
+    const QString small = test::writePhoto(files.filePath(u"arriere.png"_s), 800, 600, "png");
+    ASSERT_FALSE(big.isEmpty());
+    ASSERT_FALSE(small.isEmpty());
+    ScriptedFilePicker picker;
+    // Cancelled: nothing said, nothing sent.
+    tap(15, "Ajouter des photos");
+    ASSERT_TRUE(waitUntil([&] { return picker.requests().size() == 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(notice(), QString());
+    EXPECT_TRUE(picker.requests()[0].multiple);
+
+    server.on(u"/api/v1/agency/car_photos.php"_s, ScriptedReply::json(201, {{u"id"_s, 9}}));
+    picker.answerNext({big, small});
+    const int revision = services->revision();
+    tap(15, "Ajouter des photos");
+    ASSERT_TRUE(waitUntil([&] { return notice() == u"Photos ajoutées."_s; }));
+    EXPECT_EQ(services->revision(), revision + 1);
+    const QList<ReceivedRequest> sent = server.requestsTo(u"/api/v1/agency/car_photos.php"_s);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].query, u"car_id=15"_s);
+    // The key of this action: the server answers a resend without storing the photos again.
+    EXPECT_EQ(sent[0].header("x-idempotency-key").size(), 32);
+    const QList<ReceivedRequest::Part> parts = sent[0].parts();
+    ASSERT_EQ(parts.size(), 2);
+    for (const ReceivedRequest::Part& p : parts) {
+        EXPECT_EQ(p.name, "photos[]");
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(p.data));
+        EXPECT_LE(std::max(image.width(), image.height()), 1600);
+    }
+    QImage first;
+    first.loadFromData(parts[0].data);
+    EXPECT_EQ(first.width(), 1600);
+    // The shrunken copies are gone once sent.
+    EXPECT_TRUE(QDir(services->photoStore().folder()).entryList(QDir::Files).isEmpty());
 }

@@ -3,7 +3,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app_scope.h"
+#include "core/failure.h"
+#include "core/photo_store.h"
 #include "core/sync.h"
+#include "services.h"
+#include "ui/file_picker.h"
 #include "core/values.h"
 #include "i18n.h"
 #include "ui/queued_write.h"
@@ -95,7 +100,11 @@ QCoro::Task<bool> addCar(QWidget* context)
     };
     QPointer<QWidget> guard(context);
     auto write = runWrite(context, op);
-    co_return co_await std::move(write);
+    const bool queued = co_await std::move(write);
+    // Offline, the car's own words replace the general notice.
+    if (queued && guard && !AppScope::of(guard).session().online())
+        snack(guard, u"Voiture enregistrée sur cet ordinateur. Elle sera envoyée au retour de la connexion."_s);
+    co_return queued;
 }
 
 QCoro::Task<bool> editCar(QWidget* context, QJsonObject car)
@@ -174,6 +183,61 @@ QCoro::Task<bool> addCarCost(QWidget* context, QJsonObject car)
     };
     auto write = runWrite(context, op, std::move(car));
     co_return co_await std::move(write);
+}
+
+QCoro::Task<bool> addCarPhotos(QWidget* context, QJsonObject car)
+{
+    QPointer<QWidget> guard(context);
+    Services& services = AppScope::of(context);
+    if (!services.session().online()) {
+        snack(context, u"L'envoi d'un fichier demande une connexion Internet."_s, false);
+        co_return false;
+    }
+    auto pick = pickFiles(context, u"Ajouter des photos"_s,
+                          {FileFilter{u"Images"_s, {u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s}}}, true);
+    const QStringList picked = co_await std::move(pick);
+    if (!guard || picked.isEmpty())
+        co_return false;
+    snack(guard, u"Envoi des photos…"_s);
+    Api::Files files;
+    const auto dropCopies = [&files] {
+        for (const auto& [key, path] : files)
+            deleteQuietly(path);
+    };
+    const QString path = u"/agency/car_photos.php?car_id="_s + textOf(car, "id");
+    try {
+        for (const QString& file : picked) {
+            auto shrink = services.photoStore().prepare(file, PhotoStore::kPhotoSide);
+            const QString copy = co_await std::move(shrink);
+            files.append({u"photos[]#"_s + QString::number(files.size()), copy});
+            if (!guard) {
+                dropCopies();
+                co_return false;
+            }
+        }
+        auto upload = services.api().upload(path, files, {}, SyncService::newKey());
+        co_await std::move(upload);
+    } catch (const ApiFailure& f) {
+        dropCopies();
+        if (guard)
+            snack(guard, f.message(), false);
+        co_return false;
+    } catch (const PhotoUnreadable& f) {
+        dropCopies();
+        if (guard)
+            snack(guard, f.message(), false);
+        co_return false;
+    } catch (const Failure&) {
+        dropCopies();
+        if (guard)
+            snack(guard, u"Envoi impossible. Vérifiez la connexion et réessayez."_s, false);
+        co_return false;
+    }
+    dropCopies();
+    if (guard)
+        snack(guard, u"Photos ajoutées."_s);
+    services.bumpRevision();
+    co_return true;
 }
 
 QString costTitle(const QJsonObject& cost)

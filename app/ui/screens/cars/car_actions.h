@@ -40,6 +40,12 @@ QUILLMAR_EXPORT QCoro::Task<bool> addCarCost(QWidget* context, QJsonObject car);
 /// The maintenance history of the car, read-only, from the server or its last copy.
 QUILLMAR_EXPORT QCoro::Task<> showCarCosts(QWidget* context, QJsonObject car);
 
+/// Online only: picks pictures, shrinks each to 1600 pixels on the photo
+/// worker and sends them in one upload ("photos[]") under one idempotency key
+/// for this action, so a resend after a lost answer never stores them twice.
+/// True when the server took them.
+QUILLMAR_EXPORT QCoro::Task<bool> addCarPhotos(QWidget* context, QJsonObject car);
+
 /// The bold line and the second line of one cost in the history.
 QUILLMAR_EXPORT QString costTitle(const QJsonObject& cost);
 QUILLMAR_EXPORT QString costDetails(const QJsonObject& cost);

@@ -10,6 +10,7 @@
 #include "ui/launch.h"
 #include "ui/screens/cars/car_actions.h"
 #include "ui/screens/cars/car_documents.h"
+#include "ui/screens/gps/gps_binding.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/tone.h"
 
@@ -211,6 +212,14 @@ QList<MenuAction> CarsScreen::menuActions(const QJsonObject& row)
         actions.append({u"Ajouter un coût / entretien"_s, u"wrench"_s, run(&addCarCost)});
     actions.append({u"Historique des entretiens"_s, u"history"_s, run(&showCarCosts)});
     actions.append({u"Documents"_s, u"folder-open"_s, run(&showCarDocuments)});
+    if (!deleting) {
+        actions.append({u"Associer un GPS"_s, u"map-pin"_s, [self, row] {
+                            if (self)
+                                launch(self, assignGps(self, row));
+                        }});
+        actions.append({u"Dissocier le GPS"_s, u"map-pin-off"_s, run(&unassignGps)});
+        actions.append({u"Ajouter des photos"_s, u"image-plus"_s, run(&addCarPhotos)});
+    }
     if (!deleting) {
         const bool inMaintenance = status == QLatin1String("maintenance");
         const QString target = inMaintenance ? u"available"_s : u"maintenance"_s;
