@@ -1,6 +1,7 @@
 #include "services.h"
 
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 namespace quillmar {
@@ -43,12 +44,17 @@ Services::Services(std::unique_ptr<SqlStore> store, std::unique_ptr<Session> ses
     m_photos = std::make_unique<PhotoStore>([photoFolder] { return photoFolder; });
     m_session->addWipeStep([photos = m_photos.get()] { photos->wipe(); });
     m_update = std::make_unique<UpdateService>(server, updateKeyPem(m_settings.updateKey));
+    // Tiles: "<dataDir>/Quillmar/tiles/" + a digest of their address, so that two tile servers never mix.
+    m_tiles = std::make_unique<MapTiles>(
+        m_settings.tiles, QFileInfo(m_store->filePath()).absolutePath() + QStringLiteral("/tiles/")
+                              + QString::fromLatin1(QCryptographicHash::hash(m_settings.tiles.toUtf8(), QCryptographicHash::Sha256).toHex().left(16)));
 }
 
 Services::~Services()
 {
     m_photos.reset();
     m_update.reset();
+    m_tiles.reset();
     m_pdf.reset();
     m_repo.reset();
     m_sync.reset();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/api.h"
+#include "core/map_tiles.h"
 #include "core/pdf_service.h"
 #include "core/photo_store.h"
 #include "core/repo.h"
@@ -42,6 +43,8 @@ public:
     /// Checks for newer versions and installs them (started by the shell).
     UpdateService& updateService() const { return *m_update; }
     const Settings& settings() const { return m_settings; }
+    /// The map's tiles (`--tiles`), kept on disk beside the database.
+    MapTiles& mapTiles() const { return *m_tiles; }
 
     /// Data revision: every increase tells the open data screens to read again.
     int revision() const { return m_revision; }
@@ -62,6 +65,7 @@ private:
     std::unique_ptr<PdfService> m_pdf;
     std::unique_ptr<PhotoStore> m_photos;
     std::unique_ptr<UpdateService> m_update;
+    std::unique_ptr<MapTiles> m_tiles;
     int m_revision = 0;
 };
 

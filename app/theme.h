@@ -47,6 +47,8 @@ public:
     static inline const QColor gradientEnd{0x37, 0x30, 0xA3};               // #3730A3
     static inline const QColor errorBoxFill{0xFE, 0xF2, 0xF2};              // #FEF2F2
     static inline const QColor errorBoxBorder{0xFE, 0xCA, 0xCA};            // #FECACA
+    static inline const QColor mapMoving{0x05, 0x96, 0x69};                 // #059669
+    static inline const QColor mapBackground{0xE0, 0xE0, 0xE0};             // #E0E0E0
 
     /// Registers the embedded font files once per process.
     static void loadFonts();

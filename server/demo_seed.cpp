@@ -2,6 +2,7 @@
 
 #include "crypto.h"
 #include "db.h"
+#include "gps.h"
 #include "http.h"
 #include "server.h"
 
@@ -361,6 +362,8 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
                     u"Frais de livraison facturés"_s, now});
     }
     seedFinance(db, agency, seedValue, today);
+    seedCarCosts(db, agency, seedValue, today);
+    seedGpsDemo(db, agency, seedValue, today);
 }
 
 } // namespace

@@ -18,4 +18,7 @@ namespace demo {
 std::pair<QString, QString> prepare(Db& db, quint64 seed, const QDate& today);
 
 } // namespace demo
+
+/// The running costs of the agency's cars over the last year (routes_cars.cpp).
+void seedCarCosts(Db& db, qint64 agencyId, quint64 seed, const QDate& today);
 } // namespace quillmar::server

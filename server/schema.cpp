@@ -1,3 +1,4 @@
+#include "gps.h"
 #include "server.h"
 
 namespace quillmar::server {
@@ -91,6 +92,8 @@ CREATE TABLE IF NOT EXISTS op_log(
   path TEXT NOT NULL, status INTEGER NOT NULL, record_id TEXT, body TEXT, applied_at TEXT NOT NULL);
 )SQL"));
     applyFinanceSchema(db);
+    applyCarSchema(db);
+    applyGpsSchema(db);
     // Keys whose first sending was cut short by a stop of the server are free again.
     db.run(QStringLiteral("DELETE FROM idempotency WHERE state = 'processing'"));
 }

@@ -5,6 +5,7 @@
 #include "crypto.h"
 #include "demo_seed.h"
 #include "downloads.h"
+#include "gps.h"
 #include "idempotency.h"
 #include "jwt.h"
 
@@ -187,8 +188,11 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
     addBookingRoutes(m_router);
     addUpdateRoutes(m_router);
     addFinanceRoutes(m_router);
+    addCarRoutes(m_router);
+    addGpsRoutes(m_router);
     addControlRoutes(m_control);
     addScanRoutes(m_router, m_control);
+    addGpsControlRoutes(m_control);
 
     ConnectionLimits limits;
     limits.head = std::chrono::milliseconds(m_options.headTimeoutMs);
@@ -352,6 +356,8 @@ void AgencyServer::handleApi(const httplib::Request& req, const RequestBody& bod
     }
     const QString fullPath = QString::fromStdString(req.path);
 
+    if (isTilePath(fullPath) && req.method == "GET")
+        return send(res, tileReply(fullPath));
     if (fullPath.startsWith(QLatin1String("/downloads/")) && req.method == "GET") {
         serveDownload(*this, req, res);
         return;

@@ -129,6 +129,7 @@ void applySchema(Db& db);
 void applyFinanceSchema(Db& db);
 /// Demo expenses, invoices and quotes of an agency (the same for the same seed and day).
 void seedFinance(Db& db, qint64 agencyId, quint64 seed, const QDate& today);
+void applyCarSchema(Db& db);
 
 // Endpoint groups, each in its own file.
 void addAuthRoutes(Router& r);
@@ -139,6 +140,7 @@ void addFleetRoutes(Router& r);
 void addBookingRoutes(Router& r); ///< also its table (`applyBookingSchema`) and demo rows (`seedBookings`)
 void applyBookingSchema(Db& db);
 void seedBookings(Db& db, qint64 agencyId, const QDate& today);
+void addCarRoutes(Router& r);
 void addUpdateRoutes(Router& r);
 void addFinanceRoutes(Router& r);
 void addControlRoutes(Router& r);

@@ -1,5 +1,7 @@
 #include "outbox.h"
 
+#include <QUrlQuery>
+
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -145,6 +147,12 @@ OutboxItem OutboxItem::fromRow(const QVariantMap& row)
         throw StoreFailure(QStringLiteral("outbox row %1: created_at is not a time").arg(item.id));
     item.localRef = optText("local_ref");
     return item;
+}
+
+QString pathQueryId(const QString& path)
+{
+    const qsizetype q = path.indexOf(QLatin1Char('?'));
+    return q < 0 ? QString() : QUrlQuery(path.mid(q + 1)).queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
 }
 
 } // namespace quillmar

@@ -60,6 +60,9 @@ QUILLMAR_EXPORT QJsonArray filesEntry(const FileParts& files);
 /// (the form older versions queued) in key order; none when absent.
 QUILLMAR_EXPORT FileParts filesOf(const QJsonObject& body);
 
+/// The decoded query parameter "id" of an operation's path ("/agency/cars.php?id=12" → "12"); "" when none.
+QUILLMAR_EXPORT QString pathQueryId(const QString& path);
+
 /// A write to queue, as the user's action describes it; `SyncService::enqueue`
 /// gives it its key, time and status.
 struct QUILLMAR_EXPORT Operation {

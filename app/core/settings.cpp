@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QUrl>
 
 #include "http.h"
 #include "platform/platform.h"
@@ -18,12 +19,13 @@ std::optional<Settings> Settings::parse(const QStringList& arguments, QString* e
     const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Agency server base address (https://host[:port]; plain http only for a loopback host)."), QStringLiteral("url"));
     const QCommandLineOption loginPath(QStringLiteral("login-path"), QStringLiteral("Path of the desktop sign-in endpoint."), QStringLiteral("path"));
     const QCommandLineOption tiles(QStringLiteral("tiles"), QStringLiteral("Map tile address template."), QStringLiteral("url"));
+    const QCommandLineOption webMap(QStringLiteral("web-map"), QStringLiteral("Web map opened at a car's position."), QStringLiteral("url"));
     const QCommandLineOption caFile(QStringLiteral("ca-file"), QStringLiteral("Extra certificate authority to trust (PEM)."), QStringLiteral("file"));
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Folder that holds the Quillmar data folder."), QStringLiteral("dir"));
     const QCommandLineOption updateKey(QStringLiteral("update-key"), QStringLiteral("Public key (PEM) of the update manifest."), QStringLiteral("file"));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save the first complete frame to a PNG file and exit."), QStringLiteral("file"));
     const QCommandLineOption quitAfter(QStringLiteral("quit-after-first-frame"), QStringLiteral("Exit once the first complete frame is drawn."));
-    parser.addOptions({help, server, loginPath, tiles, caFile, dataDir, updateKey, screenshot, quitAfter});
+    parser.addOptions({help, server, loginPath, tiles, webMap, caFile, dataDir, updateKey, screenshot, quitAfter});
 
     QStringList argv = arguments;
     argv.prepend(QStringLiteral("quillmar_desktop"));
@@ -52,6 +54,7 @@ std::optional<Settings> Settings::parse(const QStringList& arguments, QString* e
     pick(server, "QUILLMAR_SERVER", s.server);
     pick(loginPath, "QUILLMAR_LOGIN_PATH", s.loginPath);
     pick(tiles, "QUILLMAR_TILES", s.tiles);
+    pick(webMap, "QUILLMAR_WEB_MAP", s.webMap);
     pick(caFile, "QUILLMAR_CA_FILE", s.caFile);
     pick(dataDir, "QUILLMAR_DATA_DIR", s.dataDir);
     pick(updateKey, "QUILLMAR_UPDATE_KEY", s.updateKey);
@@ -66,6 +69,19 @@ std::optional<Settings> Settings::parse(const QStringList& arguments, QString* e
     }
     while (s.server.endsWith(QLatin1Char('/')))
         s.server.chop(1);
+    const QUrl tileUrl(QString(s.tiles).replace(QLatin1Char('{'), QLatin1Char('_')).replace(QLatin1Char('}'), QLatin1Char('_')));
+    if (!s.tiles.contains(QLatin1String("{z}")) || !s.tiles.contains(QLatin1String("{x}")) || !s.tiles.contains(QLatin1String("{y}"))
+        || !tileUrl.isValid() || tileUrl.host().isEmpty()
+        || (tileUrl.scheme() != QLatin1String("https") && tileUrl.scheme() != QLatin1String("http"))) {
+        if (error)
+            *error = QStringLiteral("--tiles %1: an http(s) address with {z}, {x} and {y} is expected").arg(s.tiles);
+        return std::nullopt;
+    }
+    if (const QUrl web(s.webMap); !web.isValid() || web.scheme() != QLatin1String("https") || web.host().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("--web-map %1: an https address is expected").arg(s.webMap);
+        return std::nullopt;
+    }
     if (!s.loginPath.startsWith(QLatin1Char('/'))) {
         if (error)
             *error = QStringLiteral("--login-path %1: the path must begin with \"/\"").arg(s.loginPath);

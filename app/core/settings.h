@@ -15,6 +15,7 @@ struct QUILLMAR_EXPORT Settings {
     QString server = QStringLiteral("https://localhost:8443"); ///< scheme and host of the agency server
     QString loginPath = QStringLiteral("/auth/desktop_login.php");
     QString tiles = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+    QString webMap = QStringLiteral("https://www.google.com/maps"); ///< web map opened at a car's position ("?q=lat,lng")
     QString caFile;    ///< extra certificate authority to trust (PEM), for every request (see net::trustCaFile)
     QString dataDir;   ///< per-user application-support folder; the store lives in its "Quillmar" sub-folder
     QString updateKey; ///< PEM public key of the update manifest
@@ -25,7 +26,8 @@ struct QUILLMAR_EXPORT Settings {
     /// std::nullopt and sets `error` to a message for the terminal; `--help`
     /// sets `helpText` instead. Refused: a server address that is not HTTPS
     /// (plain HTTP only for a loopback host) or carries more than scheme, host
-    /// and port; a sign-in path not beginning with "/"; a CA file without any
+    /// and port; a tile template without "{z}", "{x}" and "{y}" or not on
+    /// http(s); a web map address not on https; a sign-in path not beginning with "/"; a CA file without any
     /// certificate. `server` is returned without a trailing "/".
     static std::optional<Settings> parse(const QStringList& arguments, QString* error = nullptr,
                                          QString* helpText = nullptr);

@@ -216,6 +216,15 @@ QSet<QString> SyncService::subjectsOf(const OutboxItem& item)
                 entity = QString(segment).remove(QStringLiteral(".php"));
             subjects.insert(entity + QLatin1Char(':') + query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded));
         }
+        // Settings saves ("action=save_…") replace what the last one sent: one
+        // subject per endpoint, action and car, so that an older save held back
+        // is never sent after a newer one.
+        const QString action = query.queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
+        if (action.startsWith(QLatin1String("save_")))
+            subjects.insert(item.path.left(q) + QLatin1Char(':') + action + QLatin1Char(':')
+                            + query.queryItemValue(QStringLiteral("car_id"), QUrl::FullyDecoded));
+        if (query.hasQueryItem(QStringLiteral("car_id")))
+            subjects.insert(QStringLiteral("car:") + query.queryItemValue(QStringLiteral("car_id"), QUrl::FullyDecoded));
     }
 
     for (const char* name : {"contract", "car", "customer"}) {

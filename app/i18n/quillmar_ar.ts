@@ -3183,6 +3183,30 @@ même sans Internet.</source>
     <!-- update service and dialog -->
 
     <!-- fleet -->
+    <message>
+        <source>Modification en attente</source>
+        <translation>تعديل في الانتظار</translation>
+    </message>
+    <message>
+        <source>Maintenance en attente</source>
+        <translation>صيانة في الانتظار</translation>
+    </message>
+    <message>
+        <source>Remise en service en attente</source>
+        <translation>إعادة إلى الخدمة في الانتظار</translation>
+    </message>
+    <message>
+        <source>Suppression en attente</source>
+        <translation>حذف في الانتظار</translation>
+    </message>
+    <message>
+        <source>Ce document n'est ni un PDF ni une image : il n'a pas été ouvert.</source>
+        <translation>هذه الوثيقة ليست ملف PDF ولا صورة: لم يتم فتحها.</translation>
+    </message>
+    <message>
+        <source>Le fichier n'a pas pu être enregistré sur cet ordinateur.</source>
+        <translation>تعذّر حفظ الملف على هذا الحاسوب.</translation>
+    </message>
 
     <!-- customers, reservations, calendar -->
     <message>
@@ -3221,6 +3245,26 @@ même sans Internet.</source>
     <!-- dashboard and reports -->
 
     <!-- gps -->
+    <message>
+        <source>Filtre</source>
+        <translation>التصفية</translation>
+    </message>
+    <message>
+        <source>Latitude : un nombre entre -85.0511 et 85.0511, six décimales au plus.</source>
+        <translation>خط العرض: عدد بين ‎-85.0511‎ و‎85.0511‎، بستة أرقام عشرية على الأكثر.</translation>
+    </message>
+    <message>
+        <source>Longitude : un nombre entre -180 et 180, six décimales au plus.</source>
+        <translation>خط الطول: عدد بين ‎-180‎ و‎180‎، بستة أرقام عشرية على الأكثر.</translation>
+    </message>
+    <message>
+        <source>Indiquez le centre de la zone.</source>
+        <translation>حدد مركز المنطقة.</translation>
+    </message>
+    <message>
+        <source>© les contributeurs d'OpenStreetMap</source>
+        <translation>© المساهمون في OpenStreetMap</translation>
+    </message>
 
     <message>
         <source>Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été enregistrée avant de la ressaisir.</source>

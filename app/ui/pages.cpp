@@ -1,6 +1,7 @@
 #include "ui/pages.h"
 
 #include "ui/screens/calendar/calendar_screen.h"
+#include "ui/screens/cars/cars_screen.h"
 #include "ui/screens/cash/cash_register_screen.h"
 #include "ui/screens/contracts/contracts_screen.h"
 #include "ui/screens/finance/expenses_screen.h"
@@ -9,6 +10,7 @@
 #include "ui/screens/contracts/new_contract_dialog.h"
 #include "ui/screens/customers/customers_screen.h"
 #include "ui/screens/reservations/reservations_screen.h"
+#include "ui/screens/gps/gps_screen.h"
 #include "ui/screens/sync_screen.h"
 
 using namespace Qt::StringLiterals;
@@ -37,7 +39,7 @@ const QList<PageEntry>& pages()
              installContractDialogs();
              return new ContractsScreen(services, parent);
          }},
-        {PageId::cars, u"Voitures"_s, u"car"_s},
+        {PageId::cars, u"Voitures"_s, u"car"_s, NavSection::business, screen<CarsScreen>()},
         {PageId::customers, u"Clients"_s, u"users"_s, NavSection::business, screen<CustomersScreen>()},
         {PageId::cashRegister, u"Caisse"_s, u"wallet"_s, NavSection::business, screen<CashRegisterScreen>()},
         {PageId::expenses, u"Dépenses"_s, u"receipt"_s, NavSection::business, screen<ExpensesScreen>()},
@@ -45,7 +47,7 @@ const QList<PageEntry>& pages()
         {PageId::quotes, u"Devis"_s, u"file-badge"_s, NavSection::business, screen<QuotesScreen>()},
         {PageId::calendar, u"Calendrier"_s, u"calendar-days"_s, NavSection::business, screen<CalendarScreen>()},
         {PageId::reports, u"Rapports"_s, u"chart-column"_s},
-        {PageId::gps, u"GPS"_s, u"satellite"_s},
+        {PageId::gps, u"GPS"_s, u"satellite"_s, NavSection::business, screen<GpsScreen>()},
         {PageId::management, u"Gestion"_s, u"sliders-horizontal"_s},
         {PageId::administration, u"Administration"_s, u"shield-check"_s},
         {PageId::sync, u"Synchronisation"_s, u"cloud-upload"_s, NavSection::footer, screen<SyncScreen>()},

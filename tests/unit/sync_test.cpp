@@ -58,6 +58,10 @@ TEST(SyncRules, SubjectsOfAnItem)
          op(u"/agency/contracts.php"_s, {{u"customer_id"_s, u"local:r1"_s}}, u"r2"_s),
          {u"local:r1"_s, u"local:r2"_s}},
         {"nested ids are not body ids", op(u"/agency/x.php"_s, {{u"inner"_s, QJsonObject{{u"car_id"_s, 1}}}}), {}},
+        {"a settings save is one subject", op(u"/agency/gps_rules.php?action=save_agency_settings"_s),
+         {u"/agency/gps_rules.php:save_agency_settings:"_s}},
+        {"a car's settings save", op(u"/agency/gps_rules.php?action=save_car_rules&car_id=6"_s),
+         {u"/agency/gps_rules.php:save_car_rules:6"_s, u"car:6"_s}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(sorted(SyncService::subjectsOf(c.item)), c.expected) << c.name;

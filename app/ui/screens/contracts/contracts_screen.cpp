@@ -70,15 +70,6 @@ bool isClosed(const QJsonObject& row)
     return status == QLatin1String("terminee") || status == QLatin1String("annulee");
 }
 
-/// The query parameter "id" of an outbox path.
-QString pathId(const QString& path)
-{
-    const qsizetype q = path.indexOf(QLatin1Char('?'));
-    if (q < 0)
-        return {};
-    return QUrlQuery(path.mid(q + 1)).queryItemValue(u"id"_s, QUrl::FullyDecoded);
-}
-
 QHash<QString, QJsonObject> cachedById(SqlStore& store, const QString& path)
 {
     QHash<QString, QJsonObject> byId;
@@ -247,7 +238,7 @@ QList<QJsonObject> applyQueued(const QList<QJsonObject>& rows, const QList<Outbo
         if (item.kind == QLatin1String("payment.create"))
             target = recordText(item.body.value(QLatin1String("contract_id")));
         else if (item.kind == QLatin1String("contract.return") || item.kind == QLatin1String("contract.extend"))
-            target = pathId(item.path);
+            target = pathQueryId(item.path);
         else
             continue;
         if (target.isEmpty())
