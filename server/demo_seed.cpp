@@ -1,5 +1,6 @@
 #include "demo_seed.h"
 
+#include "admin.h"
 #include "crypto.h"
 #include "db.h"
 #include "http.h"
@@ -357,6 +358,7 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
                    {agency, r.range(200, 1500) * 100, iso(std::min(month.addDays(14), today)),
                     u"Frais de livraison facturés"_s, now});
     }
+    seedAdministration(db, agency, seedValue, today);
 }
 
 } // namespace

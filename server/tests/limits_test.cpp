@@ -254,6 +254,9 @@ TEST_F(ServerTest, SlowClientsAreCutAtTheirDeadlines)
                    u"2"_s};
     ASSERT_TRUE(p.start(o)) << p.errorText().toStdString();
     const QString token = p.demoToken();
+    // The sign-in's connection counts for this address until the server has
+    // closed it, a moment after its answer: let it go before counting.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     // A silent half head and a head dripping one byte at a time, both on the
     // same address as the later request: cut, which frees that address's share.
