@@ -1,5 +1,6 @@
 #include "auth.h"
 
+#include "admin.h"
 #include "crypto.h"
 #include "server.h"
 
@@ -59,6 +60,9 @@ Reply login(Call& c)
     const qint64 userId = user->value(QStringLiteral("id")).toInteger();
     const qint64 agencyId = user->value(QStringLiteral("agency_id")).toInteger();
     return c.db.transaction([&] {
+        if (!admin::accountActive(c.db, userId))
+            fail(403, QStringLiteral("account_disabled"),
+                 QStringLiteral("Ce compte est désactivé. Contactez l'administrateur de l'agence."));
         c.db.run(QStringLiteral("INSERT INTO sign_ins(user_id, device_name, os_version, app_version, at) "
                                 "VALUES (?1, ?2, ?3, ?4, ?5)"),
                  {userId, field::text(c.arg(QStringLiteral("device_name")), QStringLiteral("device_name"), 200),

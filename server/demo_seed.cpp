@@ -1,5 +1,6 @@
 #include "demo_seed.h"
 
+#include "admin.h"
 #include "crypto.h"
 #include "db.h"
 #include "gps.h"
@@ -364,6 +365,7 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
     seedFinance(db, agency, seedValue, today);
     seedCarCosts(db, agency, seedValue, today);
     seedGpsDemo(db, agency, seedValue, today);
+    seedAdministration(db, agency, seedValue, today);
 }
 
 } // namespace

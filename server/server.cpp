@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include "admin.h"
 #include "auth.h"
 #include "connections.h"
 #include "crypto.h"
@@ -158,6 +159,7 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
     m_db = std::make_unique<Db>(m_options.dbPath);
     applySchema(*m_db);
     applyBookingSchema(*m_db);
+    applyAdminSchema(*m_db);
     m_filesDir = m_options.filesDir.isEmpty() ? m_options.dbPath + QStringLiteral(".files") : m_options.filesDir;
     QDir().mkpath(m_filesDir);
 
@@ -193,6 +195,9 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
     addControlRoutes(m_control);
     addScanRoutes(m_router, m_control);
     addGpsControlRoutes(m_control);
+    addAdminRoutes(m_router);
+    addManagementRoutes(m_router);
+    addAdminControlRoutes(m_control);
 
     ConnectionLimits limits;
     limits.head = std::chrono::milliseconds(m_options.headTimeoutMs);
@@ -474,13 +479,14 @@ Reply AgencyServer::runRoute(const Router::Route& route, Call& call)
                 const QJsonObject answer = QJsonDocument::fromJson(reply.body).object();
                 const QJsonValue id = answer.value(QStringLiteral("id"));
                 m_db->run(QStringLiteral("INSERT INTO op_log(agency_id, idem_key, method, path, status, record_id, body, "
-                                         "applied_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
+                                         "applied_at, user_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
                           {call.agencyId, key.isEmpty() ? Param(nullptr) : Param(key),
                            QString::fromStdString(route.method), call.target, reply.status,
                            id.isUndefined() || id.isNull() ? Param(nullptr)
                                                            : Param(id.isString() ? id.toString()
                                                                                  : QString::number(id.toInteger())),
-                           QString::fromUtf8(QJsonDocument(call.askedBody()).toJson(QJsonDocument::Compact)), nowIso()});
+                           QString::fromUtf8(QJsonDocument(call.askedBody()).toJson(QJsonDocument::Compact)), nowIso(),
+                           call.userId});
             }
             if (!key.isEmpty())
                 idempotency::complete(*m_db, call.agencyId, key, reply);

@@ -161,7 +161,7 @@ LoadedRows Repo::cachedList(const QString& key)
     return loaded;
 }
 
-QCoro::Task<LoadedObject> Repo::object(QString path)
+QCoro::Task<LoadedObject> Repo::object(QString path, QStringList withheld)
 {
     const QString key = objectKey(path);
     const quint64 epoch = m_api.session().epoch();
@@ -176,8 +176,20 @@ QCoro::Task<LoadedObject> Repo::object(QString path)
     }
     if (!m_api.session().isCurrent(epoch))
         throw SessionEnded();
-    if (offline)
-        co_return cachedObject(key);
+    const auto withhold = [&withheld](QJsonObject& object) {
+        if (withheld.isEmpty() || !object.value(QStringLiteral("data")).isObject())
+            return;
+        QJsonObject data = object.value(QStringLiteral("data")).toObject();
+        for (const QString& k : withheld)
+            data.remove(k);
+        object.insert(QStringLiteral("data"), data);
+    };
+    if (offline) {
+        LoadedObject cached = cachedObject(key);
+        withhold(cached.data); // a copy kept before the keys were withheld
+        co_return cached;
+    }
+    withhold(answer);
     m_store.cachePut(key, compact(answer));
     LoadedObject loaded;
     loaded.data = answer;

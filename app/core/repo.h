@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include <QCoro/QCoroTask>
@@ -51,8 +52,10 @@ public:
     /// never answered from the cache; nothing partial is stored. A sign-out
     /// during the read raises `SessionEnded` and stores nothing.
     QCoro::Task<LoadedRows> list(QString path, std::optional<ApiQuery> query = std::nullopt);
-    /// One record, stored under "obj:" + path; offline as for `list`.
-    QCoro::Task<LoadedObject> object(QString path);
+    /// One record, stored under "obj:" + path; offline as for `list`. The
+    /// `withheld` keys of the answer's "data" object (secrets the screen never
+    /// shows) are dropped before it is stored or answered.
+    QCoro::Task<LoadedObject> object(QString path, QStringList withheld = {});
     /// Reads the lists most needed offline (cars, customers, reservations,
     /// contracts sorted by start) into the cache and returns the contract
     /// rows; any failure ends it with an empty list. Never raises.

@@ -3179,6 +3179,46 @@ même sans Internet.</source>
     </message>
 
     <!-- administration, management, settings -->
+    <message>
+        <source>articles</source>
+        <translation>منتجات</translation>
+    </message>
+    <message>
+        <source>avis</source>
+        <translation>آراء</translation>
+    </message>
+    <message>
+        <source>notifications</source>
+        <translation>إشعارات</translation>
+    </message>
+    <message>
+        <source>La fin de la saison précède son début.</source>
+        <translation>نهاية الموسم تسبق بدايته.</translation>
+    </message>
+    <message>
+        <source>Aucune succursale</source>
+        <translation>لا توجد فروع</translation>
+    </message>
+    <message>
+        <source>Activé</source>
+        <translation>مفعَّل</translation>
+    </message>
+    <message>
+        <source>Les réglages modifiés ne sont pas encore envoyés : réessayez après la synchronisation.</source>
+        <translation>الإعدادات المعدَّلة لم تُرسَل بعد: أعد المحاولة بعد المزامنة.</translation>
+    </message>
+    <message>
+        <source>Paiement en attente d'envoi</source>
+        <translation>دفعة في انتظار الإرسال</translation>
+    </message>
+    <message>
+        <source>Notification</source>
+        <translation>إشعار</translation>
+    </message>
+    <message>
+        <source>Prix unitaire (DH)</source>
+        <translation>ثمن الوحدة (درهم)</translation>
+    </message>
 
     <!-- update service and dialog -->
 

@@ -11,6 +11,8 @@
 #include "ui/screens/customers/customers_screen.h"
 #include "ui/screens/reservations/reservations_screen.h"
 #include "ui/screens/gps/gps_screen.h"
+#include "ui/screens/admin/admin_screen.h"
+#include "ui/screens/management/management_screen.h"
 #include "ui/screens/sync_screen.h"
 
 using namespace Qt::StringLiterals;
@@ -48,8 +50,8 @@ const QList<PageEntry>& pages()
         {PageId::calendar, u"Calendrier"_s, u"calendar-days"_s, NavSection::business, screen<CalendarScreen>()},
         {PageId::reports, u"Rapports"_s, u"chart-column"_s},
         {PageId::gps, u"GPS"_s, u"satellite"_s, NavSection::business, screen<GpsScreen>()},
-        {PageId::management, u"Gestion"_s, u"sliders-horizontal"_s},
-        {PageId::administration, u"Administration"_s, u"shield-check"_s},
+        {PageId::management, u"Gestion"_s, u"sliders-horizontal"_s, NavSection::business, screen<ManagementScreen>()},
+        {PageId::administration, u"Administration"_s, u"shield-check"_s, NavSection::business, screen<AdminScreen>()},
         {PageId::sync, u"Synchronisation"_s, u"cloud-upload"_s, NavSection::footer, screen<SyncScreen>()},
     };
     return table;

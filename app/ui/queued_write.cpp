@@ -34,6 +34,8 @@ QCoro::Task<bool> runWrite(QWidget* context, WriteOp op, QJsonObject row)
     queued.method = op.method;
     queued.path = op.path ? op.path(row) : QString();
     queued.body = op.body ? op.body(*values, row) : cleanBody(*values);
+    if (op.skipEmptyBody && queued.body.isEmpty())
+        co_return false;
     queued.label = op.label ? op.label(*values, row) : op.title;
     queued.form = op.form;
     if (op.createsRecord)

@@ -37,6 +37,7 @@ struct QUILLMAR_EXPORT WriteOp {
     std::optional<QString> done;                   ///< notice when online; "envoi en cours" otherwise
     bool form = false;                             ///< URL-encoded instead of JSON
     bool createsRecord = false;                    ///< queued with a fresh local reference
+    bool skipEmptyBody = false;                    ///< an empty body (an edit without change) queues nothing
     /// What the queued operation counts for in the cash register until the
     /// server has it (a provisional movement, `cashMovement`), if anything.
     std::function<std::optional<QJsonObject>(const OutboxItem& item)> cashMovement;
