@@ -66,7 +66,11 @@ int main(int argc, char** argv)
     map.setCamera({{32.5, -6.5}, zoom});
 
     QImage frame(map.size(), QImage::Format_ARGB32_Premultiplied);
-    map.render(&frame); // first frame: tiles read from the disk
+    map.render(&frame); // first frame: the tiles in view are read from the disk in the background
+    while (map.lastFrame().missing > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        map.render(&frame);
+    }
     const MapTiles::Counts before = tiles.counts();
 
     std::vector<double> ms;
@@ -79,13 +83,16 @@ int main(int argc, char** argv)
         ms.push_back(timer.nsecsElapsed() / 1e6);
         drawn += map.lastFrame().drawn;
         missing += map.lastFrame().missing;
+        // Between frames the event loop runs: tiles read meanwhile arrive.
+        QCoreApplication::processEvents();
     }
     std::sort(ms.begin(), ms.end());
     const MapTiles::Counts after = tiles.counts();
     const double median = ms[ms.size() / 2], p95 = ms[size_t(ms.size() * 0.95)], worst = ms.back();
     std::printf("tiles on disk: %d; markers: %d; frames: %d panned by %d px\n", written, int(markers.size()), frames, step);
     std::printf("frame: median %.2f ms, 95th %.2f ms, worst %.2f ms (target <= 8 ms)\n", median, p95, worst);
-    std::printf("tiles per frame: %.1f drawn, %.2f missing; cache: %.1f memory hits and %.2f disk reads per frame\n",
+    std::printf("tiles per frame: %.1f drawn, %.2f not yet read (drawn from a parent or grey); cache: %.1f memory hits "
+                "and %.2f disk reads per frame\n",
                 double(drawn) / frames, double(missing) / frames, double(after.memory - before.memory) / frames,
                 double(after.disk - before.disk) / frames);
     std::printf("map: frame=%.2fms\n", median);

@@ -86,7 +86,7 @@ void fetchStandInTiles(Services& services)
     QNetworkAccessManager http;
     MapTiles& tiles = services.mapTiles();
     for (int z = 4; z <= 8; ++z) {
-        const mercator::TileId nw = mercator::tileOf({36.5, -14.0}, z), se = mercator::tileOf({27.0, -0.5}, z);
+        const mercator::TileId nw = mercator::tileOf({38.0, -16.0}, z), se = mercator::tileOf({25.0, 3.0}, z);
         for (int x = nw.x; x <= se.x; ++x) {
             for (int y = nw.y; y <= se.y; ++y) {
                 const mercator::TileId tile{z, x, y};
@@ -241,7 +241,8 @@ bool mapReady(QWidget* page)
 {
     auto* screen = qobject_cast<GpsScreen*>(page);
     auto* map = screen ? qobject_cast<MapView*>(screen->view()) : nullptr;
-    return map && map->fitted() && map->map()->isVisible() && map->map()->camera().zoom != 5;
+    return map && map->fitted() && map->map()->isVisible() && map->map()->camera().zoom != 5
+           && map->map()->lastFrame().drawn > 0 && map->map()->lastFrame().missing == 0;
 }
 
 bool tripsReady(QWidget* page)
