@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -97,9 +98,15 @@ MapTiles::MapTiles(QString urlTemplate, QString folder, QObject* parent)
     : QObject(parent), m_template(std::move(urlTemplate)), m_folder(std::move(folder)), m_http(net::makeManager())
 {
     m_memory.setMaxCost(400); // tiles of 256 KB decoded: about 100 MB at most
+    m_decoder.setMaxThreadCount(1);
 }
 
-MapTiles::~MapTiles() = default;
+MapTiles::~MapTiles()
+{
+    // A decoding under way posts its result to this object: let it end first.
+    m_decoder.clear();
+    m_decoder.waitForDone();
+}
 
 QString MapTiles::urlOf(const TileId& tile) const
 {
@@ -121,21 +128,46 @@ QImage MapTiles::cached(const TileId& tile)
         ++m_counts.memory;
         return *image;
     }
-    const QString file = fileOf(tile);
-    if (!QFileInfo::exists(file))
-        return {};
-    QImage image(file);
-    if (image.isNull())
-        return {};
-    image = image.convertToFormat(QImage::Format_RGB32);
+    if (!m_reading.contains(tile) && !m_notOnDisk.contains(tile)) {
+        const QString file = fileOf(tile);
+        if (QFileInfo::exists(file))
+            readFromDisk(tile, file);
+        else
+            m_notOnDisk.insert(tile);
+    }
+    return {};
+}
+
+void MapTiles::readFromDisk(const TileId& tile, const QString& file)
+{
+    m_reading.insert(tile);
+    m_decoder.start([this, tile, file] {
+        QImage image(file);
+        if (!image.isNull())
+            image = image.convertToFormat(QImage::Format_RGB32);
+        // Queued to this object's thread; the destructor waits for this task.
+        QMetaObject::invokeMethod(this, [this, tile, image] { diskRead(tile, image); }, Qt::QueuedConnection);
+    });
+}
+
+void MapTiles::diskRead(const TileId& tile, const QImage& image)
+{
+    m_reading.remove(tile);
+    if (image.isNull()) {
+        // An unreadable copy: fetch the tile again.
+        QFile::remove(fileOf(tile));
+        m_notOnDisk.insert(tile);
+        request(tile);
+        return;
+    }
     ++m_counts.disk;
     m_memory.insert(tile, new QImage(image), 1);
-    return image;
+    emit tileReady(tile);
 }
 
 void MapTiles::request(const TileId& tile)
 {
-    if (m_running.contains(tile))
+    if (m_running.contains(tile) || m_reading.contains(tile))
         return;
     if (const auto failed = m_failedAt.constFind(tile);
         failed != m_failedAt.constEnd() && QDateTime::currentMSecsSinceEpoch() - *failed < kRetryAfterMs)
@@ -194,6 +226,7 @@ void MapTiles::fetch(TileId tile)
                 out.write(answer.body);
                 out.commit();
             }
+            self->m_notOnDisk.remove(tile);
             self->m_memory.insert(tile, new QImage(image.convertToFormat(QImage::Format_RGB32)), 1);
             emit self->tileReady(tile);
         }

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSize>
 #include <QString>
+#include <QThreadPool>
 #include <memory>
 
 #include "quillmar_export.h"
@@ -70,7 +71,8 @@ QUILLMAR_EXPORT Camera fit(const QList<LatLng>& points, QSize viewport, int padd
 
 /// The map's tiles: kept in memory, on disk (so that a map seen once shows
 /// offline) and fetched from the tile server, a few at a time, newest wish
-/// first. `tileReady` tells when a fetched tile is there.
+/// first. Tiles on disk are decoded on a worker thread, never while a frame
+/// is drawn. `tileReady` tells when a tile read from disk or fetched is there.
 class QUILLMAR_EXPORT MapTiles : public QObject {
     Q_OBJECT
 public:
@@ -81,10 +83,11 @@ public:
     /// At most this many requests at once.
     static constexpr int kParallel = 4;
 
-    /// The tile from memory or disk; a null image when neither has it.
+    /// The tile from memory; a null image when it is not there yet (a copy
+    /// on disk is then read in the background and `tileReady` follows).
     QImage cached(const mercator::TileId& tile);
     /// Asks for a tile that `cached` does not have (nothing when it is
-    /// already on its way, or failed a moment ago).
+    /// being read from disk, already on its way, or failed a moment ago).
     void request(const mercator::TileId& tile);
     /// Forgets the requests not started yet (the view moved away).
     void dropWaiting();
@@ -108,6 +111,8 @@ signals:
 private:
     void pump();
     void fetch(mercator::TileId tile);
+    void readFromDisk(const mercator::TileId& tile, const QString& file);
+    void diskRead(const mercator::TileId& tile, const QImage& image);
 
     QString m_template;
     QString m_folder;
@@ -116,7 +121,10 @@ private:
     QList<mercator::TileId> m_waiting; ///< newest last
     QSet<mercator::TileId> m_running;
     QHash<mercator::TileId, qint64> m_failedAt; ///< ms since epoch: not asked again for a while
+    QSet<mercator::TileId> m_reading;           ///< being decoded from disk
+    QSet<mercator::TileId> m_notOnDisk;         ///< looked for on disk in vain
     Counts m_counts;
+    QThreadPool m_decoder; ///< last member: its work ends before the rest goes
 };
 
 } // namespace quillmar

@@ -14,6 +14,7 @@
 #include "server_process.h"
 #include "app_scope.h"
 #include "services.h"
+#include "form_driver.h"
 #include "test_support.h"
 #include "ui/form_dialog.h"
 #include "ui/launch.h"
@@ -75,17 +76,11 @@ struct GpsRoadTest : ::testing::Test {
 
     FormDialog* form()
     {
-        FormDialog* dialog = nullptr;
-        EXPECT_TRUE(waitUntil([&] { return (dialog = root->findChild<FormDialog*>(u"formDialog"_s)) != nullptr; }));
+        FormDialog* dialog = waitForForm(root);
+        EXPECT_NE(dialog, nullptr);
         return dialog;
     }
-
-    void submit(FormDialog* dialog)
-    {
-        dialog->submit();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_TRUE(waitUntil([&] { return root->findChild<FormDialog*>(u"formDialog"_s) == nullptr; }));
-    }
+    void submit(FormDialog* dialog) { ASSERT_TRUE(submitForm(root, dialog)); }
 
     QJsonObject serverEntry(qint64 car)
     {

@@ -86,7 +86,7 @@ void fetchStandInTiles(Services& services)
     QNetworkAccessManager http;
     MapTiles& tiles = services.mapTiles();
     for (int z = 4; z <= 8; ++z) {
-        const mercator::TileId nw = mercator::tileOf({36.5, -14.0}, z), se = mercator::tileOf({27.0, -0.5}, z);
+        const mercator::TileId nw = mercator::tileOf({38.0, -16.0}, z), se = mercator::tileOf({25.0, 3.0}, z);
         for (int x = nw.x; x <= se.x; ++x) {
             for (int y = nw.y; y <= se.y; ++y) {
                 const mercator::TileId tile{z, x, y};
@@ -143,6 +143,15 @@ void seed(Services& services)
     };
     store.cachePut(Repo::listKey(u"/agency/gps_alerts.php"_s, ApiQuery{{u"filter"_s, u"all"_s}}),
                    QString::fromUtf8(QJsonDocument(alerts).toJson(QJsonDocument::Compact)));
+    const QJsonObject rules{
+        {u"agency_settings"_s, QJsonObject{{u"default_speed_limit"_s, 120}, {u"night_alert_enabled"_s, true},
+                                           {u"night_alert_start"_s, u"23:00:00"_s}, {u"night_alert_end"_s, u"05:00:00"_s}}},
+        {u"cars"_s, QJsonArray{QJsonObject{{u"id"_s, 3}, {u"car"_s, u"Dacia Duster"_s}, {u"registration_number"_s, u"51446-W-48"_s},
+                                           {u"geofence_radius_km"_s, 30}, {u"geofence_lat"_s, 31.6295}, {u"geofence_lng"_s, -7.9811}},
+                               QJsonObject{{u"id"_s, 5}, {u"car"_s, u"Peugeot 208"_s}, {u"registration_number"_s, u"12582-W-40"_s},
+                                           {u"speed_limit"_s, 90}},
+                               QJsonObject{{u"id"_s, 14}, {u"car"_s, u"Citroën C3"_s}, {u"registration_number"_s, u"61325-W-1"_s}}}}};
+    store.cachePut(Repo::objectKey(u"/agency/gps_rules.php"_s), QString::fromUtf8(QJsonDocument(rules).toJson(QJsonDocument::Compact)));
     services.session().markOnline(false);
     services.session().notify();
     fetchStandInTiles(services);
@@ -206,11 +215,34 @@ QWidget* alertsPage(QWidget* parent)
     return screen;
 }
 
+template <int Tab>
+QWidget* tabPage(QWidget* parent)
+{
+    auto* screen = new GpsScreen(AppScope::of(parent), parent);
+    screen->showTab(Tab);
+    return screen;
+}
+
+bool rulesReady(QWidget* page)
+{
+    auto* screen = qobject_cast<GpsScreen*>(page);
+    auto* rules = screen ? qobject_cast<RulesView*>(screen->view()) : nullptr;
+    return rules && rules->rules()->state() == CachedObjectView::State::content;
+}
+
+bool fleetReady(QWidget* page)
+{
+    auto* screen = qobject_cast<GpsScreen*>(page);
+    auto* list = screen ? qobject_cast<DataListScreen*>(screen->view()) : nullptr;
+    return list && list->model()->rowCount() > 0;
+}
+
 bool mapReady(QWidget* page)
 {
     auto* screen = qobject_cast<GpsScreen*>(page);
     auto* map = screen ? qobject_cast<MapView*>(screen->view()) : nullptr;
-    return map && map->fitted() && map->map()->isVisible() && map->map()->camera().zoom != 5;
+    return map && map->fitted() && map->map()->isVisible() && map->map()->camera().zoom != 5
+           && map->map()->lastFrame().drawn > 0 && map->map()->lastFrame().missing == 0;
 }
 
 bool tripsReady(QWidget* page)
@@ -232,3 +264,5 @@ bool alertsReady(QWidget* page)
 QUILLMAR_SCREENSHOT("gps-map", mapPage, seed, false, mapReady);
 QUILLMAR_SCREENSHOT("gps-trips", tripsPage, seed, false, tripsReady);
 QUILLMAR_SCREENSHOT("gps-alerts", alertsPage, seed, false, alertsReady);
+QUILLMAR_SCREENSHOT("gps-fleet", tabPage<1>, seed, false, fleetReady);
+QUILLMAR_SCREENSHOT("gps-rules", tabPage<4>, seed, false, rulesReady);

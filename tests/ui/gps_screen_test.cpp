@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "api_fixture.h"
+#include "form_driver.h"
 #include "i18n.h"
 #include "recording_platform.h"
 #include "services.h"
@@ -107,16 +108,11 @@ struct GpsScreenTest : ::testing::Test {
 
     FormDialog* form()
     {
-        FormDialog* dialog = nullptr;
-        EXPECT_TRUE(waitUntil([&] { return (dialog = root->findChild<FormDialog*>(u"formDialog"_s)) != nullptr; }));
+        FormDialog* dialog = waitForForm(root);
+        EXPECT_NE(dialog, nullptr);
         return dialog;
     }
-    void submit(FormDialog* dialog)
-    {
-        dialog->submit();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        waitUntil([&] { return root->findChild<FormDialog*>(u"formDialog"_s) == nullptr; }, std::chrono::seconds(2));
-    }
+    void submit(FormDialog* dialog) { EXPECT_TRUE(submitForm(root, dialog)); }
     QString notice()
     {
         const auto labels = root->findChildren<QLabel*>(u"snack"_s);

@@ -125,14 +125,20 @@ TEST(MapTilesTest, ATileSeenOnceShowsOfflineAndRequestsStayFewAndIdentified)
         EXPECT_TRUE(log.first().header("User-Agent").startsWith("QuillmarDesktop/"));
     }
     server.close();
-    // Another start, no tile server: the tile comes from the disk.
+    // Another start, no tile server: the tile comes from the disk, decoded in the background.
     MapTiles offline(templ, dir.path());
-    const QImage image = offline.cached(mercator::tileOf(kMarrakech, 12));
+    QSignalSpy ready(&offline, &MapTiles::tileReady);
+    const mercator::TileId tile = mercator::tileOf(kMarrakech, 12);
+    EXPECT_TRUE(offline.cached(tile).isNull());
+    offline.request(tile); // what a frame does for a tile it lacks: nothing, it is being read
+    ASSERT_TRUE(test::waitUntil([&] { return ready.size() == 1; }));
+    const QImage image = offline.cached(tile);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::darkGreen));
     EXPECT_EQ(offline.counts().disk, 1);
+    EXPECT_EQ(offline.counts().failed, 0);
+    ready.clear();
     // A tile that fails is not asked again at once.
-    QSignalSpy ready(&offline, &MapTiles::tileReady);
     offline.request({3, 1, 1});
     ASSERT_TRUE(test::waitUntil([&] { return offline.counts().failed == 1; }));
     offline.request({3, 1, 1});
