@@ -179,6 +179,7 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
     addCashRoutes(m_router);
     addFleetRoutes(m_router);
     addUpdateRoutes(m_router);
+    addReportRoutes(m_router);
     addControlRoutes(m_control);
 
     ConnectionLimits limits;

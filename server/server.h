@@ -131,6 +131,7 @@ void addContractRoutes(Router& r);
 void addCashRoutes(Router& r);
 void addFleetRoutes(Router& r);
 void addUpdateRoutes(Router& r);
+void addReportRoutes(Router& r);
 void addControlRoutes(Router& r);
 
 } // namespace quillmar::server
