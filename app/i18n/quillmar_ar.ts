@@ -3135,6 +3135,18 @@ même sans Internet.</source>
     <!-- customers, reservations, calendar -->
 
     <!-- dashboard and reports -->
+    <message>
+        <source>Bon après-midi</source>
+        <translation>نهارك سعيد</translation>
+    </message>
+    <message>
+        <source>Bonsoir</source>
+        <translation>مساء الخير</translation>
+    </message>
+    <message>
+        <source>Avec les mouvements en attente d'envoi</source>
+        <translation>مع الحركات التي تنتظر الإرسال</translation>
+    </message>
 
     <!-- gps -->
 

@@ -2,6 +2,7 @@
 
 #include "ui/screens/cash/cash_register_screen.h"
 #include "ui/screens/contracts/contracts_screen.h"
+#include "ui/screens/dashboard/dashboard_screen.h"
 #include "ui/screens/sync_screen.h"
 
 using namespace Qt::StringLiterals;
@@ -21,7 +22,7 @@ PageFactory screen()
 const QList<PageEntry>& pages()
 {
     static const QList<PageEntry> table = {
-        {PageId::dashboard, u"Tableau de bord"_s, u"layout-dashboard"_s},
+        {PageId::dashboard, u"Tableau de bord"_s, u"layout-dashboard"_s, NavSection::business, screen<DashboardScreen>()},
         {PageId::reservations, u"Réservations"_s, u"calendar-check"_s},
         {PageId::bookingRequests, u"Demandes en ligne"_s, u"mail-warning"_s},
         {PageId::contracts, u"Contrats"_s, u"file-text"_s, NavSection::business, screen<ContractsScreen>()},
