@@ -19,7 +19,9 @@ const QStringList kTables{u"agencies"_s,      u"users"_s,          u"cars"_s,   
                           u"contracts"_s,     u"payments"_s,       u"cash_movements"_s, u"reservations"_s,
                           u"inspections"_s,   u"inspection_photos"_s, u"contract_extensions"_s, u"contract_swaps"_s,
                           u"op_log"_s,        u"idempotency"_s,    u"access_tokens"_s,  u"refresh_tokens"_s,
-                          u"sign_ins"_s};
+                          u"sign_ins"_s,
+                          u"expenses"_s,      u"factures_in"_s,    u"factures_out"_s,   u"facture_out_items"_s,
+                          u"devis"_s};
 
 Reply ok(QJsonObject extra = {})
 {

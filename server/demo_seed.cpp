@@ -3,6 +3,7 @@
 #include "crypto.h"
 #include "db.h"
 #include "http.h"
+#include "server.h"
 
 #include <QStringList>
 
@@ -357,6 +358,7 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
                    {agency, r.range(200, 1500) * 100, iso(std::min(month.addDays(14), today)),
                     u"Frais de livraison facturés"_s, now});
     }
+    seedFinance(db, agency, seedValue, today);
 }
 
 } // namespace

@@ -5,9 +5,10 @@
 //
 // Prints "demo sign-in: EMAIL PASSWORD" (with --demo), then "listening on URL",
 // and serves until SIGTERM or SIGINT.
+#include "pdf.h"
 #include "server.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QUrl>
 
 #include <atomic>
@@ -121,7 +122,13 @@ Options parse(const QStringList& args)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv); // for Qt's text codecs and arguments only; no event loop
+#ifndef Q_OS_WIN
+    // The PDFs need Qt's fonts, not a display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    QGuiApplication app(argc, argv); // for Qt's fonts (PDFs) and arguments only; no event loop
+    registerPdfFonts();
     const Options options = parse(app.arguments().mid(1));
 
     // SIGTERM/SIGINT are taken by one waiting thread; every other thread

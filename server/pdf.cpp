@@ -1,6 +1,17 @@
 #include "pdf.h"
 
+#include <QBuffer>
 #include <QDate>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
 #include <QJsonValue>
 #include <QStringList>
 
@@ -8,63 +19,81 @@ namespace quillmar::server {
 
 namespace {
 
-QByteArray winAnsi(const QString& s)
+const char* const kFontFiles[] = {":/fonts/Inter_400Regular.ttf", ":/fonts/Inter_700Bold.ttf",
+                                  ":/fonts/Cairo_400Regular.ttf", ":/fonts/Cairo_700Bold.ttf"};
+
+struct Families {
+    QString latin;  ///< the document font
+    QString arabic; ///< texts with Arabic letters, and glyphs the document font lacks
+};
+
+QString familyOf(const char* file)
 {
-    QByteArray out;
-    out.reserve(s.size());
-    for (const QChar ch : s) {
-        const char16_t u = ch.unicode();
-        char b = '?';
-        if (u >= 0x20 && u < 0x7F)
-            b = char(u);
-        else if (u >= 0xA0 && u <= 0xFF)
-            b = char(u);
-        else if (u == 0x20AC)
-            b = char(0x80);
-        else if (u == 0x2026)
-            b = char(0x85);
-        else if (u == 0x2013)
-            b = char(0x96);
-        else if (u == 0x2014)
-            b = char(0x97);
-        else if (u == 0x2018)
-            b = char(0x91);
-        else if (u == 0x2019)
-            b = char(0x92);
-        else if (u == 0x201C)
-            b = char(0x93);
-        else if (u == 0x201D)
-            b = char(0x94);
-        else if (u == 0x2022)
-            b = char(0x95);
-        else if (u == 0x0152)
-            b = char(0x8C);
-        else if (u == 0x0153)
-            b = char(0x9C);
-        if (b == '(' || b == ')' || b == '\\')
-            out.append('\\');
-        out.append(b);
+    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+    return families.isEmpty() ? QString() : families.first();
+}
+
+const Families& families()
+{
+    static const Families f = [] {
+        Families out;
+        out.latin = familyOf(kFontFiles[0]);
+        familyOf(kFontFiles[1]);
+        out.arabic = familyOf(kFontFiles[2]);
+        familyOf(kFontFiles[3]);
+        return out;
+    }();
+    return f;
+}
+
+bool hasArabic(const QString& s)
+{
+    for (const QChar ch : s)
+        if (ch.unicode() >= 0x0600 && ch.unicode() <= 0x06FF)
+            return true;
+    return false;
+}
+
+QFont fontFor(const QString& s, double size, bool bold)
+{
+    const Families& f = families();
+    QFont font;
+    if (hasArabic(s)) {
+        font.setFamilies({f.arabic});
+    } else {
+        font.setFamilies({f.latin, f.arabic});
+        // Latin needs no shaping; every character then stays extractable.
+        font.setStyleStrategy(QFont::PreferNoShaping);
     }
-    return out;
+    font.setPointSizeF(size);
+    font.setBold(bold);
+    return font;
 }
 
-QByteArray num(double v)
+QColor colourOf(int rgb)
 {
-    return QByteArray::number(v, 'f', 2);
-}
-
-QByteArray colour(int rgb, const char* op)
-{
-    return num(((rgb >> 16) & 0xFF) / 255.0) + ' ' + num(((rgb >> 8) & 0xFF) / 255.0) + ' ' + num((rgb & 0xFF) / 255.0)
-        + ' ' + op + '\n';
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
 } // namespace
+
+void registerPdfFonts()
+{
+    families();
+}
+
+/// One drawing step, played on the page when the document is written.
+struct PdfWriter::Step {
+    std::function<void(QPainter&)> draw;
+};
 
 PdfWriter::PdfWriter()
 {
     newPage();
 }
+
+PdfWriter::~PdfWriter() = default;
 
 void PdfWriter::newPage()
 {
@@ -73,77 +102,87 @@ void PdfWriter::newPage()
 
 void PdfWriter::text(double x, double y, const QString& s, double size, bool bold, int rgb)
 {
-    QByteArray& p = m_pages.back();
-    p += colour(rgb, "rg");
-    p += "BT /" + QByteArray(bold ? "F2 " : "F1 ") + num(size) + " Tf " + num(x) + ' ' + num(kHeight - y) + " Td ("
-        + winAnsi(s) + ") Tj ET\n";
+    m_pages.back().push_back(Step{[=](QPainter& p) {
+        const bool rtl = hasArabic(s);
+        QTextLayout layout(s, fontFor(s, size, bold), p.device());
+        QTextOption option;
+        option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            layout.endLayout();
+            return;
+        }
+        line.setLineWidth(kWidth);
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        // Aligned to the left of the page whatever the run's direction: the text starts at x.
+        p.setPen(colourOf(rgb));
+        layout.draw(&p, QPointF(x, y - line.ascent()));
+    }});
 }
 
 double PdfWriter::width(const QString& s, double size, bool bold)
 {
-    double units = 0;
-    for (const QChar ch : s) {
-        if (ch == QLatin1Char(' ') || ch == QLatin1Char('.') || ch == QLatin1Char(',') || ch == QLatin1Char(':'))
-            units += 278;
-        else if (ch.isDigit())
-            units += 556;
-        else if (ch.isUpper())
-            units += 680;
-        else
-            units += bold ? 580 : 520;
-    }
-    return units * size / 1000.0;
+    // Measured at the document's 72 dots per inch (one unit = one point), not the screen's.
+    thread_local const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    return QFontMetricsF(fontFor(s, size, bold), &device).horizontalAdvance(s);
 }
 
 void PdfWriter::line(double x1, double y1, double x2, double y2, double lineWidth, int rgb)
 {
-    QByteArray& p = m_pages.back();
-    p += colour(rgb, "RG") + num(lineWidth) + " w " + num(x1) + ' ' + num(kHeight - y1) + " m " + num(x2) + ' '
-        + num(kHeight - y2) + " l S\n";
+    m_pages.back().push_back(Step{[=](QPainter& p) {
+        p.setPen(QPen(colourOf(rgb), lineWidth));
+        p.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    }});
 }
 
 void PdfWriter::rect(double x, double y, double w, double h, double lineWidth, int strokeRgb, int fillRgb)
 {
-    QByteArray& p = m_pages.back();
-    if (fillRgb >= 0)
-        p += colour(fillRgb, "rg");
-    p += colour(strokeRgb, "RG") + num(lineWidth) + " w " + num(x) + ' ' + num(kHeight - y - h) + ' ' + num(w) + ' '
-        + num(h) + (fillRgb >= 0 ? " re B\n" : " re S\n");
+    m_pages.back().push_back(Step{[=](QPainter& p) {
+        p.setPen(QPen(colourOf(strokeRgb), lineWidth));
+        p.setBrush(fillRgb >= 0 ? QBrush(colourOf(fillRgb)) : QBrush(Qt::NoBrush));
+        p.drawRect(QRectF(x, y, w, h));
+    }});
 }
 
 QByteArray PdfWriter::finish(const QString& title)
 {
-    // Objects: 1 catalog, 2 pages, 3 Helvetica, 4 Helvetica-Bold, 5 info, then page/content pairs.
-    std::vector<QByteArray> objects;
-    QByteArray kids;
-    const int n = int(m_pages.size());
-    for (int i = 0; i < n; ++i)
-        kids += QByteArray::number(6 + 2 * i) + " 0 R ";
-    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>");
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
-    objects.push_back("<< /Title (" + winAnsi(title) + ") /Producer (Quillmar agency server) >>");
-    for (int i = 0; i < n; ++i) {
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(kWidth) + ' ' + num(kHeight)
-                          + "] /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> /Contents "
-                          + QByteArray::number(7 + 2 * i) + " 0 R >>");
-        const QByteArray& content = m_pages[size_t(i)];
-        objects.push_back("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
-                          + "\nendstream");
+    families();
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72); // one device unit = one point
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Quillmar agency server"));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                         QPageLayout::Point));
+        QPainter p;
+        if (!p.begin(&writer))
+            throw std::runtime_error("cannot write a PDF");
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        for (size_t i = 0; i < m_pages.size(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            for (const Step& step : m_pages[i]) {
+                p.save();
+                step.draw(p);
+                p.restore();
+            }
+        }
+        p.end();
     }
-    QByteArray out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<qsizetype> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += QByteArray::number(qint64(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(qint64(objects.size() + 1)) + "\n0000000000 65535 f \n";
-    for (qsizetype off : offsets)
-        out += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(qint64(objects.size() + 1))
-        + " /Root 1 0 R /Info 5 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 
@@ -304,6 +343,132 @@ QByteArray damageReportPdf(const QJsonObject& agency, const QJsonObject& c, cons
             row(QString(), captions.mid(i, 6).join(QStringLiteral(", ")));
     }
     return pdf.finish(QStringLiteral("État des lieux %1").arg(txt(c.value(QStringLiteral("contract_number")))));
+}
+
+namespace {
+
+/// A one-page business document: letterhead, title box, labelled lines, a
+/// table of amounts.
+class Document {
+public:
+    static constexpr int kIndigo = 0x3F51B5, kGrey = 0x616161, kLight = 0xE8EAF6;
+    static constexpr double kLeft = 56.69, kRight = PdfWriter::kWidth - 56.69;
+
+    Document(const QJsonObject& agency, const QString& title, const QString& number)
+    {
+        m_pdf.text(kLeft, m_y, agency.value(QStringLiteral("name")).toString(), 18, true, kIndigo);
+        m_y += 16;
+        QStringList contact;
+        for (const char* key : {"address", "city", "phone", "email"}) {
+            const QString v = agency.value(QLatin1String(key)).toString();
+            if (!v.isEmpty())
+                contact << v;
+        }
+        m_pdf.text(kLeft, m_y, contact.join(QStringLiteral(" · ")), 9, false, kGrey);
+        m_y += 26;
+        m_pdf.rect(kLeft, m_y, kRight - kLeft, 34, 1, kIndigo, kLight);
+        m_pdf.text(kLeft + 10, m_y + 22, title + QStringLiteral(" N° ") + number, 14, true, kIndigo);
+        m_y += 50;
+    }
+
+    void section(const QString& title)
+    {
+        m_y += 10;
+        m_pdf.text(kLeft, m_y, title, 13, true, kIndigo);
+        m_y += 5;
+        m_pdf.line(kLeft, m_y, kRight, m_y, 0.6, kIndigo);
+        m_y += 15;
+    }
+
+    void row(const QString& label, const QString& value)
+    {
+        m_pdf.text(kLeft, m_y, label, 10, false, kGrey);
+        m_pdf.text(kLeft + 150, m_y, value.isEmpty() ? QStringLiteral("-") : value, 10);
+        m_y += 16;
+    }
+
+    /// A label at the left and an amount at the right edge.
+    void amount(const QString& label, double dirhams, bool strong = false)
+    {
+        const QString value = money(dirhams);
+        m_pdf.text(kRight - 230, m_y, label, strong ? 11 : 10, strong, strong ? 0 : kGrey);
+        m_pdf.text(kRight - PdfWriter::width(value, strong ? 11 : 10, strong), m_y, value, strong ? 11 : 10, strong);
+        m_y += strong ? 18 : 16;
+    }
+
+    void gap(double points) { m_y += points; }
+    PdfWriter& pdf() { return m_pdf; }
+    double y() const { return m_y; }
+
+    static QString money(double dirhams) { return QString::number(dirhams, 'f', 2) + QStringLiteral(" DH"); }
+    static QString frDate(const QString& iso)
+    {
+        const QDate d = QDate::fromString(iso.left(10), Qt::ISODate);
+        return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("-");
+    }
+
+private:
+    PdfWriter m_pdf;
+    double m_y = 70;
+};
+
+QString textOf(const QJsonObject& o, const char* key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isDouble() ? QString::number(v.toDouble(), 'g', 12) : v.toString();
+}
+
+} // namespace
+
+QByteArray invoicePdf(const QJsonObject& agency, const QJsonObject& inv)
+{
+    const QString number = textOf(inv, "invoice_number");
+    Document doc(agency, QStringLiteral("FACTURE"), number);
+    doc.row(QStringLiteral("Date"), Document::frDate(textOf(inv, "invoice_date")));
+    doc.row(QStringLiteral("Contrat"), textOf(inv, "contract_number"));
+    doc.section(QStringLiteral("Client"));
+    doc.row(QStringLiteral("Nom"), textOf(inv, "customer_name"));
+    doc.section(QStringLiteral("Location"));
+    doc.row(QStringLiteral("Voiture"), textOf(inv, "car"));
+    doc.row(QStringLiteral("Période"), Document::frDate(textOf(inv, "start_date")) + QStringLiteral(" → ")
+                                           + Document::frDate(textOf(inv, "end_date")));
+    doc.row(QStringLiteral("Durée"), textOf(inv, "days") + QStringLiteral(" jour(s) × ")
+                                         + Document::money(inv.value(QStringLiteral("price_per_day")).toDouble()));
+    doc.section(QStringLiteral("Montants"));
+    doc.amount(QStringLiteral("Total HT"), inv.value(QStringLiteral("total_ht")).toDouble());
+    doc.amount(QStringLiteral("TVA 20 %"), inv.value(QStringLiteral("total_tva")).toDouble());
+    doc.amount(QStringLiteral("Total TTC"), inv.value(QStringLiteral("total_amount")).toDouble(), true);
+    doc.gap(6);
+    doc.amount(QStringLiteral("Payé"), inv.value(QStringLiteral("paid_amount")).toDouble());
+    doc.amount(QStringLiteral("Reste à payer"),
+               std::max(0.0, inv.value(QStringLiteral("total_amount")).toDouble()
+                                 - inv.value(QStringLiteral("paid_amount")).toDouble()));
+    return doc.pdf().finish(QStringLiteral("Facture %1").arg(number));
+}
+
+QByteArray devisPdf(const QJsonObject& agency, const QJsonObject& q)
+{
+    const QString number = textOf(q, "numero");
+    Document doc(agency, QStringLiteral("DEVIS"), number);
+    doc.row(QStringLiteral("Date"), Document::frDate(textOf(q, "date_devis")));
+    doc.row(QStringLiteral("Valable jusqu'au"), Document::frDate(textOf(q, "date_validite")));
+    doc.section(QStringLiteral("Client"));
+    doc.row(QStringLiteral("Nom"), textOf(q, "client_name"));
+    doc.row(QStringLiteral("Téléphone"), textOf(q, "client_phone"));
+    if (!textOf(q, "client_ice").isEmpty())
+        doc.row(QStringLiteral("ICE"), textOf(q, "client_ice"));
+    doc.section(QStringLiteral("Objet"));
+    doc.row(QStringLiteral("Description"), textOf(q, "description").left(90));
+    if (q.contains(QStringLiteral("price_per_day")))
+        doc.row(QStringLiteral("Tarif"), Document::money(q.value(QStringLiteral("price_per_day")).toDouble())
+                                             + QStringLiteral(" × ") + textOf(q, "days") + QStringLiteral(" jour(s)"));
+    if (!textOf(q, "notes").isEmpty())
+        doc.row(QStringLiteral("Notes"), textOf(q, "notes").left(90));
+    doc.section(QStringLiteral("Montants"));
+    doc.amount(QStringLiteral("Total HT"), q.value(QStringLiteral("montant_ht")).toDouble());
+    doc.amount(QStringLiteral("TVA 20 %"), q.value(QStringLiteral("montant_tva")).toDouble());
+    doc.amount(QStringLiteral("Total TTC"), q.value(QStringLiteral("montant")).toDouble(), true);
+    return doc.pdf().finish(QStringLiteral("Devis %1").arg(number));
 }
 
 } // namespace quillmar::server

@@ -90,6 +90,7 @@ CREATE TABLE IF NOT EXISTS op_log(
   seq INTEGER PRIMARY KEY AUTOINCREMENT, agency_id INTEGER NOT NULL, idem_key TEXT, method TEXT NOT NULL,
   path TEXT NOT NULL, status INTEGER NOT NULL, record_id TEXT, body TEXT, applied_at TEXT NOT NULL);
 )SQL"));
+    applyFinanceSchema(db);
     // Keys whose first sending was cut short by a stop of the server are free again.
     db.run(QStringLiteral("DELETE FROM idempotency WHERE state = 'processing'"));
 }

@@ -180,6 +180,7 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
     addFleetRoutes(m_router);
     addUpdateRoutes(m_router);
     addReportRoutes(m_router);
+    addFinanceRoutes(m_router);
     addControlRoutes(m_control);
 
     ConnectionLimits limits;

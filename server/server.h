@@ -123,6 +123,9 @@ private:
 };
 
 void applySchema(Db& db);
+void applyFinanceSchema(Db& db);
+/// Demo expenses, invoices and quotes of an agency (the same for the same seed and day).
+void seedFinance(Db& db, qint64 agencyId, quint64 seed, const QDate& today);
 
 // Endpoint groups, each in its own file.
 void addAuthRoutes(Router& r);
@@ -132,6 +135,7 @@ void addCashRoutes(Router& r);
 void addFleetRoutes(Router& r);
 void addUpdateRoutes(Router& r);
 void addReportRoutes(Router& r);
+void addFinanceRoutes(Router& r);
 void addControlRoutes(Router& r);
 
 } // namespace quillmar::server

@@ -3125,6 +3125,18 @@ même sans Internet.</source>
     <!-- new contract dialog, identity scan, vehicle photos -->
 
     <!-- expenses, invoices, quotes -->
+    <message>
+        <source>Vide = TTC − TTC / 1,2 (TVA 20 % incluse)</source>
+        <translation>فارغ = المبلغ شامل الرسوم − المبلغ شامل الرسوم / 1,2 (الضريبة على القيمة المضافة 20 % مضمنة)</translation>
+    </message>
+    <message>
+        <source>La quantité doit être supérieure à 0.</source>
+        <translation>يجب أن تكون الكمية أكبر من 0.</translation>
+    </message>
+    <message>
+        <source>Marquer : {0}</source>
+        <translation>وضع علامة: {0}</translation>
+    </message>
 
     <!-- administration, management, settings -->
 

@@ -3,6 +3,9 @@
 #include "ui/screens/cash/cash_register_screen.h"
 #include "ui/screens/contracts/contracts_screen.h"
 #include "ui/screens/dashboard/dashboard_screen.h"
+#include "ui/screens/finance/expenses_screen.h"
+#include "ui/screens/finance/invoices_screen.h"
+#include "ui/screens/finance/quotes_screen.h"
 #include "ui/screens/sync_screen.h"
 
 using namespace Qt::StringLiterals;
@@ -29,9 +32,9 @@ const QList<PageEntry>& pages()
         {PageId::cars, u"Voitures"_s, u"car"_s},
         {PageId::customers, u"Clients"_s, u"users"_s},
         {PageId::cashRegister, u"Caisse"_s, u"wallet"_s, NavSection::business, screen<CashRegisterScreen>()},
-        {PageId::expenses, u"Dépenses"_s, u"receipt"_s},
-        {PageId::invoices, u"Factures"_s, u"receipt-text"_s},
-        {PageId::quotes, u"Devis"_s, u"file-badge"_s},
+        {PageId::expenses, u"Dépenses"_s, u"receipt"_s, NavSection::business, screen<ExpensesScreen>()},
+        {PageId::invoices, u"Factures"_s, u"receipt-text"_s, NavSection::business, screen<InvoicesScreen>()},
+        {PageId::quotes, u"Devis"_s, u"file-badge"_s, NavSection::business, screen<QuotesScreen>()},
         {PageId::calendar, u"Calendrier"_s, u"calendar-days"_s},
         {PageId::reports, u"Rapports"_s, u"chart-column"_s},
         {PageId::gps, u"GPS"_s, u"satellite"_s},

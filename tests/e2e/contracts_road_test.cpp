@@ -16,7 +16,7 @@
 #include "i18n.h"
 #include "server_process.h"
 #include "services.h"
-#include "recording_platform.h"
+#include "road_env.h"
 #include "test_support.h"
 #include "ui/form_dialog.h"
 #include "ui/root.h"
@@ -38,42 +38,7 @@ QByteArray newKey()
     return QUuid::createUuid().toString(QUuid::Id128).toLatin1();
 }
 
-struct RoadTest : ::testing::Test {
-    ServerProcess server;
-    QString token;
-    QTemporaryDir dir;
-    Services* services = nullptr;
-    QuillmarApp* root = nullptr;
-    RecordingPlatform platform{Platform::current()};
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.start()) << server.errorText().toStdString();
-        token = server.demoToken();
-        ASSERT_FALSE(token.isEmpty());
-        Platform::setCurrent(&platform);
-        auto store = await(SqlStore::open(u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_s, dir.path()));
-        auto session = std::make_unique<Session>(*store, DeviceInfo::make(u"m"_s, u"PC-AGENCE"_s, u"Windows 11"_s));
-        Settings settings;
-        settings.server = server.url();
-        settings.dataDir = dir.path();
-        services = new Services(std::move(store), std::move(session), settings);
-        awaitVoid(services->session().signIn(server.demoEmail(), server.demoPassword()));
-    }
-
-    void TearDown() override
-    {
-        delete root;
-        if (services) {
-            QTest::qWait(20);
-            waitUntil([&] { return !services->syncService().busy(); }, std::chrono::seconds(10));
-        }
-        delete services;
-        QuillmarApp::setHomeFactory({});
-        Shell::setProcessPage(0);
-        Platform::setCurrent(nullptr);
-    }
-
+struct RoadTest : RoadEnv {
     QJsonArray list(const QString& target)
     {
         const HttpAnswer a = server.api("GET", target, token);
@@ -108,7 +73,6 @@ struct RoadTest : ::testing::Test {
         return a.json.value(u"id"_s).toInteger();
     }
 
-    Shell* shell() { return qobject_cast<Shell*>(root->home()); }
     ContractsScreen* contracts() { return qobject_cast<ContractsScreen*>(shell()->currentPage()); }
     CashRegisterScreen* caisse() { return qobject_cast<CashRegisterScreen*>(shell()->currentPage()); }
 
@@ -145,14 +109,7 @@ TEST_F(RoadTest, OperationsRecordedOfflineShowAtOnceAndReachTheServerOnce)
     ASSERT_TRUE(paid && returned && extended);
 
     // The shell on the cash register, then on the contracts (both read once online).
-    Shell::setProcessPage(6);
-    QuillmarApp::setHomeFactory([](bool signedIn, QWidget* parent) -> QWidget* {
-        return signedIn ? new Shell(parent) : new QWidget(parent);
-    });
-    root = new QuillmarApp(*services);
-    root->resize(1500, 900);
-    root->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+    showShell(6);
     ASSERT_TRUE(waitUntil([&] { return caisse() && root->findChild<CashTotalsBlock*>(u"cashTotals"_s); }));
     const QJsonObject summary = server.api("GET", u"/agency/caisse.php"_s, token).json.value(u"summary"_s).toObject();
     const double inBefore = summary.value(u"total_entree"_s).toDouble();

@@ -10,6 +10,7 @@
 #include "core/store.h"
 #include "core/sync.h"
 #include "outbox_item.h"
+#include "screenshot_cache.h"
 #include "screenshots.h"
 #include "services.h"
 #include "ui/screens/cash/cash_register_screen.h"
@@ -107,21 +108,6 @@ void seedOutbox(Services& services)
     services.syncService().reload();
 }
 
-/// Keeps `rows` as the last copy of a list, read on 12 June 2025 at 08:30.
-void cacheList(SqlStore& store, const QString& key, const QList<QJsonObject>& rows,
-               const std::optional<QJsonObject>& summary = std::nullopt)
-{
-    QJsonArray array;
-    for (const QJsonObject& r : rows)
-        array.append(r);
-    store.cachePut(key, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-    store.exec(u"UPDATE cache SET fetched_at = ? WHERE k = ?"_s,
-               {isoUtc(QDateTime(QDate(2025, 6, 12), QTime(8, 30)).toUTC()), key});
-    store.kvSet(u"total."_s + key, QString::number(rows.size()));
-    if (summary)
-        store.cachePut(u"sum:"_s + key, QString::fromUtf8(QJsonDocument(*summary).toJson(QJsonDocument::Compact)));
-}
-
 QJsonObject movement(int id, const char* type, const char* cat, double amount, const char* mode, const char* date,
                      const char* description)
 {
@@ -136,7 +122,7 @@ void seed(Services& services)
     store.kvSet(u"session.access"_s, u"screenshot"_s);
     store.kvSet(u"session.agency"_s, QString::fromUtf8(R"({"id":"7","name":"Atlas Cars Casablanca"})"));
     seedOutbox(services);
-    cacheList(store, Repo::listKey(u"/agency/contracts.php"_s, ApiQuery{{u"sort"_s, u"start"_s}}), contracts());
+    shots::cacheList(store, Repo::listKey(u"/agency/contracts.php"_s, ApiQuery{{u"sort"_s, u"start"_s}}), contracts());
     const QList<QJsonObject> movements{
         movement(41, "entree", "paiement_client", 700, "especes", "2025-06-12",
                  "Avance à la signature — contrat CT-2025-00058"),
@@ -148,7 +134,7 @@ void seed(Services& services)
         movement(37, "sortie", "salaire", 4200, "virement", "2025-06-05", ""),
         movement(36, "entree", "autre", 200, "", "2025-06-03", "Frais de lavage"),
     };
-    cacheList(store, Repo::listKey(u"/agency/caisse.php"_s, std::nullopt), movements,
+    shots::cacheList(store, Repo::listKey(u"/agency/caisse.php"_s, std::nullopt), movements,
               QJsonObject{{u"total_entree"_s, 2400}, {u"total_sortie"_s, 7650}});
     services.session().markOnline(false);
     services.session().notify();

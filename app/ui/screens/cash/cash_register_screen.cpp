@@ -16,6 +16,7 @@
 #include "ui/launch.h"
 #include "ui/queued_write.h"
 #include "ui/screens/cash/cash_movement.h"
+#include "ui/screens/finance/finance_actions.h"
 #include "ui/screens/list/data_list.h"
 #include "ui/shell.h"
 #include "ui/widgets/kpi.h"
@@ -59,21 +60,10 @@ using CashProjection = std::function<std::optional<QJsonObject>(const OutboxItem
 const QHash<QString, CashProjection>& otherProjections()
 {
     static const QHash<QString, CashProjection> table = {
-        {u"expense.create"_s,
-         [](const OutboxItem& item) {
-             const QString description = textOf(item.body, "description");
-             return cashMovement(u"sortie"_s, u"depense"_s, item.body.value(u"amount"_s), u"especes"_s,
-                                 item.body.value(u"expense_date"_s), description.isEmpty() ? item.label : description);
-         }},
         {u"salary.pay"_s,
          [](const OutboxItem& item) {
              return cashMovement(u"sortie"_s, u"salaire"_s, item.body.value(u"montant"_s),
                                  textOf(item.body, "mode_paiement"), item.body.value(u"date_mouvement"_s), item.label);
-         }},
-        {u"facture_in.create"_s,
-         [](const OutboxItem& item) {
-             return cashMovement(u"sortie"_s, u"depense"_s, item.body.value(u"montant"_s), u"especes"_s,
-                                 item.body.value(u"date_facture"_s), item.label);
          }},
     };
     return table;
@@ -86,6 +76,7 @@ const QHash<QString, CashProjection>& cashProjections()
         QHash<QString, CashProjection> all = otherProjections();
         QList<const WriteOp*> ops = contractOperations();
         ops.append(&cashMovementOp());
+        ops.append(financeCashOperations());
         for (const WriteOp* op : ops)
             if (op->cashMovement)
                 all.insert(op->kind, op->cashMovement);
