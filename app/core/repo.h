@@ -27,6 +27,9 @@ struct Loaded {
     std::optional<qint64> total;
     /// The list's "summary" object from its first page (list reads only).
     std::optional<QJsonObject> summary;
+    /// The record as the server wrote it, its keys in their order (records
+    /// read with `Repo::objectInOrder`, and every cached record).
+    QByteArray text;
 };
 
 using Rows = QList<QJsonObject>;
@@ -53,6 +56,9 @@ public:
     QCoro::Task<LoadedRows> list(QString path, std::optional<ApiQuery> query = std::nullopt);
     /// One record, stored under "obj:" + path; offline as for `list`.
     QCoro::Task<LoadedObject> object(QString path);
+    /// `object`, keeping the server's text in the answer and in the cached
+    /// copy, so that a reader can follow its key order (`OrderedJson`).
+    QCoro::Task<LoadedObject> objectInOrder(QString path);
     /// Reads the lists most needed offline (cars, customers, reservations,
     /// contracts sorted by start) into the cache and returns the contract
     /// rows; any failure ends it with an empty list. Never raises.
@@ -67,6 +73,7 @@ private:
     QCoro::Task<QJsonObject> fetchPage(const QString& path, const std::optional<ApiQuery>& query, int page);
     LoadedRows cachedList(const QString& key);
     LoadedObject cachedObject(const QString& key);
+    QCoro::Task<LoadedObject> readObject(QString path, bool keepText);
 
     Api& m_api;
     SqlStore& m_store;

@@ -3,6 +3,7 @@
 #include "ui/screens/cash/cash_register_screen.h"
 #include "ui/screens/contracts/contracts_screen.h"
 #include "ui/screens/dashboard/dashboard_screen.h"
+#include "ui/screens/reports/reports_screen.h"
 #include "ui/screens/finance/expenses_screen.h"
 #include "ui/screens/finance/invoices_screen.h"
 #include "ui/screens/finance/quotes_screen.h"
@@ -36,7 +37,7 @@ const QList<PageEntry>& pages()
         {PageId::invoices, u"Factures"_s, u"receipt-text"_s, NavSection::business, screen<InvoicesScreen>()},
         {PageId::quotes, u"Devis"_s, u"file-badge"_s, NavSection::business, screen<QuotesScreen>()},
         {PageId::calendar, u"Calendrier"_s, u"calendar-days"_s},
-        {PageId::reports, u"Rapports"_s, u"chart-column"_s},
+        {PageId::reports, u"Rapports"_s, u"chart-column"_s, NavSection::business, screen<ReportsScreen>()},
         {PageId::gps, u"GPS"_s, u"satellite"_s},
         {PageId::management, u"Gestion"_s, u"sliders-horizontal"_s},
         {PageId::administration, u"Administration"_s, u"shield-check"_s},

@@ -1,10 +1,26 @@
 #include "ui/widgets/tile_grid.h"
 
 #include <QEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace quillmar {
+
+std::pair<QScrollArea*, QVBoxLayout*> scrollingColumn(QWidget* parent, int margin, int spacing)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    page->setObjectName(QStringLiteral("quillmarPage"));
+    scroll->setWidget(page);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(spacing);
+    return {scroll, column};
+}
 
 ArrangedBox::ArrangedBox(int spacing, QWidget* parent) : QWidget(parent), m_spacing(spacing)
 {
@@ -18,6 +34,11 @@ void ArrangedBox::addItem(QWidget* item)
     item->setParent(this);
     m_items.append(item);
     item->show();
+    relayout();
+}
+
+void ArrangedBox::relayout()
+{
     updateGeometry();
     place(width(), true);
 }

@@ -3,10 +3,18 @@
 #include <QList>
 #include <QWidget>
 #include <functional>
+#include <utility>
 
 #include "quillmar_export.h"
 
+class QScrollArea;
+class QVBoxLayout;
+
 namespace quillmar {
+
+/// A vertically scrolling page under `parent`: answers the scroll area and
+/// the column of the page inside it (`margin` around, `spacing` between).
+QUILLMAR_EXPORT std::pair<QScrollArea*, QVBoxLayout*> scrollingColumn(QWidget* parent, int margin, int spacing);
 
 /// Child widgets placed by the box itself at every width (mirrored right to
 /// left), whose height follows its width. Subclasses say where they go.
@@ -16,6 +24,8 @@ public:
     /// The box takes ownership of `item`.
     void addItem(QWidget* item);
     const QList<QWidget*>& items() const { return m_items; }
+    /// Places the items again (after one was shown, hidden or resized).
+    void relayout();
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

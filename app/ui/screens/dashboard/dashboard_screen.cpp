@@ -139,16 +139,9 @@ DashboardScreen::DashboardScreen(Services& services, QWidget* parent) : QWidget(
 
 QWidget* DashboardScreen::build(const QJsonObject& data, bool fromCache, QWidget* parent)
 {
-    auto* scroll = new QScrollArea(parent);
+    const auto [scroll, column] = scrollingColumn(parent, 24, 20);
     scroll->setObjectName(u"dashboardContent"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
-    page->setObjectName(u"quillmarPage"_s);
-    scroll->setWidget(page);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(20);
+    QWidget* page = scroll->widget();
 
     // Greeting
     const Session& session = m_services->session();
