@@ -123,9 +123,8 @@ Options parse(const QStringList& args)
 int main(int argc, char** argv)
 {
 #ifndef Q_OS_WIN
-    // The PDFs need Qt's fonts, not a display.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The PDFs need Qt's fonts, never a display, whatever the environment says.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     QGuiApplication app(argc, argv); // for Qt's fonts (PDFs) and arguments only; no event loop
     registerPdfFonts();

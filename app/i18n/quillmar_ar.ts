@@ -3126,8 +3126,8 @@ même sans Internet.</source>
 
     <!-- expenses, invoices, quotes -->
     <message>
-        <source>Vide = TTC − TTC / 1,2 (TVA 20 % incluse)</source>
-        <translation>فارغ = المبلغ شامل الرسوم − المبلغ شامل الرسوم / 1,2 (الضريبة على القيمة المضافة 20 % مضمنة)</translation>
+        <source>Vide = TTC − TTC / 1,2</source>
+        <translation>فارغ = المبلغ − المبلغ / 1,2</translation>
     </message>
     <message>
         <source>La quantité doit être supérieure à 0.</source>

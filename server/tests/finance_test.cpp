@@ -30,13 +30,15 @@ TEST_F(ServerTest, VatFollowsTheSharedMoneyRules)
         const HttpAnswer f = send("POST", u"/agency/factures_out.php"_s,
                                   {{u"client_name"_s, u"Atlas Tours"_s}, {u"items"_s, QJsonArray{item}}}, newKey());
         ASSERT_EQ(f.status, 201) << c.quantity << f.body.toStdString();
-        EXPECT_EQ(money(f.json.value(u"montant_ht"_s).toDouble()), QString::fromUtf8(c.ht)) << c.quantity << " × " << c.unitPrice;
-        EXPECT_EQ(money(f.json.value(u"montant_ttc"_s).toDouble()), QString::fromUtf8(c.ttc)) << c.quantity << " × " << c.unitPrice;
+        EXPECT_EQ(money(f.json.value(u"montant_ht"_s).toDouble()), QString::fromUtf8(c.ht))
+            << c.quantity << " × " << c.unitPrice;
+        EXPECT_EQ(money(f.json.value(u"montant_ttc"_s).toDouble()), QString::fromUtf8(c.ttc))
+            << c.quantity << " × " << c.unitPrice;
     }
     // A VAT given on the receipt is kept as given.
-    const HttpAnswer given = send("POST", u"/agency/expenses.php"_s,
-                                  {{u"category"_s, u"reparation"_s}, {u"amount"_s, 500}, {u"tva_amount"_s, u"12,5"_s}},
-                                  newKey());
+    const HttpAnswer given =
+        send("POST", u"/agency/expenses.php"_s,
+             {{u"category"_s, u"reparation"_s}, {u"amount"_s, 500}, {u"tva_amount"_s, u"12,5"_s}}, newKey());
     ASSERT_EQ(given.status, 201);
     EXPECT_EQ(given.json.value(u"tva_amount"_s).toDouble(), 12.5);
 }
@@ -51,12 +53,18 @@ TEST_F(ServerTest, ExpensesAndSupplierInvoicesBookTheirCashOutAndTakeItBackWhenD
     };
     const Case cases[] = {
         {"/agency/expenses.php",
-         {{u"category"_s, u"lavage"_s}, {u"amount"_s, u"1250.50"_s}, {u"expense_date"_s, u"2026-03-04"_s},
-          {u"description"_s, u"Lavage complet"_s}, {u"car_id"_s, car.value(u"id"_s).toInteger()}},
+         {{u"category"_s, u"lavage"_s},
+          {u"amount"_s, u"1250.50"_s},
+          {u"expense_date"_s, u"2026-03-04"_s},
+          {u"description"_s, u"Lavage complet"_s},
+          {u"car_id"_s, car.value(u"id"_s).toInteger()}},
          1250.5},
         {"/agency/factures_in.php",
-         {{u"fournisseur_name"_s, u"Garage Al Amal"_s}, {u"date_facture"_s, u"2026-03-05"_s}, {u"categorie"_s, u"entretien"_s},
-          {u"montant"_s, 840}, {u"description"_s, u"Plaquettes"_s}},
+         {{u"fournisseur_name"_s, u"Garage Al Amal"_s},
+          {u"date_facture"_s, u"2026-03-05"_s},
+          {u"categorie"_s, u"entretien"_s},
+          {u"montant"_s, 840},
+          {u"description"_s, u"Plaquettes"_s}},
          840},
     };
     for (const Case& c : cases) {
@@ -65,7 +73,8 @@ TEST_F(ServerTest, ExpensesAndSupplierInvoicesBookTheirCashOutAndTakeItBackWhenD
         const HttpAnswer created = send("POST", path, c.body, newKey());
         ASSERT_EQ(created.status, 201) << c.path << created.body.toStdString();
         const qint64 id = created.json.value(u"id"_s).toInteger();
-        const QJsonObject m = server().record(u"cash_movements"_s, created.json.value(u"cash_movement_id"_s).toInteger());
+        const QJsonObject m =
+            server().record(u"cash_movements"_s, created.json.value(u"cash_movement_id"_s).toInteger());
         EXPECT_EQ(m.value(u"type"_s).toString(), u"sortie"_s) << c.path;
         EXPECT_EQ(m.value(u"categorie"_s).toString(), u"depense"_s) << c.path;
         EXPECT_EQ(m.value(u"mode_paiement"_s).toString(), u"especes"_s) << c.path;
@@ -73,10 +82,12 @@ TEST_F(ServerTest, ExpensesAndSupplierInvoicesBookTheirCashOutAndTakeItBackWhenD
         EXPECT_DOUBLE_EQ(cashSummary().value(u"total_sortie"_s).toDouble(), before + c.amount) << c.path;
 
         const QJsonArray rows = get(path + u"?per_page=500"_s).json.value(u"data"_s).toArray();
-        const auto row = std::find_if(rows.begin(), rows.end(),
-                                      [&](const QJsonValue& v) { return v.toObject().value(u"id"_s).toInteger() == id; });
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const QJsonValue& v) {
+            return v.toObject().value(u"id"_s).toInteger() == id;
+        });
         ASSERT_NE(row, rows.end()) << c.path;
-        EXPECT_DOUBLE_EQ(row->toObject().value(path.contains(u"expenses"_s) ? u"amount"_s : u"montant"_s).toDouble(), c.amount);
+        EXPECT_DOUBLE_EQ(row->toObject().value(path.contains(u"expenses"_s) ? u"amount"_s : u"montant"_s).toDouble(),
+                         c.amount);
 
         const HttpAnswer deleted = send("DELETE", path + u"?id=%1"_s.arg(id), {}, newKey());
         EXPECT_EQ(deleted.status, 200) << c.path;
@@ -84,12 +95,12 @@ TEST_F(ServerTest, ExpensesAndSupplierInvoicesBookTheirCashOutAndTakeItBackWhenD
         EXPECT_EQ(send("DELETE", path + u"?id=%1"_s.arg(id), {}, newKey()).status, 404) << c.path;
     }
     // The expense's car is described for the list.
-    const HttpAnswer withCar = send("POST", u"/agency/expenses.php"_s,
-                                    {{u"category"_s, u"peage"_s}, {u"amount"_s, 35}, {u"car_id"_s, car.value(u"id"_s).toInteger()}},
-                                    newKey());
+    const HttpAnswer withCar =
+        send("POST", u"/agency/expenses.php"_s,
+             {{u"category"_s, u"peage"_s}, {u"amount"_s, 35}, {u"car_id"_s, car.value(u"id"_s).toInteger()}}, newKey());
     ASSERT_EQ(withCar.status, 201);
-    const QJsonObject first = get(u"/agency/expenses.php?category=peage&per_page=500"_s).json.value(u"data"_s).toArray()
-                                  .first().toObject();
+    const QJsonObject first =
+        get(u"/agency/expenses.php?category=peage&per_page=500"_s).json.value(u"data"_s).toArray().first().toObject();
     EXPECT_TRUE(first.value(u"car_info"_s).toString().contains(car.value(u"registration_number"_s).toString()));
 }
 
@@ -116,19 +127,28 @@ TEST_F(ServerTest, FinanceWritesRefuseBadInputNamingTheField)
     const Case cases[] = {
         {"/agency/expenses.php", {{u"category"_s, u"voyage"_s}, {u"amount"_s, 10}}, "category"},
         {"/agency/expenses.php", {{u"category"_s, u"autre"_s}, {u"amount"_s, 0}}, "amount"},
-        {"/agency/expenses.php", {{u"category"_s, u"autre"_s}, {u"amount"_s, 100}, {u"tva_amount"_s, 120}}, "tva_amount"},
-        {"/agency/expenses.php", {{u"category"_s, u"autre"_s}, {u"amount"_s, 100}, {u"tva_deductible"_s, u"oui"_s}},
+        {"/agency/expenses.php",
+         {{u"category"_s, u"autre"_s}, {u"amount"_s, 100}, {u"tva_amount"_s, 120}},
+         "tva_amount"},
+        {"/agency/expenses.php",
+         {{u"category"_s, u"autre"_s}, {u"amount"_s, 100}, {u"tva_deductible"_s, u"oui"_s}},
          "tva_deductible"},
         {"/agency/factures_out.php", withItem("quantite", 0), "quantite"},
         {"/agency/factures_out.php", withItem("prix_unitaire", u"1.999"_s), "prix_unitaire"},
         {"/agency/factures_out.php", {{u"client_name"_s, u"Atlas"_s}, {u"items"_s, QJsonArray{}}}, "items"},
         {"/agency/factures_in.php",
-         {{u"fournisseur_name"_s, u"X"_s}, {u"date_facture"_s, u"2026-02-30"_s}, {u"categorie"_s, u"autre"_s},
-          {u"montant"_s, 10}, {u"description"_s, u"d"_s}},
+         {{u"fournisseur_name"_s, u"X"_s},
+          {u"date_facture"_s, u"2026-02-30"_s},
+          {u"categorie"_s, u"autre"_s},
+          {u"montant"_s, 10},
+          {u"description"_s, u"d"_s}},
          "date_facture"},
         {"/agency/factures_in.php",
-         {{u"fournisseur_name"_s, u"X"_s}, {u"date_facture"_s, u"2026-02-03"_s}, {u"categorie"_s, u"essence"_s},
-          {u"montant"_s, 10}, {u"description"_s, u"d"_s}},
+         {{u"fournisseur_name"_s, u"X"_s},
+          {u"date_facture"_s, u"2026-02-03"_s},
+          {u"categorie"_s, u"essence"_s},
+          {u"montant"_s, 10},
+          {u"description"_s, u"d"_s}},
          "categorie"},
         {"/agency/devis.php", quoteWith({{u"montant"_s, QJsonValue()}, {u"days"_s, 4}}), "montant"},
         {"/agency/devis.php", quoteWith({{u"date_devis"_s, u"2026-05-10"_s}, {u"date_validite"_s, u"2026-05-09"_s}}),
@@ -156,7 +176,8 @@ TEST_F(ServerTest, AQuoteIsPricedFollowsItsStatusAndIsDeleted)
     };
     qint64 id = 0;
     for (const Case& c : cases) {
-        QJsonObject body{{u"client_name"_s, u"Sara Tazi"_s}, {u"description"_s, u"Clio 4 jours"_s},
+        QJsonObject body{{u"client_name"_s, u"Sara Tazi"_s},
+                         {u"description"_s, u"Clio 4 jours"_s},
                          {u"date_devis"_s, u"2026-05-10"_s}};
         for (auto it = c.prices.begin(); it != c.prices.end(); ++it)
             body.insert(it.key(), it.value());
@@ -199,8 +220,10 @@ TEST_F(ServerTest, RentalInvoicesFollowTheirContracts)
     EXPECT_EQ(inv.value(u"status"_s).toString(), c.value(u"paid"_s).toDouble() > 0 ? u"partiel"_s : u"impaye"_s);
 
     // Paid in full, it reads "paye".
-    ASSERT_EQ(send("POST", u"/agency/payments.php"_s, {{u"contract_id"_s, id}, {u"amount"_s, c.value(u"rest"_s)}}, newKey()).status,
-              201);
+    ASSERT_EQ(
+        send("POST", u"/agency/payments.php"_s, {{u"contract_id"_s, id}, {u"amount"_s, c.value(u"rest"_s)}}, newKey())
+            .status,
+        201);
     EXPECT_EQ(get(u"/agency/invoices.php?status=paye&id=%1"_s.arg(id)).json.value(u"data"_s).toArray().size(), 1);
     EXPECT_EQ(get(u"/agency/invoices.php?status=partiel&id=%1"_s.arg(id)).json.value(u"data"_s).toArray().size(), 0);
 }
@@ -211,18 +234,22 @@ TEST_F(ServerTest, DocumentsPrintArabicNamesWithAnEmbeddedFont)
     // A contract for a new customer with an Arabic name, and a quote for the same.
     const QDate start = QDate::currentDate().addDays(500);
     const HttpAnswer k = send("POST", u"/agency/quick_contract.php"_s,
-                              {{u"car_id"_s, availableCar().value(u"id"_s).toInteger()}, {u"customer_mode"_s, u"new"_s},
-                               {u"new_first_name"_s, u"يوسف"_s}, {u"new_last_name"_s, u"الإدريسي"_s},
-                               {u"new_phone"_s, u"+212 600 00 00 00"_s}, {u"new_cin"_s, u"TMP-ARABIC-1"_s},
+                              {{u"car_id"_s, availableCar().value(u"id"_s).toInteger()},
+                               {u"customer_mode"_s, u"new"_s},
+                               {u"new_first_name"_s, u"يوسف"_s},
+                               {u"new_last_name"_s, u"الإدريسي"_s},
+                               {u"new_phone"_s, u"+212 600 00 00 00"_s},
+                               {u"new_cin"_s, u"TMP-ARABIC-1"_s},
                                {u"start_date"_s, start.toString(Qt::ISODate)},
-                               {u"end_date"_s, start.addDays(2).toString(Qt::ISODate)}, {u"custom_price_per_day"_s, 300}},
+                               {u"end_date"_s, start.addDays(2).toString(Qt::ISODate)},
+                               {u"custom_price_per_day"_s, 300}},
                               newKey());
     ASSERT_EQ(k.status, 201) << k.body.toStdString();
     s_used.insert(k.json.value(u"id"_s).toInteger());
-    const HttpAnswer q = send("POST", u"/agency/devis.php"_s,
-                              {{u"client_name"_s, name}, {u"description"_s, u"Duster 5 jours"_s}, {u"price_per_day"_s, 400},
-                               {u"days"_s, 5}},
-                              newKey());
+    const HttpAnswer q = send(
+        "POST", u"/agency/devis.php"_s,
+        {{u"client_name"_s, name}, {u"description"_s, u"Duster 5 jours"_s}, {u"price_per_day"_s, 400}, {u"days"_s, 5}},
+        newKey());
     ASSERT_EQ(q.status, 201);
 
     QTemporaryDir dir;
@@ -255,12 +282,24 @@ TEST_F(ServerTest, DocumentsPrintArabicNamesWithAnEmbeddedFont)
         const QString extracted = QString::fromUtf8(text.out);
         // Shaped: the first name's letters in their joined forms (initial yeh,
         // final waw), read back in their logical order.
-        EXPECT_TRUE(extracted.contains(QChar(0xFEF3)) && extracted.contains(QChar(0xFEEE))) << d.file << text.out.toStdString();
+        EXPECT_TRUE(extracted.contains(QChar(0xFEF3)) && extracted.contains(QChar(0xFEEE)))
+            << d.file << text.out.toStdString();
         EXPECT_TRUE(extracted.normalized(QString::NormalizationForm_KC).contains(u"يوسف"_s)) << d.file;
         EXPECT_FALSE(text.out.contains("?")) << d.file;
         if (!keep.isEmpty())
-            runProcess(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"80"_s, file, keep + u"/server-"_s + QString::fromUtf8(d.file)});
+            runProcess(u"pdftoppm"_s,
+                       {u"-png"_s, u"-r"_s, u"80"_s, file, keep + u"/server-"_s + QString::fromUtf8(d.file)});
     }
+
+    // Documents drawn side by side on the server's threads all come whole.
+    std::vector<std::thread> threads;
+    std::vector<QByteArray> bodies(8);
+    for (size_t i = 0; i < bodies.size(); ++i)
+        threads.emplace_back([&, i] { bodies[i] = get(documents[i % 3].target).body; });
+    for (std::thread& t : threads)
+        t.join();
+    for (const QByteArray& body : bodies)
+        EXPECT_TRUE(body.startsWith("%PDF") && body.trimmed().endsWith("%%EOF"));
 }
 
 } // namespace quillmar::server_tests

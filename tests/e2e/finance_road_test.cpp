@@ -60,7 +60,8 @@ struct FinanceRoad : RoadEnv {
     {
         auto* screen = page<CashRegisterScreen>(PageId::cashRegister);
         CashTotalsBlock* totals = nullptr;
-        EXPECT_TRUE(waitUntil([&] { return (totals = screen->findChild<CashTotalsBlock*>(u"cashTotals"_s)) != nullptr; }));
+        EXPECT_TRUE(
+            waitUntil([&] { return (totals = screen->findChild<CashTotalsBlock*>(u"cashTotals"_s)) != nullptr; }));
         return totals ? totals->balanceFigure()->valueText()->text() : QString();
     }
 
@@ -68,7 +69,8 @@ struct FinanceRoad : RoadEnv {
     void record(const char* button, const QList<std::pair<QString, QString>>& values)
     {
         QPushButton* add = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (add = root->findChild<QPushButton*>(QString::fromLatin1(button))) != nullptr; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return (add = root->findChild<QPushButton*>(QString::fromLatin1(button))) != nullptr; }));
         add->click();
         FormDialog* dialog = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (dialog = root->findChild<FormDialog*>(u"formDialog"_s)) != nullptr; }));
@@ -108,14 +110,21 @@ struct FinanceRoad : RoadEnv {
 TEST_F(FinanceRoad, OfflineExpensesAndInvoicesKeepTheBalanceAndReachTheServerOnce)
 {
     // Online: a quote of the server's and a rental invoice, their PDFs opened once.
-    const QJsonObject quoteBody{{u"client_name"_s, u"يوسف الإدريسي"_s}, {u"description"_s, u"Duster 5 jours"_s},
-                                {u"price_per_day"_s, 400}, {u"days"_s, 5}};
+    const QJsonObject quoteBody{{u"client_name"_s, u"يوسف الإدريسي"_s},
+                                {u"description"_s, u"Duster 5 jours"_s},
+                                {u"price_per_day"_s, 400},
+                                {u"days"_s, 5}};
     const HttpAnswer quote = server.api("POST", u"/agency/devis.php"_s, token, &quoteBody,
                                         QUuid::createUuid().toString(QUuid::Id128).toLatin1());
     ASSERT_EQ(quote.status, 201) << quote.body.toStdString();
     const qint64 quoteId = quote.json.value(u"id"_s).toInteger();
     const qint64 invoiceId = server.api("GET", u"/agency/invoices.php?per_page=1"_s, token)
-                                 .json.value(u"data"_s).toArray().first().toObject().value(u"id"_s).toInteger();
+                                 .json.value(u"data"_s)
+                                 .toArray()
+                                 .first()
+                                 .toObject()
+                                 .value(u"id"_s)
+                                 .toInteger();
     const QString before = balanceShown();
     const QJsonObject summary = server.api("GET", u"/agency/caisse.php"_s, token).json.value(u"summary"_s).toObject();
     ASSERT_EQ(before, dh(summary.value(u"solde"_s).toDouble()));
@@ -141,11 +150,14 @@ TEST_F(FinanceRoad, OfflineExpensesAndInvoicesKeepTheBalanceAndReachTheServerOnc
     record("newExpenseButton", {{u"amount"_s, u"1200"_s}, {u"description"_s, u"Plein gasoil"_s}});
     auto* invoices = page<InvoicesScreen>(PageId::invoices);
     invoices->showTab(2);
-    record("newSupplierInvoiceButton", {{u"fournisseur_name"_s, u"Garage Al Amal"_s}, {u"montant"_s, u"840"_s},
-                                        {u"description"_s, u"Plaquettes"_s}});
+    record(
+        "newSupplierInvoiceButton",
+        {{u"fournisseur_name"_s, u"Garage Al Amal"_s}, {u"montant"_s, u"840"_s}, {u"description"_s, u"Plaquettes"_s}});
     invoices->showTab(1);
-    record("newCustomerInvoiceButton", {{u"client_name"_s, u"Riad Dar Zitoun"_s}, {u"designation"_s, u"Transfert"_s},
-                                        {u"quantite"_s, u"2"_s}, {u"prix_unitaire"_s, u"150"_s}});
+    record("newCustomerInvoiceButton", {{u"client_name"_s, u"Riad Dar Zitoun"_s},
+                                        {u"designation"_s, u"Transfert"_s},
+                                        {u"quantite"_s, u"2"_s},
+                                        {u"prix_unitaire"_s, u"150"_s}});
     ASSERT_TRUE(waitUntil([&] { return !services->session().online(); }));
     EXPECT_EQ(services->syncService().snapshot().size(), 3);
 

@@ -35,10 +35,10 @@ struct RoadEnv : ::testing::Test {
         token = server.demoToken();
         ASSERT_FALSE(token.isEmpty());
         Platform::setCurrent(&platform);
-        auto store = await(SqlStore::open(QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"),
-                                          dir.path()));
-        auto session = std::make_unique<Session>(*store, DeviceInfo::make(QStringLiteral("m"), QStringLiteral("PC-AGENCE"),
-                                                                          QStringLiteral("Windows 11")));
+        auto store = await(SqlStore::open(
+            QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"), dir.path()));
+        auto session = std::make_unique<Session>(
+            *store, DeviceInfo::make(QStringLiteral("m"), QStringLiteral("PC-AGENCE"), QStringLiteral("Windows 11")));
         Settings settings;
         settings.server = server.url();
         settings.dataDir = dir.path();

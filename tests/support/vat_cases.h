@@ -15,8 +15,7 @@ inline constexpr IncludedVatCase kIncludedVatCases[] = {
     {"1200", "200.00"},   // not 20 % of the amount (240)
     {"0.01", "0.00"},     // TTC / 1.2 = 0.0083 → 0.01
     {"999.99", "166.66"}, // TTC / 1.2 = 833.325 → 833.33
-    {"100", "16.67"},
-    {"0.06", "0.01"},
+    {"100", "16.67"},     {"0.06", "0.01"},
 };
 
 /// One invoice line before VAT and its total including 20 % VAT.

@@ -49,13 +49,20 @@ struct FinanceTest : UiEnv {
     template <typename Screen>
     Screen* show(const char* path = nullptr, const QJsonArray& rows = {})
     {
+        // The list for reads; writes on the same path stay queued, as the fallback's do.
         if (path)
-            server.on(u"/api/v1"_s + QString::fromUtf8(path), listReply(rows));
+            server.on(u"/api/v1"_s + QString::fromUtf8(path), [rows](const ReceivedRequest& r) {
+                return r.method == "GET" ? listReply(rows)
+                                         : ScriptedReply::json(503, {{u"message"_s, u"Serveur occupé"_s}});
+            });
         showRoot([this](bool, QWidget* parent) -> QWidget* { return new Screen(*services, parent); });
         return qobject_cast<Screen*>(root->home());
     }
 
-    static bool shows(DataListScreen* list, int rows) { return waitUntil([&] { return list->model()->rowCount() == rows; }); }
+    static bool shows(DataListScreen* list, int rows)
+    {
+        return waitUntil([&] { return list->model()->rowCount() == rows; });
+    }
 
     /// The cell of a shown row and column.
     static ListCell cell(DataListScreen* list, int row, int column)
@@ -156,10 +163,11 @@ TEST_F(FinanceTest, AnExpenseShowsAtOnceAndCountsAsCashOutInCash)
 
 TEST_F(FinanceTest, ADeletionNamesTheCategoryAndMarksItsRowAsWaiting)
 {
-    auto* screen = show<ExpensesScreen>("/agency/expenses.php",
-                                        {QJsonObject{{u"id"_s, 88}, {u"category"_s, u"peage"_s}, {u"amount"_s, 35},
-                                                     {u"expense_date"_s, u"2026-06-03"_s}},
-                                         QJsonObject{{u"category"_s, u"autre"_s}, {u"amount"_s, 10}}});
+    auto* screen = show<ExpensesScreen>(
+        "/agency/expenses.php",
+        {QJsonObject{
+             {u"id"_s, 88}, {u"category"_s, u"peage"_s}, {u"amount"_s, 35}, {u"expense_date"_s, u"2026-06-03"_s}},
+         QJsonObject{{u"category"_s, u"autre"_s}, {u"amount"_s, 10}}});
     ASSERT_TRUE(shows(screen->list(), 2));
     EXPECT_EQ(cell(screen->list(), 1, 4).kind, ListCell::Kind::text); // a row without id has no menu
     const ListCell menu = cell(screen->list(), 0, 4);
@@ -208,11 +216,16 @@ TEST_F(FinanceTest, AQuoteWithoutAPriceKeepsTheFormAndWhatWasTyped)
 
 TEST_F(FinanceTest, AQuoteMenuOffersTheOtherStatusesAndQueuesTheChange)
 {
-    auto* screen = show<QuotesScreen>("/agency/devis.php",
-                                      {QJsonObject{{u"id"_s, 17}, {u"numero"_s, u"DV-2026-00017"_s},
-                                                   {u"client_name"_s, u"Sara"_s}, {u"montant"_s, 1200},
-                                                   {u"price_per_day"_s, 300}, {u"days"_s, 4}, {u"status"_s, u"accepte"_s}},
-                                       QJsonObject{{u"id"_s, 18}, {u"numero"_s, u"DV-2026-00018"_s}, {u"status"_s, u"signe"_s}}});
+    auto* screen =
+        show<QuotesScreen>("/agency/devis.php",
+                           {QJsonObject{{u"id"_s, 17},
+                                        {u"numero"_s, u"DV-2026-00017"_s},
+                                        {u"client_name"_s, u"Sara"_s},
+                                        {u"montant"_s, 1200},
+                                        {u"price_per_day"_s, 300},
+                                        {u"days"_s, 4},
+                                        {u"status"_s, u"accepte"_s}},
+                            QJsonObject{{u"id"_s, 18}, {u"numero"_s, u"DV-2026-00018"_s}, {u"status"_s, u"signe"_s}}});
     ASSERT_TRUE(shows(screen->list(), 2));
     EXPECT_EQ(cell(screen->list(), 0, 2).text.sub->text, u"300 DH × 4 jours"_s);
     EXPECT_EQ(cell(screen->list(), 1, 4).pillText, u"signe"_s);
@@ -266,11 +279,15 @@ TEST_F(FinanceTest, ACustomerInvoiceRefusesNoQuantityAndShowsItsDraftWithVat)
     EXPECT_EQ(line.value(u"prix_unitaire"_s), QJsonValue(150));
 
     // Each tab is a list of its own; supplier invoices name their categories.
-    server.on(u"/api/v1/agency/factures_in.php"_s,
-              listReply({QJsonObject{{u"id"_s, 5}, {u"fournisseur_name"_s, u"DGI"_s}, {u"categorie"_s, u"taxes"_s}, {u"montant"_s, 100}},
-                         QJsonObject{{u"id"_s, 6}, {u"fournisseur_name"_s, u"X"_s}, {u"categorie"_s, u"voyage"_s}}}));
+    server.on(
+        u"/api/v1/agency/factures_in.php"_s,
+        listReply(
+            {QJsonObject{
+                 {u"id"_s, 5}, {u"fournisseur_name"_s, u"DGI"_s}, {u"categorie"_s, u"taxes"_s}, {u"montant"_s, 100}},
+             QJsonObject{{u"id"_s, 6}, {u"fournisseur_name"_s, u"X"_s}, {u"categorie"_s, u"voyage"_s}}}));
     screen->showTab(2);
-    ASSERT_TRUE(waitUntil([&] { return screen->list()->config().id == u"supplier"_s && screen->list()->model()->rowCount() == 2; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen->list()->config().id == u"supplier"_s && screen->list()->model()->rowCount() == 2; }));
     EXPECT_EQ(cell(screen->list(), 0, 2).text.main.text, u"Taxes & Frais"_s);
     EXPECT_EQ(cell(screen->list(), 1, 2).text.main.text, u"voyage"_s);
 }
@@ -278,12 +295,14 @@ TEST_F(FinanceTest, ACustomerInvoiceRefusesNoQuantityAndShowsItsDraftWithVat)
 TEST_F(FinanceTest, ARentalInvoicePdfOpensOnlineThenFromItsCopyOffline)
 {
     server.on(u"/api/v1/agency/invoice_pdf.php"_s, ScriptedReply::raw(200, "%PDF-1.4 facture", "application/pdf"));
-    auto* screen = show<InvoicesScreen>("/agency/invoices.php",
-                                        {QJsonObject{{u"id"_s, 58}, {u"invoice_number"_s, u"FA-2026-00058"_s},
-                                                     {u"total_amount"_s, 1400}, {u"paid_amount"_s, 700},
-                                                     {u"status"_s, u"partiel"_s}},
-                                         QJsonObject{{u"id"_s, 59}, {u"invoice_number"_s, u"FA-2026-00059"_s},
-                                                     {u"status"_s, u""_s}}});
+    auto* screen = show<InvoicesScreen>(
+        "/agency/invoices.php",
+        {QJsonObject{{u"id"_s, 58},
+                     {u"invoice_number"_s, u"FA-2026-00058"_s},
+                     {u"total_amount"_s, 1400},
+                     {u"paid_amount"_s, 700},
+                     {u"status"_s, u"partiel"_s}},
+         QJsonObject{{u"id"_s, 59}, {u"invoice_number"_s, u"FA-2026-00059"_s}, {u"status"_s, u""_s}}});
     ASSERT_TRUE(shows(screen->list(), 2));
     EXPECT_EQ(cell(screen->list(), 0, 5).pillText, u"Partielle"_s);
     EXPECT_EQ(cell(screen->list(), 1, 5).pillText, u"Non payée"_s);

@@ -21,9 +21,10 @@ QString centsText(qint64 cents)
 
 QJsonObject invoiceBody(const QJsonValue& quantity, const QJsonValue& price)
 {
-    return {{u"client_name"_s, u"Atlas Tours"_s},
-            {u"items"_s, QJsonArray{QJsonObject{{u"designation"_s, u"Location"_s}, {u"quantite"_s, quantity},
-                                                {u"prix_unitaire"_s, price}}}}};
+    return {
+        {u"client_name"_s, u"Atlas Tours"_s},
+        {u"items"_s, QJsonArray{QJsonObject{
+                         {u"designation"_s, u"Location"_s}, {u"quantite"_s, quantity}, {u"prix_unitaire"_s, price}}}}};
 }
 
 } // namespace
@@ -54,12 +55,15 @@ TEST(MoneyRules, VatFollowsTheSharedCases)
 TEST(FinanceRows, QueuedCreationsGiveTheirProvisionalRows)
 {
     const QList<OutboxItem> items = {
+        test::outboxItem(
+            u"expense.create"_s, u"/agency/expenses.php"_s,
+            {{u"category"_s, u"lavage"_s}, {u"amount"_s, u"1250.50"_s}, {u"expense_date"_s, u"2026-03-04"_s}}),
         test::outboxItem(u"expense.create"_s, u"/agency/expenses.php"_s,
-                         {{u"category"_s, u"lavage"_s}, {u"amount"_s, u"1250.50"_s}, {u"expense_date"_s, u"2026-03-04"_s}}),
-        test::outboxItem(u"expense.create"_s, u"/agency/expenses.php"_s, {{u"category"_s, u"peage"_s}, {u"amount"_s, u"300"_s}}),
+                         {{u"category"_s, u"peage"_s}, {u"amount"_s, u"300"_s}}),
         test::outboxItem(u"facture_out.create"_s, u"/agency/factures_out.php"_s, invoiceBody(2, 150)),
-        test::outboxItem(u"facture_in.create"_s, u"/agency/factures_in.php"_s,
-                         {{u"fournisseur_name"_s, u"Garage"_s}, {u"categorie"_s, u"taxes"_s}, {u"montant"_s, u" 840 "_s}}),
+        test::outboxItem(
+            u"facture_in.create"_s, u"/agency/factures_in.php"_s,
+            {{u"fournisseur_name"_s, u"Garage"_s}, {u"categorie"_s, u"taxes"_s}, {u"montant"_s, u" 840 "_s}}),
         test::outboxItem(u"caisse.create"_s, u"/agency/caisse.php"_s, {{u"montant"_s, 5}}),
     };
     const QList<QJsonObject> expenses = pendingExpenseRows(items);
@@ -108,7 +112,8 @@ TEST(FinanceRows, AQuoteAmountFollowsTheServersRule)
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(quoteAmount(c.body), c.amount);
-        const QList<QJsonObject> rows = pendingQuoteRows({test::outboxItem(u"devis.create"_s, u"/agency/devis.php"_s, c.body)});
+        const QList<QJsonObject> rows =
+            pendingQuoteRows({test::outboxItem(u"devis.create"_s, u"/agency/devis.php"_s, c.body)});
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(rows[0].value(u"numero"_s).toString(), u"…"_s);
         EXPECT_EQ(rows[0].value(u"status"_s).toString(), u"en_attente"_s);

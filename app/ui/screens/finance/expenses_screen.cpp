@@ -34,9 +34,10 @@ ExpensesScreen::ExpensesScreen(Services& services, QWidget* parent) : QWidget(pa
     c.actions = newRecordButton(this, "Nouvelle dépense", "newExpenseButton", expenseCreateOp());
     c.columns = {
         dateCol(u"Date"_s, 2, "expense_date"),
-        strongCol(u"Catégorie"_s, 3,
-                  [](const QJsonObject& row) { return labelOf(expenseCategories(), textOf(row, "category")); },
-                  "description"),
+        strongCol(
+            u"Catégorie"_s, 3,
+            [](const QJsonObject& row) { return labelOf(expenseCategories(), textOf(row, "category")); },
+            "description"),
         textCol(u"Voiture"_s, 3,
                 [](const QJsonObject& row) {
                     const QString car = textOf(row, "car_info");

@@ -51,7 +51,7 @@ const WriteOp& expenseCreateOp()
         .fields =
             [](const QJsonObject&) {
                 Field vatAmount = numberField("tva_amount", "TVA sur la facture (DH)", false);
-                vatAmount.hint = u"Vide = TTC − TTC / 1,2 (TVA 20 % incluse)"_s;
+                vatAmount.hint = u"Vide = TTC − TTC / 1,2"_s;
                 return QList<Field>{
                     choiceField("category", "Catégorie", options(expenseCategories()), true, u"carburant"_s),
                     numberField("amount", "Montant TTC (DH)", true),
@@ -61,13 +61,15 @@ const WriteOp& expenseCreateOp()
                     formField("description", "Description", FieldType::text, false, std::nullopt, true),
                 };
             },
-        .label = [](const FormValues& v, const QJsonObject&) { return u"Dépense "_s + answerOf(v, u"amount"_s) + u" DH"_s; },
+        .label = [](const FormValues& v,
+                    const QJsonObject&) { return u"Dépense "_s + answerOf(v, u"amount"_s) + u" DH"_s; },
         .createsRecord = true,
         .cashMovement =
             [](const OutboxItem& item) {
                 const QString description = textOf(item.body, "description");
                 return cashMovement(u"sortie"_s, u"depense"_s, item.body.value(u"amount"_s), u"especes"_s,
-                                    item.body.value(u"expense_date"_s), description.isEmpty() ? item.label : description);
+                                    item.body.value(u"expense_date"_s),
+                                    description.isEmpty() ? item.label : description);
             },
     };
     return op;
@@ -108,12 +110,11 @@ const WriteOp& customerInvoiceCreateOp()
                         body.insert(QString::fromLatin1(key), value);
                 }
                 const QJsonValue quantity = numberValue(answerOf(v, u"quantite"_s));
-                body.insert(u"items"_s,
-                            QJsonArray{QJsonObject{
-                                {u"designation"_s, answerOf(v, u"designation"_s)},
-                                {u"quantite"_s, quantity.toDouble() > 0 ? quantity : QJsonValue(1)},
-                                {u"prix_unitaire"_s, numberValue(answerOf(v, u"prix_unitaire"_s))},
-                            }});
+                body.insert(u"items"_s, QJsonArray{QJsonObject{
+                                            {u"designation"_s, answerOf(v, u"designation"_s)},
+                                            {u"quantite"_s, quantity.toDouble() > 0 ? quantity : QJsonValue(1)},
+                                            {u"prix_unitaire"_s, numberValue(answerOf(v, u"prix_unitaire"_s))},
+                                        }});
                 return body;
             },
         .label = [](const FormValues& v, const QJsonObject&) { return u"Facture "_s + answerOf(v, u"client_name"_s); },
@@ -140,8 +141,10 @@ const WriteOp& supplierInvoiceCreateOp()
                     formField("notes", "Remarques", FieldType::text, false, std::nullopt, true),
                 };
             },
-        .label = [](const FormValues& v,
-                    const QJsonObject&) { return fillFr(u"Facture fournisseur {0} DH"_s, {answerOf(v, u"montant"_s)}); },
+        .label =
+            [](const FormValues& v, const QJsonObject&) {
+                return fillFr(u"Facture fournisseur {0} DH"_s, {answerOf(v, u"montant"_s)});
+            },
         .createsRecord = true,
         .cashMovement =
             [](const OutboxItem& item) {
@@ -236,8 +239,12 @@ DeleteRequest supplierInvoiceDeletion(const QJsonObject& row)
 DeleteRequest quoteDeletion(const QJsonObject& row)
 {
     const QString numero = textOf(row, "numero");
-    return {u"devis.delete"_s, u"/agency/devis.php?id="_s + textOf(row, "id"), u"Supprimer ce devis ?"_s, numero,
-            fillFr(u"Suppression devis {0}"_s, {numero}), false};
+    return {u"devis.delete"_s,
+            u"/agency/devis.php?id="_s + textOf(row, "id"),
+            u"Supprimer ce devis ?"_s,
+            numero,
+            fillFr(u"Suppression devis {0}"_s, {numero}),
+            false};
 }
 
 ListCell deletableRowMenu(QWidget* screen, const QJsonObject& row, DeleteRequest (*request)(const QJsonObject& row))

@@ -36,8 +36,8 @@ const CodeLabels& expenseCategories()
 const CodeLabels& supplierCategories()
 {
     static const CodeLabels table = {
-        {u"carburant"_s, u"Carburant"_s},        {u"entretien"_s, u"Entretien & Réparation"_s},
-        {u"assurance"_s, u"Assurance"_s},        {u"taxes"_s, u"Taxes & Frais"_s},
+        {u"carburant"_s, u"Carburant"_s},       {u"entretien"_s, u"Entretien & Réparation"_s},
+        {u"assurance"_s, u"Assurance"_s},       {u"taxes"_s, u"Taxes & Frais"_s},
         {u"bureau"_s, u"Fournitures Bureau"_s}, {u"autre"_s, u"Autre"_s},
     };
     return table;

@@ -44,8 +44,8 @@ InvoicesScreen::InvoicesScreen(Services& services, QWidget* parent) : QWidget(pa
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(12);
     auto* top = new QHBoxLayout;
-    m_selector = new SegmentedSelector({u"Factures de location"_s, u"Factures clients"_s, u"Factures fournisseurs"_s}, 0,
-                                       this);
+    m_selector =
+        new SegmentedSelector({u"Factures de location"_s, u"Factures clients"_s, u"Factures fournisseurs"_s}, 0, this);
     m_selector->setObjectName(u"invoiceTabs"_s);
     top->addWidget(m_selector);
     top->addStretch(1);
@@ -112,10 +112,12 @@ DataListScreen* InvoicesScreen::makeList(int tab)
         };
         c.actions = newRecordButton(this, "Nouvelle facture", "newCustomerInvoiceButton", customerInvoiceCreateOp());
         c.columns = {
-            strongCol(u"Numéro"_s, 2, "numero", [](const QJsonObject& row) { return frDate(textOf(row, "date_facture")); }),
+            strongCol(u"Numéro"_s, 2, "numero",
+                      [](const QJsonObject& row) { return frDate(textOf(row, "date_facture")); }),
             strongCol(u"Client"_s, 4, "client_name", "client_ice"),
             moneyCol(u"Total TTC"_s, 2, "montant_ttc", Emphasis::strong),
-            {QString(), 1, [this](const QJsonObject& row) { return deletableRowMenu(this, row, customerInvoiceDeletion); }},
+            {QString(), 1,
+             [this](const QJsonObject& row) { return deletableRowMenu(this, row, customerInvoiceDeletion); }},
         };
     } else {
         c.id = u"supplier"_s;
@@ -129,14 +131,15 @@ DataListScreen* InvoicesScreen::makeList(int tab)
             return markQueuedDeletions(rows, items, u"facture_in.delete"_s);
         };
         c.actions = newRecordButton(this, "Nouvelle facture fournisseur", "newSupplierInvoiceButton",
-                                 supplierInvoiceCreateOp());
+                                    supplierInvoiceCreateOp());
         c.columns = {
             strongCol(u"Fournisseur"_s, 4, "fournisseur_name", "description"),
             dateCol(u"Date"_s, 2, "date_facture"),
             textCol(u"Catégorie"_s, 2,
                     [](const QJsonObject& row) { return labelOf(supplierCategories(), textOf(row, "categorie")); }),
             moneyCol(u"Montant"_s, 2, "montant", Emphasis::strong),
-            {QString(), 1, [this](const QJsonObject& row) { return deletableRowMenu(this, row, supplierInvoiceDeletion); }},
+            {QString(), 1,
+             [this](const QJsonObject& row) { return deletableRowMenu(this, row, supplierInvoiceDeletion); }},
         };
     }
     return new DataListScreen(std::move(c), &m_services, this);

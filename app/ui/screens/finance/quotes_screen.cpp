@@ -42,7 +42,7 @@ QuotesScreen::QuotesScreen(Services& services, QWidget* parent) : QWidget(parent
              QString sub;
              if (row.contains(u"price_per_day"_s) && !row.value(u"price_per_day"_s).isNull())
                  sub = dh(numberOf(row.value(u"price_per_day"_s))) + u" × "_s + textOf(row, "days") + QLatin1Char(' ')
-                     + quillmar::tr(u"jours"_s);
+                       + quillmar::tr(u"jours"_s);
              return ListCell(strong(dh(numberOf(row.value(u"montant"_s))), sub));
          }},
         dateCol(u"Validité"_s, 2, "date_validite"),
