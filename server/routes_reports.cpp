@@ -123,8 +123,9 @@ Reply dashboard(Call& c)
                                           u"SELECT COUNT(*) FROM contracts WHERE agency_id = ?1 AND status = 'active' "
                                           "AND cur_end_date = ?2"_s,
                                           {a, day}))
-        .value("reservations_pending",
-               integerOf(c.db, u"SELECT COUNT(*) FROM reservations WHERE agency_id = ?1 AND status = 'en_attente'"_s, {a}))
+        .value(
+            "reservations_pending",
+            integerOf(c.db, u"SELECT COUNT(*) FROM reservations WHERE agency_id = ?1 AND status = 'en_attente'"_s, {a}))
         // The whole register, as the cash register's own balance counts it.
         .money("caisse_balance",
                integerOf(c.db,
@@ -132,16 +133,14 @@ Reply dashboard(Call& c)
                          "FROM cash_movements WHERE agency_id = ?1"_s,
                          {a}))
         .value("cars_available", cars("available"))
-        .value("cars_total",
-               integerOf(c.db, u"SELECT COUNT(*) FROM cars WHERE agency_id = ?1 AND deleted = 0"_s, {a}))
+        .value("cars_total", integerOf(c.db, u"SELECT COUNT(*) FROM cars WHERE agency_id = ?1 AND deleted = 0"_s, {a}))
         .value("cars_rented", cars("rented"))
         .value("cars_maintenance", cars("maintenance"))
         // The rentals of the month: contracts starting in it, cancelled ones aside.
-        .money("revenue_this_month",
-               integerOf(c.db,
-                         u"SELECT COALESCE(SUM(total_c), 0) FROM contracts WHERE agency_id = ?1 "
-                         "AND status <> 'annulee' AND start_date BETWEEN ?2 AND ?3"_s,
-                         {a, monthStart, monthEnd}))
+        .money("revenue_this_month", integerOf(c.db,
+                                               u"SELECT COALESCE(SUM(total_c), 0) FROM contracts WHERE agency_id = ?1 "
+                                               "AND status <> 'annulee' AND start_date BETWEEN ?2 AND ?3"_s,
+                                               {a, monthStart, monthEnd}))
         .raw("expiring_documents", expiringDocuments(c.db, a, today));
     return orderedReply(o);
 }
@@ -173,10 +172,11 @@ QString periodLabel(const std::pair<QDate, QDate>& month)
 /// codes, any other category as it was typed.
 QString categoryLabel(const QString& code)
 {
-    static const QHash<QString, QString> labels = {
-        {u"paiement_client"_s, u"Paiement client"_s}, {u"depense"_s, u"Dépense"_s},
-        {u"salaire"_s, u"Salaire"_s},                 {u"autre"_s, u"Autre"_s},
-        {u"restitution_caution"_s, u"Restitution de caution"_s}};
+    static const QHash<QString, QString> labels = {{u"paiement_client"_s, u"Paiement client"_s},
+                                                   {u"depense"_s, u"Dépense"_s},
+                                                   {u"salaire"_s, u"Salaire"_s},
+                                                   {u"autre"_s, u"Autre"_s},
+                                                   {u"restitution_caution"_s, u"Restitution de caution"_s}};
     return labels.value(code, code);
 }
 
@@ -185,10 +185,10 @@ Reply summary(Call& c)
     const auto month = monthOf(c);
     const Params p = monthParams(c, month);
     const auto guard = c.db.lock();
-    const QJsonArray categories = c.db.rows(
-        u"SELECT categorie, type, SUM(montant_c) AS total_c FROM cash_movements WHERE agency_id = ?1 "
-        "AND date_mouvement BETWEEN ?2 AND ?3 GROUP BY type, categorie ORDER BY type, categorie"_s,
-        p);
+    const QJsonArray categories =
+        c.db.rows(u"SELECT categorie, type, SUM(montant_c) AS total_c FROM cash_movements WHERE agency_id = ?1 "
+                  "AND date_mouvement BETWEEN ?2 AND ?3 GROUP BY type, categorie ORDER BY type, categorie"_s,
+                  p);
     qint64 in = 0;
     qint64 out = 0;
     QList<QByteArray> byCategory;
@@ -242,12 +242,12 @@ struct Entry {
 QString purchaseAccount(const QString& category)
 {
     static const QHash<QString, QString> accounts = {
-        {u"carburant"_s, u"6125"_s},       {u"fourniture"_s, u"6125"_s},      {u"bureau"_s, u"6125"_s},
-        {u"location_bureau"_s, u"6131"_s}, {u"reparation"_s, u"6133"_s},      {u"vidange"_s, u"6133"_s},
-        {u"pneus"_s, u"6133"_s},           {u"piece_rechange"_s, u"6133"_s},  {u"lavage"_s, u"6133"_s},
-        {u"entretien"_s, u"6133"_s},       {u"assurance"_s, u"6134"_s},       {u"parking"_s, u"6142"_s},
+        {u"carburant"_s, u"6125"_s},       {u"fourniture"_s, u"6125"_s},       {u"bureau"_s, u"6125"_s},
+        {u"location_bureau"_s, u"6131"_s}, {u"reparation"_s, u"6133"_s},       {u"vidange"_s, u"6133"_s},
+        {u"pneus"_s, u"6133"_s},           {u"piece_rechange"_s, u"6133"_s},   {u"lavage"_s, u"6133"_s},
+        {u"entretien"_s, u"6133"_s},       {u"assurance"_s, u"6134"_s},        {u"parking"_s, u"6142"_s},
         {u"peage"_s, u"6142"_s},           {u"taxe_circulation"_s, u"6167"_s}, {u"visite_technique"_s, u"6167"_s},
-        {u"taxes"_s, u"6167"_s},           {u"amende"_s, u"6167"_s},          {u"salaire"_s, u"6171"_s},
+        {u"taxes"_s, u"6167"_s},           {u"amende"_s, u"6167"_s},           {u"salaire"_s, u"6171"_s},
     };
     return accounts.value(category, u"6185"_s);
 }
@@ -256,9 +256,10 @@ QString purchaseAccount(const QString& category)
 QList<Entry> purchases(Call& c, const Params& p)
 {
     QList<Entry> entries;
-    for (const QJsonValue v : c.db.rows(u"SELECT id, category, amount_c, tva_c, tva_deductible, expense_date, description "
-                                          "FROM expenses WHERE agency_id = ?1 AND expense_date BETWEEN ?2 AND ?3"_s,
-                                        p)) {
+    for (const QJsonValue v :
+         c.db.rows(u"SELECT id, category, amount_c, tva_c, tva_deductible, expense_date, description "
+                   "FROM expenses WHERE agency_id = ?1 AND expense_date BETWEEN ?2 AND ?3"_s,
+                   p)) {
         const QJsonObject r = v.toObject();
         const QString description = r.value(u"description"_s).toString();
         entries.append({r.value(u"expense_date"_s).toString(), u"DEP-%1"_s.arg(r.value(u"id"_s).toInteger()),
@@ -268,10 +269,11 @@ QList<Entry> purchases(Call& c, const Params& p)
                         r.value(u"tva_deductible"_s).toInteger() != 0, QString(), u"expenses"_s,
                         r.value(u"id"_s).toInteger()});
     }
-    for (const QJsonValue v : c.db.rows(u"SELECT id, numero, fournisseur_name, date_facture, categorie, montant_c, tva_c, "
-                                          "description FROM factures_in WHERE agency_id = ?1 "
-                                          "AND date_facture BETWEEN ?2 AND ?3"_s,
-                                        p)) {
+    for (const QJsonValue v :
+         c.db.rows(u"SELECT id, numero, fournisseur_name, date_facture, categorie, montant_c, tva_c, "
+                   "description FROM factures_in WHERE agency_id = ?1 "
+                   "AND date_facture BETWEEN ?2 AND ?3"_s,
+                   p)) {
         const QJsonObject r = v.toObject();
         entries.append({r.value(u"date_facture"_s).toString(), r.value(u"numero"_s).toString(),
                         purchaseAccount(r.value(u"categorie"_s).toString()),
@@ -279,8 +281,7 @@ QList<Entry> purchases(Call& c, const Params& p)
                         r.value(u"montant_c"_s).toInteger(), r.value(u"tva_c"_s).toInteger(), true, QString(),
                         u"factures_in"_s, r.value(u"id"_s).toInteger()});
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.date < b.date; });
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.date < b.date; });
     return entries;
 }
 
@@ -289,10 +290,10 @@ QList<Entry> sales(Call& c, const Params& p)
 {
     QList<Entry> entries;
     for (const QJsonValue v : c.db.rows(u"SELECT m.id, m.date_mouvement, m.montant_c, m.mode_paiement, m.description, "
-                                          "m.categorie, k.contract_number FROM cash_movements m "
-                                          "LEFT JOIN contracts k ON k.id = m.contract_id "
-                                          "WHERE m.agency_id = ?1 AND m.type = 'entree' "
-                                          "AND m.date_mouvement BETWEEN ?2 AND ?3 ORDER BY m.date_mouvement, m.id"_s,
+                                        "m.categorie, k.contract_number FROM cash_movements m "
+                                        "LEFT JOIN contracts k ON k.id = m.contract_id "
+                                        "WHERE m.agency_id = ?1 AND m.type = 'entree' "
+                                        "AND m.date_mouvement BETWEEN ?2 AND ?3 ORDER BY m.date_mouvement, m.id"_s,
                                         p)) {
         const QJsonObject r = v.toObject();
         const qint64 ttc = r.value(u"montant_c"_s).toInteger();

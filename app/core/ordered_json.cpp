@@ -101,16 +101,28 @@ private:
             const char e = m_text.at(m_at + 1);
             m_at += 2;
             switch (e) {
-            case 'b': out += QLatin1Char('\b'); break;
-            case 'f': out += QLatin1Char('\f'); break;
-            case 'n': out += QLatin1Char('\n'); break;
-            case 'r': out += QLatin1Char('\r'); break;
-            case 't': out += QLatin1Char('\t'); break;
+            case 'b':
+                out += QLatin1Char('\b');
+                break;
+            case 'f':
+                out += QLatin1Char('\f');
+                break;
+            case 'n':
+                out += QLatin1Char('\n');
+                break;
+            case 'r':
+                out += QLatin1Char('\r');
+                break;
+            case 't':
+                out += QLatin1Char('\t');
+                break;
             case 'u':
                 out += QChar(char16_t(m_text.mid(m_at, 4).toUShort(nullptr, 16)));
                 m_at += 4;
                 break;
-            default: out += QLatin1Char(e); break; // '"', '\\', '/'
+            default:
+                out += QLatin1Char(e);
+                break; // '"', '\\', '/'
             }
             run = m_at;
         }

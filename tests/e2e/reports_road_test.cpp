@@ -44,11 +44,11 @@ struct ReportsRoad : RoadEnv {
     {
         QList<qint64> ids;
         for (int page = 1; page <= 20; ++page) {
-            const HttpAnswer a = server.api("GET",
-                                            u"%1?from=%2&to=%3&per_page=100&page=%4%5"_s.arg(
-                                                path, first.toString(Qt::ISODate), last.toString(Qt::ISODate),
-                                                QString::number(page), filter),
-                                            token);
+            const HttpAnswer a = server.api(
+                "GET",
+                u"%1?from=%2&to=%3&per_page=100&page=%4%5"_s.arg(
+                    path, first.toString(Qt::ISODate), last.toString(Qt::ISODate), QString::number(page), filter),
+                token);
             EXPECT_EQ(a.status, 200) << path.toStdString();
             const QJsonArray rows = a.json.value(u"data"_s).toArray();
             for (const QJsonValue v : rows)
@@ -62,7 +62,8 @@ struct ReportsRoad : RoadEnv {
     ReportsScreen* reports()
     {
         ReportsScreen* screen = nullptr;
-        EXPECT_TRUE(waitUntil([&] { return (screen = qobject_cast<ReportsScreen*>(shell()->currentPage())) != nullptr; }));
+        EXPECT_TRUE(
+            waitUntil([&] { return (screen = qobject_cast<ReportsScreen*>(shell()->currentPage())) != nullptr; }));
         return screen;
     }
     /// Shows `view` and waits for its answer.
@@ -88,17 +89,32 @@ TEST_F(ReportsRoad, TheMonthOnTheClientEqualsTheSumsOfTheServerRows)
     ASSERT_EQ(server.goDown().status, 200);
     const QString day = QDate::currentDate().toString(Qt::ISODate);
     SyncService& sync = services->syncService();
-    sync.enqueue({.kind = u"expense.create"_s, .label = u"Dépense"_s, .path = u"/agency/expenses.php"_s,
+    sync.enqueue({.kind = u"expense.create"_s,
+                  .label = u"Dépense"_s,
+                  .path = u"/agency/expenses.php"_s,
                   .body = {{u"category"_s, u"carburant"_s}, {u"amount"_s, u"100.01"_s}, {u"expense_date"_s, day}}});
-    sync.enqueue({.kind = u"expense.create"_s, .label = u"Dépense"_s, .path = u"/agency/expenses.php"_s,
-                  .body = {{u"category"_s, u"amende"_s}, {u"amount"_s, u"300"_s}, {u"tva_amount"_s, u"50"_s},
-                           {u"tva_deductible"_s, u"0"_s}, {u"expense_date"_s, day}}});
-    sync.enqueue({.kind = u"facture_in.create"_s, .label = u"Facture"_s, .path = u"/agency/factures_in.php"_s,
-                  .body = {{u"fournisseur_name"_s, u"Garage Al Amal"_s}, {u"date_facture"_s, day},
-                           {u"categorie"_s, u"entretien"_s}, {u"montant"_s, u"840.55"_s},
+    sync.enqueue({.kind = u"expense.create"_s,
+                  .label = u"Dépense"_s,
+                  .path = u"/agency/expenses.php"_s,
+                  .body = {{u"category"_s, u"amende"_s},
+                           {u"amount"_s, u"300"_s},
+                           {u"tva_amount"_s, u"50"_s},
+                           {u"tva_deductible"_s, u"0"_s},
+                           {u"expense_date"_s, day}}});
+    sync.enqueue({.kind = u"facture_in.create"_s,
+                  .label = u"Facture"_s,
+                  .path = u"/agency/factures_in.php"_s,
+                  .body = {{u"fournisseur_name"_s, u"Garage Al Amal"_s},
+                           {u"date_facture"_s, day},
+                           {u"categorie"_s, u"entretien"_s},
+                           {u"montant"_s, u"840.55"_s},
                            {u"description"_s, u"Plaquettes"_s}}});
-    sync.enqueue({.kind = u"caisse.create"_s, .label = u"Mouvement"_s, .path = u"/agency/caisse.php"_s,
-                  .body = {{u"type"_s, u"entree"_s}, {u"categorie"_s, u"autre"_s}, {u"montant"_s, u"250.05"_s},
+    sync.enqueue({.kind = u"caisse.create"_s,
+                  .label = u"Mouvement"_s,
+                  .path = u"/agency/caisse.php"_s,
+                  .body = {{u"type"_s, u"entree"_s},
+                           {u"categorie"_s, u"autre"_s},
+                           {u"montant"_s, u"250.05"_s},
                            {u"date_mouvement"_s, day}}});
     ASSERT_EQ(server.comeUp().status, 200);
     showShell(pageIndex(PageId::reports));
@@ -154,9 +170,9 @@ TEST_F(ReportsRoad, TheMonthOnTheClientEqualsTheSumsOfTheServerRows)
 
     QWidget* sales = show(screen, ReportView::sales);
     EXPECT_EQ(sales->findChild<QTableWidget*>(u"journalTable"_s)->rowCount(), salesLines);
-    EXPECT_EQ(sales->findChild<Text*>(u"journalTotals"_s)->text(),
-              u"HT : "_s + money(salesTtc - salesVat) + u"     TVA : "_s + money(salesVat) + u"     TTC : "_s
-                  + money(salesTtc));
+    EXPECT_EQ(sales->findChild<Text*>(u"journalTotals"_s)->text(), u"HT : "_s + money(salesTtc - salesVat)
+                                                                       + u"     TVA : "_s + money(salesVat)
+                                                                       + u"     TTC : "_s + money(salesTtc));
 
     QWidget* vat = show(screen, ReportView::vat);
     EXPECT_EQ(kpi(vat, "kpiCollected"), money(salesVat));

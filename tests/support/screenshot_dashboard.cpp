@@ -45,10 +45,10 @@ bool showsContent(QWidget* page)
 
 } // namespace
 
-QUILLMAR_SCREENSHOT("dashboard",
-                    [](QWidget* parent) -> QWidget* { return new DashboardScreen(AppScope::of(parent), parent); },
-                    seedDashboard, false, showsContent);
+QUILLMAR_SCREENSHOT(
+    "dashboard", [](QWidget* parent) -> QWidget* { return new DashboardScreen(AppScope::of(parent), parent); },
+    seedDashboard, false, showsContent);
 // Narrow: the key figures go to two columns.
-QUILLMAR_SCREENSHOT("dashboard-narrow",
-                    [](QWidget* parent) -> QWidget* { return new DashboardScreen(AppScope::of(parent), parent); },
-                    seedDashboard, false, showsContent, QSize(900, 820));
+QUILLMAR_SCREENSHOT(
+    "dashboard-narrow", [](QWidget* parent) -> QWidget* { return new DashboardScreen(AppScope::of(parent), parent); },
+    seedDashboard, false, showsContent, QSize(900, 820));

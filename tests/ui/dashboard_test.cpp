@@ -79,8 +79,8 @@ TEST(DashboardRules, GreetingColumnsAndDocumentLabels)
     const struct {
         QTime time;
         const char* greeting;
-    } hours[] = {{QTime(0, 0), "Bonjour"},        {QTime(11, 59), "Bonjour"}, {QTime(12, 0), "Bon après-midi"},
-                 {QTime(17, 59), "Bon après-midi"}, {QTime(18, 0), "Bonsoir"}, {QTime(23, 59), "Bonsoir"}};
+    } hours[] = {{QTime(0, 0), "Bonjour"},          {QTime(11, 59), "Bonjour"}, {QTime(12, 0), "Bon après-midi"},
+                 {QTime(17, 59), "Bon après-midi"}, {QTime(18, 0), "Bonsoir"},  {QTime(23, 59), "Bonsoir"}};
     for (const auto& h : hours)
         EXPECT_EQ(greetingFor(h.time), QString::fromUtf8(h.greeting)) << h.time.toString().toStdString();
 
@@ -120,17 +120,17 @@ TEST(DashboardRules, TheGridLaysTilesInTheColumnsOfItsWidth)
 
 TEST_F(DashboardTest, ShowsTheFiguresAndTheDocumentsWithTheirLabels)
 {
-    server.on(kDashboard,
-              ScriptedReply::json(figures(4, 15300.75,
-                                          {QJsonObject{{u"car_label"_s, u"Dacia Logan (12345-A-6)"_s},
-                                                       {u"doc"_s, u"carte_grise"_s},
-                                                       {u"expires"_s, u"2026-12-20"_s}},
-                                           QJsonObject{{u"car_label"_s, u"Clio"_s},
-                                                       {u"doc"_s, u"technical_inspection"_s},
-                                                       {u"expires"_s, u"2027-01-03T00:00:00"_s}},
-                                           QJsonObject{{u"car_label"_s, u"Clio"_s},
-                                                       {u"doc"_s, u"extincteur"_s},
-                                                       {u"expires"_s, u"2027-01-05"_s}}})));
+    server.on(
+        kDashboard,
+        ScriptedReply::json(figures(
+            4, 15300.75,
+            {QJsonObject{{u"car_label"_s, u"Dacia Logan (12345-A-6)"_s},
+                         {u"doc"_s, u"carte_grise"_s},
+                         {u"expires"_s, u"2026-12-20"_s}},
+             QJsonObject{{u"car_label"_s, u"Clio"_s},
+                         {u"doc"_s, u"technical_inspection"_s},
+                         {u"expires"_s, u"2027-01-03T00:00:00"_s}},
+             QJsonObject{{u"car_label"_s, u"Clio"_s}, {u"doc"_s, u"extincteur"_s}, {u"expires"_s, u"2027-01-05"_s}}})));
     showDashboard();
     EXPECT_TRUE(part<Text>(u"greeting"_s)->text().endsWith(u" Samira"_s));
     EXPECT_EQ(part<Text>(u"greetingSubtitle"_s)->text(), u"Voici l'activité de Atlas Cars aujourd'hui."_s);
@@ -139,9 +139,9 @@ TEST_F(DashboardTest, ShowsTheFiguresAndTheDocumentsWithTheirLabels)
     const struct {
         const char* tile;
         QString value;
-    } tiles[] = {{"kpiPickups", u"4"_s},   {"kpiReturns", u"2"_s},     {"kpiPending", u"3"_s},
-                 {"kpiBalance", dh(15300.75)}, {"kpiAvailable", u"5"_s}, {"kpiRented", u"6"_s},
-                 {"kpiMaintenance", u"0"_s}, {"kpiRevenue", dh(48250.5)}};
+    } tiles[] = {{"kpiPickups", u"4"_s},       {"kpiReturns", u"2"_s},     {"kpiPending", u"3"_s},
+                 {"kpiBalance", dh(15300.75)}, {"kpiAvailable", u"5"_s},   {"kpiRented", u"6"_s},
+                 {"kpiMaintenance", u"0"_s},   {"kpiRevenue", dh(48250.5)}};
     for (const auto& t : tiles)
         EXPECT_EQ(value(QString::fromLatin1(t.tile)), t.value) << t.tile;
     EXPECT_EQ(part<Kpi>(u"kpiAvailable"_s)->suffixText()->text(), u"sur 12"_s);
@@ -196,8 +196,7 @@ TEST_F(DashboardTest, OfflineWithoutACopyAndServerRefusals)
     ASSERT_TRUE(waitUntil([&] { return screen->view()->state() == CachedObjectView::State::offline; }));
     auto* empty = screen->view()->findChild<EmptyState*>(u"failureState"_s);
     EXPECT_EQ(empty->title()->fr(), u"Pas encore de copie hors ligne"_s);
-    EXPECT_EQ(empty->message()->fr(),
-              u"Connectez-vous à Internet une première fois pour enregistrer vos données."_s);
+    EXPECT_EQ(empty->message()->fr(), u"Connectez-vous à Internet une première fois pour enregistrer vos données."_s);
 
     ASSERT_TRUE(server.reopen());
     server.queue(kDashboard, ScriptedReply::json(500, {{u"message"_s, u"Erreur du serveur"_s}}));

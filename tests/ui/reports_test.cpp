@@ -78,7 +78,8 @@ TEST(ReportRules, MonthsEndpointsAndTheVatBalance)
     EXPECT_EQ(reportEndpoint(ReportView::summary, march), u"/agency/reports.php?month=2024-03"_s);
     EXPECT_EQ(reportEndpoint(ReportView::purchases, march),
               u"/agency/comptabilite_journal.php?type=achats&month=2024-03"_s);
-    EXPECT_EQ(reportEndpoint(ReportView::sales, march), u"/agency/comptabilite_journal.php?type=ventes&month=2024-03"_s);
+    EXPECT_EQ(reportEndpoint(ReportView::sales, march),
+              u"/agency/comptabilite_journal.php?type=ventes&month=2024-03"_s);
     EXPECT_EQ(reportEndpoint(ReportView::vat, march), u"/agency/comptabilite_journal.php?type=tva&month=2024-03"_s);
 
     const struct {
@@ -86,7 +87,8 @@ TEST(ReportRules, MonthsEndpointsAndTheVatBalance)
         const char* title;
         double amount;
         bool credit;
-    } balances[] = {{-350, "Crédit de TVA", 350, true}, {0, "TVA à payer", 0, false}, {120.5, "TVA à payer", 120.5, false}};
+    } balances[] = {
+        {-350, "Crédit de TVA", 350, true}, {0, "TVA à payer", 0, false}, {120.5, "TVA à payer", 120.5, false}};
     for (const auto& b : balances) {
         const VatBalance v = vatBalance(b.balance);
         EXPECT_EQ(v.title, QString::fromUtf8(b.title)) << b.balance;

@@ -73,8 +73,7 @@ void ArrangedBox::changeEvent(QEvent* event)
 
 TileGrid::TileGrid(Columns columns, int spacing, QWidget* parent)
     : ArrangedBox(spacing, parent), m_columns(std::move(columns))
-{
-}
+{}
 
 int TileGrid::columnsAt(int width) const
 {

@@ -56,8 +56,8 @@ QWidget* documentLine(const QJsonObject& doc, QWidget* parent)
     kind->setObjectName(u"documentKind"_s);
     kind->setColor(AppTheme::secondaryText);
     row->addWidget(kind, 1);
-    auto* expires = new Pill(trf(u"Expire le {0}"_s, {bidi(frDate(textOf(doc, "expires")))}), Tone::warning,
-                             QString(), false, line);
+    auto* expires = new Pill(trf(u"Expire le {0}"_s, {bidi(frDate(textOf(doc, "expires")))}), Tone::warning, QString(),
+                             false, line);
     expires->setObjectName(u"documentExpires"_s);
     row->addWidget(expires);
     return line;

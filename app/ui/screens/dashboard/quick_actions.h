@@ -11,7 +11,11 @@ class QWidget;
 namespace quillmar {
 
 /// The creations the dashboard offers as quick actions, in the order shown.
-enum class Creation { contract, car, customer };
+enum class Creation {
+    contract,
+    car,
+    customer
+};
 
 /// Starts a creation (opens its dialog) from `context`.
 using CreationRun = std::function<void(QWidget* context)>;

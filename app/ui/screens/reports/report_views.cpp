@@ -41,10 +41,14 @@ QString reportEndpoint(ReportView view, const QDate& month)
 {
     const QString ym = monthKey(month);
     switch (view) {
-    case ReportView::summary: return u"/agency/reports.php?month="_s + ym;
-    case ReportView::purchases: return u"/agency/comptabilite_journal.php?type=achats&month="_s + ym;
-    case ReportView::sales: return u"/agency/comptabilite_journal.php?type=ventes&month="_s + ym;
-    case ReportView::vat: return u"/agency/comptabilite_journal.php?type=tva&month="_s + ym;
+    case ReportView::summary:
+        return u"/agency/reports.php?month="_s + ym;
+    case ReportView::purchases:
+        return u"/agency/comptabilite_journal.php?type=achats&month="_s + ym;
+    case ReportView::sales:
+        return u"/agency/comptabilite_journal.php?type=ventes&month="_s + ym;
+    case ReportView::vat:
+        return u"/agency/comptabilite_journal.php?type=tva&month="_s + ym;
     }
     return {};
 }
@@ -97,8 +101,8 @@ QList<std::pair<QString, double>> categoryEntries(const OrderedJson& byCategory)
                 continue;
             const OrderedJson name = item.value(u"categorie"_s);
             const QString category = cellText(name.toJson().isNull() ? item.value(u"name"_s) : name);
-            entries.append({(category + u' ' + cellText(item.value(u"type"_s))).trimmed(),
-                            reportNumber(item.value(u"total"_s))});
+            entries.append(
+                {(category + u' ' + cellText(item.value(u"type"_s))).trimmed(), reportNumber(item.value(u"total"_s))});
         }
     }
     return entries;
@@ -176,8 +180,8 @@ QWidget* summaryView(const OrderedJson& answer, QWidget* parent)
     figure(grid, "kpiOut", u"Sorties"_s, reportNumber(cash.value(u"total_sortie"_s)), u"arrow-up-right"_s,
            AppTheme::error);
     figure(grid, "kpiBalance", u"Solde"_s, reportNumber(cash.value(u"solde"_s)), u"wallet"_s, AppTheme::primary);
-    figure(grid, "kpiRevenue", u"Chiffre des réservations"_s, reportNumber(rentals.value(u"revenue"_s)),
-           u"calendar"_s, AppTheme::primary);
+    figure(grid, "kpiRevenue", u"Chiffre des réservations"_s, reportNumber(rentals.value(u"revenue"_s)), u"calendar"_s,
+           AppTheme::primary);
     column->addWidget(grid);
 
     auto* count = new Text(QString(), page);

@@ -17,7 +17,12 @@ namespace quillmar {
 // the columns of a journal, the category breakdown and the VAT balance.
 
 /// The report views, in the order of the selector.
-enum class ReportView { summary = 0, purchases = 1, sales = 2, vat = 3 };
+enum class ReportView {
+    summary = 0,
+    purchases = 1,
+    sales = 2,
+    vat = 3
+};
 
 /// "Janvier" … "Décembre" (French; translated when shown). `month` is 1–12.
 QUILLMAR_EXPORT QString frenchMonthName(int month);

@@ -20,7 +20,8 @@ using namespace Qt::StringLiterals;
 namespace quillmar {
 
 ReportsScreen::ReportsScreen(Services& services, QWidget* parent)
-    : QWidget(parent), m_services(&services),
+    : QWidget(parent),
+      m_services(&services),
       m_month(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1))
 {
     setObjectName(u"reportsScreen"_s);
@@ -31,8 +32,8 @@ ReportsScreen::ReportsScreen(Services& services, QWidget* parent)
     // Header: the views, then the month between its two chevrons; wraps when narrow.
     auto* header = new FlowRow(12, this);
     header->setObjectName(u"reportsHeader"_s);
-    m_selector = new SegmentedSelector(
-        {u"Résumé"_s, u"Journal des achats"_s, u"Journal des ventes"_s, u"TVA"_s}, 0, header);
+    m_selector =
+        new SegmentedSelector({u"Résumé"_s, u"Journal des achats"_s, u"Journal des ventes"_s, u"TVA"_s}, 0, header);
     m_selector->setObjectName(u"reportView"_s);
     header->addItem(m_selector);
     auto* monthBox = new QWidget(header);
@@ -64,9 +65,12 @@ ReportsScreen::ReportsScreen(Services& services, QWidget* parent)
         [this](const LoadedObject& loaded, QWidget* parent) -> QWidget* {
             const OrderedJson answer = OrderedJson::parseObject(loaded.text).value_or(OrderedJson());
             switch (m_view) {
-            case ReportView::summary: return summaryView(answer, parent);
-            case ReportView::vat: return vatView(answer, parent);
-            default: return journalView(answer, parent);
+            case ReportView::summary:
+                return summaryView(answer, parent);
+            case ReportView::vat:
+                return vatView(answer, parent);
+            default:
+                return journalView(answer, parent);
             }
         },
         this);
