@@ -42,6 +42,7 @@ public:
     static inline const QColor badge{0xF5, 0x9E, 0x0B};                     // #F59E0B
     static inline const QColor amberIcon{0xD9, 0x77, 0x06};                 // #D97706
     static inline const QColor photoIcon{0x0F, 0x76, 0x6E};                 // #0F766E
+    static inline const QColor violet{0x7C, 0x3A, 0xED};                    // #7C3AED
     static inline const QColor menuButtonFill{0xE8, 0xEA, 0xF3};            // #E8EAF3
     static inline const QColor gradientMiddle{0x1E, 0x1B, 0x4B};            // #1E1B4B
     static inline const QColor gradientEnd{0x37, 0x30, 0xA3};               // #3730A3

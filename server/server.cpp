@@ -189,6 +189,7 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
     addFleetRoutes(m_router);
     addBookingRoutes(m_router);
     addUpdateRoutes(m_router);
+    addReportRoutes(m_router);
     addFinanceRoutes(m_router);
     addCarRoutes(m_router);
     addGpsRoutes(m_router);

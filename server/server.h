@@ -142,6 +142,7 @@ void applyBookingSchema(Db& db);
 void seedBookings(Db& db, qint64 agencyId, const QDate& today);
 void addCarRoutes(Router& r);
 void addUpdateRoutes(Router& r);
+void addReportRoutes(Router& r);
 void addFinanceRoutes(Router& r);
 void addControlRoutes(Router& r);
 /// The identity-document reader and its control call.

@@ -224,6 +224,18 @@ QCoro::Task<QJsonObject> Api::get(QString path, std::optional<Query> query)
     co_return co_await call(std::move(method), std::move(path), std::move(options));
 }
 
+QCoro::Task<QByteArray> Api::getJsonText(QString path)
+{
+    requireSecure();
+    Request r;
+    r.method = "GET";
+    r.url = m_server.endpoint(path);
+    r.limit = m_limits.json;
+    const net::Answer answer = co_await authorized(std::move(r));
+    parse(answer); // the same checks and failures as any JSON answer
+    co_return answer.body;
+}
+
 QCoro::Task<QJsonObject> Api::upload(QString path, Files files, Query fields, std::optional<QString> idemKey)
 {
     for (const auto& entry : files) {

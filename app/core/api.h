@@ -71,6 +71,9 @@ public:
     QCoro::Task<QJsonObject> send(QString method, QString path, std::optional<QJsonObject> body = std::nullopt,
                                   bool form = false, std::optional<QString> idemKey = std::nullopt);
     QCoro::Task<QJsonObject> get(QString path, std::optional<Query> query = std::nullopt);
+    /// `get` of a JSON object, answered as the text the server wrote (for
+    /// readers that keep its key order); raises what `get` raises.
+    QCoro::Task<QByteArray> getJsonText(QString path);
     /// Multipart POST of text `fields` and `files`. Every file must exist:
     /// otherwise `ApiFailure`(422) is raised and nothing is sent.
     QCoro::Task<QJsonObject> upload(QString path, Files files, Query fields = {},

@@ -163,14 +163,30 @@ LoadedRows Repo::cachedList(const QString& key)
 
 QCoro::Task<LoadedObject> Repo::object(QString path, QStringList withheld)
 {
+    co_return co_await readObject(std::move(path), false, std::move(withheld));
+}
+
+QCoro::Task<LoadedObject> Repo::objectInOrder(QString path)
+{
+    co_return co_await readObject(std::move(path), true, {});
+}
+
+QCoro::Task<LoadedObject> Repo::readObject(QString path, bool keepText, QStringList withheld)
+{
     const QString key = objectKey(path);
     const quint64 epoch = m_api.session().epoch();
     QJsonObject answer;
+    QByteArray text;
     bool offline = false;
     try {
         QString target = path; // named, then moved (see SyncService::pass)
-        std::optional<ApiQuery> noQuery;
-        answer = co_await m_api.get(std::move(target), std::move(noQuery));
+        if (keepText) {
+            text = co_await m_api.getJsonText(std::move(target));
+            answer = QJsonDocument::fromJson(text).object();
+        } else {
+            std::optional<ApiQuery> noQuery;
+            answer = co_await m_api.get(std::move(target), std::move(noQuery));
+        }
     } catch (const OfflineFailure&) {
         offline = true;
     }
@@ -190,9 +206,10 @@ QCoro::Task<LoadedObject> Repo::object(QString path, QStringList withheld)
         co_return cached;
     }
     withhold(answer);
-    m_store.cachePut(key, compact(answer));
+    m_store.cachePut(key, keepText ? QString::fromUtf8(text) : compact(answer));
     LoadedObject loaded;
     loaded.data = answer;
+    loaded.text = text;
     loaded.fromCache = false;
     loaded.loadedAt = QDateTime::currentDateTime();
     co_return loaded;
@@ -204,7 +221,8 @@ LoadedObject Repo::cachedObject(const QString& key)
     if (!entry)
         throw OfflineFailure();
     LoadedObject loaded;
-    loaded.data = QJsonDocument::fromJson(entry->json.toUtf8()).object();
+    loaded.text = entry->json.toUtf8();
+    loaded.data = QJsonDocument::fromJson(loaded.text).object();
     loaded.fromCache = true;
     loaded.loadedAt = entry->fetchedAt.toLocalTime();
     return loaded;

@@ -28,6 +28,9 @@ struct Loaded {
     std::optional<qint64> total;
     /// The list's "summary" object from its first page (list reads only).
     std::optional<QJsonObject> summary;
+    /// The record as the server wrote it, its keys in their order (records
+    /// read with `Repo::objectInOrder`, and every cached record).
+    QByteArray text;
 };
 
 using Rows = QList<QJsonObject>;
@@ -56,6 +59,9 @@ public:
     /// `withheld` keys of the answer's "data" object (secrets the screen never
     /// shows) are dropped before it is stored or answered.
     QCoro::Task<LoadedObject> object(QString path, QStringList withheld = {});
+    /// `object`, keeping the server's text in the answer and in the cached
+    /// copy, so that a reader can follow its key order (`OrderedJson`).
+    QCoro::Task<LoadedObject> objectInOrder(QString path);
     /// Reads the lists most needed offline (cars, customers, reservations,
     /// contracts sorted by start) into the cache and returns the contract
     /// rows; any failure ends it with an empty list. Never raises.
@@ -70,6 +76,8 @@ private:
     QCoro::Task<QJsonObject> fetchPage(const QString& path, const std::optional<ApiQuery>& query, int page);
     LoadedRows cachedList(const QString& key);
     LoadedObject cachedObject(const QString& key);
+    /// `withheld`: keys of "data" dropped before storing or answering (not used with `keepText`).
+    QCoro::Task<LoadedObject> readObject(QString path, bool keepText, QStringList withheld);
 
     Api& m_api;
     SqlStore& m_store;

@@ -3283,6 +3283,90 @@ même sans Internet.</source>
     </message>
 
     <!-- dashboard and reports -->
+    <message>
+        <source>Bon après-midi</source>
+        <translation>نهارك سعيد</translation>
+    </message>
+    <message>
+        <source>Bonsoir</source>
+        <translation>مساء الخير</translation>
+    </message>
+    <message>
+        <source>Avec les mouvements en attente d'envoi</source>
+        <translation>مع الحركات التي تنتظر الإرسال</translation>
+    </message>
+    <message>
+        <source>Mois précédent</source>
+        <translation>الشهر السابق</translation>
+    </message>
+    <message>
+        <source>Mois suivant</source>
+        <translation>الشهر التالي</translation>
+    </message>
+    <message>
+        <source>Écritures</source>
+        <translation>القيود</translation>
+    </message>
+    <message>
+        <source>date</source>
+        <translation>التاريخ</translation>
+    </message>
+    <message>
+        <source>numero piece</source>
+        <translation>رقم الوثيقة</translation>
+    </message>
+    <message>
+        <source>compte</source>
+        <translation>الحساب</translation>
+    </message>
+    <message>
+        <source>libelle</source>
+        <translation>البيان</translation>
+    </message>
+    <message>
+        <source>montant ht</source>
+        <translation>المبلغ دون الضريبة</translation>
+    </message>
+    <message>
+        <source>tva</source>
+        <translation>الضريبة على القيمة المضافة</translation>
+    </message>
+    <message>
+        <source>tva deductible</source>
+        <translation>الضريبة القابلة للخصم</translation>
+    </message>
+    <message>
+        <source>montant ttc</source>
+        <translation>المبلغ مع الضريبة</translation>
+    </message>
+    <message>
+        <source>mode paiement</source>
+        <translation>طريقة الأداء</translation>
+    </message>
+    <message>
+        <source>Paiement client (entrée)</source>
+        <translation>أداء زبون (دخول)</translation>
+    </message>
+    <message>
+        <source>Autre (entrée)</source>
+        <translation>أخرى (دخول)</translation>
+    </message>
+    <message>
+        <source>Autre (sortie)</source>
+        <translation>أخرى (خروج)</translation>
+    </message>
+    <message>
+        <source>Dépense (sortie)</source>
+        <translation>مصروف (خروج)</translation>
+    </message>
+    <message>
+        <source>Salaire (sortie)</source>
+        <translation>أجر (خروج)</translation>
+    </message>
+    <message>
+        <source>Restitution de caution (sortie)</source>
+        <translation>إرجاع الضمانة (خروج)</translation>
+    </message>
 
     <!-- gps -->
     <message>

@@ -4,6 +4,9 @@
 #include "ui/screens/cars/cars_screen.h"
 #include "ui/screens/cash/cash_register_screen.h"
 #include "ui/screens/contracts/contracts_screen.h"
+#include "ui/screens/dashboard/dashboard_screen.h"
+#include "ui/screens/dashboard/quick_actions.h"
+#include "ui/screens/reports/reports_screen.h"
 #include "ui/screens/finance/expenses_screen.h"
 #include "ui/screens/finance/invoices_screen.h"
 #include "ui/screens/finance/quotes_screen.h"
@@ -14,6 +17,7 @@
 #include "ui/screens/admin/admin_screen.h"
 #include "ui/screens/management/management_screen.h"
 #include "ui/screens/sync_screen.h"
+#include "ui/launch.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,12 +31,24 @@ PageFactory screen()
     return [](Services& services, QWidget* parent) -> QWidget* { return new Screen(services, parent); };
 }
 
+/// The dashboard's quick creations: each opens the dialog of its own page.
+void installCreations()
+{
+    creations::setCreation(Creation::contract, [](QWidget* context) { launch(context, showNewContractDialog(context)); });
+    creations::setCreation(Creation::car, [](QWidget* context) { launch(context, CarsScreen::add(context)); });
+    creations::setCreation(Creation::customer, [](QWidget* context) { launch(context, CustomersScreen::add(context)); });
+}
+
 } // namespace
 
 const QList<PageEntry>& pages()
 {
     static const QList<PageEntry> table = {
-        {PageId::dashboard, u"Tableau de bord"_s, u"layout-dashboard"_s},
+        {PageId::dashboard, u"Tableau de bord"_s, u"layout-dashboard"_s, NavSection::business,
+         [](Services& services, QWidget* parent) -> QWidget* {
+             installCreations();
+             return new DashboardScreen(services, parent);
+         }},
         {PageId::reservations, u"Réservations"_s, u"calendar-check"_s, NavSection::business, screen<ReservationsScreen>()},
         {PageId::bookingRequests, u"Demandes en ligne"_s, u"mail-warning"_s, NavSection::business,
          screen<BookingRequestsScreen>()},
@@ -48,7 +64,7 @@ const QList<PageEntry>& pages()
         {PageId::invoices, u"Factures"_s, u"receipt-text"_s, NavSection::business, screen<InvoicesScreen>()},
         {PageId::quotes, u"Devis"_s, u"file-badge"_s, NavSection::business, screen<QuotesScreen>()},
         {PageId::calendar, u"Calendrier"_s, u"calendar-days"_s, NavSection::business, screen<CalendarScreen>()},
-        {PageId::reports, u"Rapports"_s, u"chart-column"_s},
+        {PageId::reports, u"Rapports"_s, u"chart-column"_s, NavSection::business, screen<ReportsScreen>()},
         {PageId::gps, u"GPS"_s, u"satellite"_s, NavSection::business, screen<GpsScreen>()},
         {PageId::management, u"Gestion"_s, u"sliders-horizontal"_s, NavSection::business, screen<ManagementScreen>()},
         {PageId::administration, u"Administration"_s, u"shield-check"_s, NavSection::business, screen<AdminScreen>()},

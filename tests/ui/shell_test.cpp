@@ -80,9 +80,13 @@ TEST_F(ShellTest, EmptyOutboxShowsNoPendingPillNoBadgeAndTheDataWarningOnSignOut
     EXPECT_FALSE(find<Banner>(QStringLiteral("expiredBanner"))->isVisible());
     EXPECT_FALSE(find<Banner>(QStringLiteral("offlineBanner"))->isVisible());
     // A page that is not built yet says only what it is.
-    auto* placeholder = qobject_cast<EmptyState*>(shell()->currentPage());
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->title()->text(), QStringLiteral("Tableau de bord"));
+    const auto unbuilt = std::find_if(pages().begin(), pages().end(), [](const PageEntry& p) { return !p.make; });
+    if (unbuilt != pages().end()) {
+        shell()->selectPage(int(unbuilt - pages().begin()));
+        auto* placeholder = qobject_cast<EmptyState*>(shell()->currentPage());
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_EQ(placeholder->title()->text(), unbuilt->label);
+    }
 
     // Nameless agency and user.
     store().kvSet(QStringLiteral("session.agency"), QStringLiteral(R"({"id":"7","name":""})"));

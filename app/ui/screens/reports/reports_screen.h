@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDate>
+#include <QWidget>
+
+#include "quillmar_export.h"
+#include "ui/screens/reports/report_views.h"
+
+namespace quillmar {
+
+class CachedObjectView;
+class IconButton;
+class Pill;
+class SegmentedSelector;
+class Services;
+class Text;
+
+/// The page "Rapports": one month at a time (no limit either way), four views
+/// (summary, purchase journal, sales journal, VAT statement). Each view is one
+/// answer read through the cached reader with its key order kept, so a month
+/// seen once can be seen again offline; a cached answer carries the
+/// "Copie du …" pill. The view reads again on every rise of
+/// `Services::revision`, what is shown staying until the answer.
+class QUILLMAR_EXPORT ReportsScreen : public QWidget {
+    Q_OBJECT
+public:
+    ReportsScreen(Services& services, QWidget* parent = nullptr);
+
+    ReportView view() const { return m_view; }
+    /// The first day of the month shown.
+    QDate month() const { return m_month; }
+    CachedObjectView* results() const { return m_results; }
+    SegmentedSelector* selector() const { return m_selector; }
+    IconButton* previousButton() const { return m_previous; }
+    IconButton* nextButton() const { return m_next; }
+    Text* monthLabel() const { return m_title; }
+    Pill* copyPill() const { return m_copy; }
+
+    void setView(ReportView view);
+    void setMonth(const QDate& month);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void pointChevrons();
+    void read();
+    void showStamp();
+
+    Services* m_services;
+    ReportView m_view = ReportView::summary;
+    QDate m_month;
+    SegmentedSelector* m_selector = nullptr;
+    IconButton* m_previous = nullptr;
+    IconButton* m_next = nullptr;
+    Text* m_title = nullptr;
+    Pill* m_copy = nullptr;
+    CachedObjectView* m_results = nullptr;
+};
+
+} // namespace quillmar

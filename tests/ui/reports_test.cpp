@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <QTableWidget>
+
+#include "ui/screens/reports/report_views.h"
+#include "ui/screens/reports/reports_screen.h"
+#include "ui/widgets/empty_state.h"
+#include "ui/widgets/kpi.h"
+#include "ui/widgets/object_view.h"
+#include "ui/widgets/pill.h"
+#include "ui/widgets/segmented.h"
+#include "ui/widgets/text.h"
+#include "app_env.h"
+
+using namespace Qt::StringLiterals;
+
+using namespace quillmar;
+using namespace quillmar::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kSummary = u"/api/v1/agency/reports.php"_s;
+const QString kJournal = u"/api/v1/agency/comptabilite_journal.php"_s;
+
+OrderedJson ordered(const char* text)
+{
+    return OrderedJson::parseObject(text).value_or(OrderedJson());
+}
+
+/// An answer written as the server writes it: the key order of the text matters.
+ScriptedReply text(const char* json)
+{
+    return ScriptedReply::raw(200, QByteArray(json), "application/json; charset=utf-8");
+}
+
+struct ReportsTest : UiEnv {
+    ReportsScreen* screen = nullptr;
+
+    ReportsTest() { signedIn(); }
+
+    void showReports()
+    {
+        showRoot([this](bool, QWidget* parent) -> QWidget* { return screen = new ReportsScreen(*services, parent); });
+    }
+    bool showing() const { return screen->results()->state() == CachedObjectView::State::content; }
+    template <typename T = QWidget>
+    T* part(const QString& name) const
+    {
+        QWidget* content = screen->results()->content();
+        if (content && content->objectName() == name)
+            return qobject_cast<T*>(content);
+        return content ? content->findChild<T*>(name) : nullptr;
+    }
+    QString lastQuery(const QString& path) const
+    {
+        const auto requests = server.requestsTo(path);
+        return requests.isEmpty() ? QString() : requests.last().query;
+    }
+    QStringList headers() const
+    {
+        QStringList out;
+        if (auto* table = part<QTableWidget>(u"journalTable"_s))
+            for (int c = 0; c < table->columnCount(); ++c)
+                out << table->horizontalHeaderItem(c)->text();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(ReportRules, MonthsEndpointsAndTheVatBalance)
+{
+    EXPECT_EQ(monthTitle(QDate(2023, 12, 1)), u"Décembre 2023"_s);
+    EXPECT_EQ(monthKey(QDate(2024, 3, 1)), u"2024-03"_s);
+    EXPECT_EQ(monthKey(QDate(2024, 1, 1).addMonths(-1)), u"2023-12"_s);
+    const QDate march(2024, 3, 1);
+    EXPECT_EQ(reportEndpoint(ReportView::summary, march), u"/agency/reports.php?month=2024-03"_s);
+    EXPECT_EQ(reportEndpoint(ReportView::purchases, march),
+              u"/agency/comptabilite_journal.php?type=achats&month=2024-03"_s);
+    EXPECT_EQ(reportEndpoint(ReportView::sales, march),
+              u"/agency/comptabilite_journal.php?type=ventes&month=2024-03"_s);
+    EXPECT_EQ(reportEndpoint(ReportView::vat, march), u"/agency/comptabilite_journal.php?type=tva&month=2024-03"_s);
+
+    const struct {
+        double balance;
+        const char* title;
+        double amount;
+        bool credit;
+    } balances[] = {
+        {-350, "Crédit de TVA", 350, true}, {0, "TVA à payer", 0, false}, {120.5, "TVA à payer", 120.5, false}};
+    for (const auto& b : balances) {
+        const VatBalance v = vatBalance(b.balance);
+        EXPECT_EQ(v.title, QString::fromUtf8(b.title)) << b.balance;
+        EXPECT_EQ(v.amount, b.amount);
+        EXPECT_EQ(v.credit, b.credit);
+    }
+}
+
+TEST(ReportRules, JournalColumnsFollowTheFirstLineInItsOrder)
+{
+    // Eleven plain keys and one nested object: the first eight plain keys, in order.
+    const OrderedJson line = ordered(R"({"numero_piece": "A1", "date": "2024-03-02", "source": {"id": 4},
+        "compte": "6125", "libelle": "x", "montant_ht": 10, "tva": 2, "montant_ttc": 12, "tiers": "t",
+        "mode": "especes", "ref": "r", "z": 1})");
+    const QStringList columns = journalColumns(line);
+    EXPECT_EQ(columns, (QStringList{u"numero_piece"_s, u"date"_s, u"compte"_s, u"libelle"_s, u"montant_ht"_s, u"tva"_s,
+                                    u"montant_ttc"_s, u"tiers"_s}));
+    EXPECT_EQ(columnTitle(u"numero_piece"_s), u"numero piece"_s);
+    EXPECT_EQ(journalColumns(ordered(R"({"lines": [1], "a": null})")), QStringList{u"a"_s});
+
+    EXPECT_EQ(totalsLine(ordered(R"({"ttc": "1200.5", "ht": 1000, "x": "n/a"})")),
+              u"TTC : "_s + dh(1200.5) + u"     HT : "_s + dh(1000) + u"     X : "_s + dh(0));
+}
+
+TEST(ReportRules, CategoryBreakdownFromAnObjectOrAList)
+{
+    using Entries = QList<std::pair<QString, double>>;
+    EXPECT_EQ(categoryEntries(ordered(R"({"carburant": 1200, "salaire": {"total": 5000}, "autre": "12,5"})")),
+              (Entries{{u"carburant"_s, 1200}, {u"salaire"_s, 5000}, {u"autre"_s, 12.5}}));
+    EXPECT_EQ(categoryEntries(ordered(R"j({"l": [{"categorie": "Dépense", "type": "(sortie)", "total": "450"},
+        {"name": "Lavage", "total": 80}, 3, {"categorie": "", "type": "entree", "total": 1}]})j")
+                                  .value(u"l"_s)),
+              (Entries{{u"Dépense (sortie)"_s, 450}, {u"Lavage"_s, 80}, {u"entree"_s, 1}}));
+    EXPECT_TRUE(categoryEntries(OrderedJson()).isEmpty());
+}
+
+TEST_F(ReportsTest, MovesAcrossYearsAndKeepsTheMonthWhenTheViewChanges)
+{
+    server.on(kSummary, text(R"({"caisse": {"total_entree": "2400", "total_sortie": 7650, "solde": -5250,
+        "by_categorie": {"carburant": 1200, "salaire": {"total": 5000}}}, "reservations": {"revenue": 9800, "count": 7}})"));
+    server.on(kJournal, text(R"({"sales": {"ttc": 1200, "ht": 1000, "tva": 200},
+        "purchases": {"ttc": 3300, "ht": 2750, "tva": 550, "tva_non_deductible": 0, "tva_deductible": 550},
+        "balance": -350})"));
+    showReports();
+    ASSERT_TRUE(waitUntil([&] { return showing(); }));
+    EXPECT_EQ(lastQuery(kSummary), u"month="_s + monthKey(QDate::currentDate()));
+    EXPECT_EQ(part<Kpi>(u"kpiOut"_s)->valueText()->text(), dh(7650));
+    EXPECT_EQ(part<Kpi>(u"kpiBalance"_s)->valueText()->text(), dh(-5250));
+    EXPECT_EQ(part<Text>(u"reservationsCount"_s)->text(), u"Réservations : 7"_s);
+    QStringList lines;
+    for (auto* label : part(u"categoryCard"_s)->findChildren<Text*>(u"lineLabel"_s))
+        lines << label->text();
+    EXPECT_EQ(lines, (QStringList{u"carburant"_s, u"salaire"_s}));
+
+    // January 2024, then back one month: December 2023, read for that month.
+    screen->setMonth(QDate(2024, 1, 15));
+    ASSERT_TRUE(waitUntil([&] { return showing() && lastQuery(kSummary) == u"month=2024-01"_s; }));
+    QTest::mouseClick(screen->previousButton(), Qt::LeftButton);
+    EXPECT_EQ(screen->monthLabel()->text(), u"Décembre 2023"_s);
+    EXPECT_EQ(screen->results()->state(), CachedObjectView::State::loading); // the old result is gone at once
+    ASSERT_TRUE(waitUntil([&] { return showing(); }));
+    EXPECT_EQ(lastQuery(kSummary), u"month=2023-12"_s);
+    QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
+    QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
+    EXPECT_EQ(screen->monthLabel()->text(), u"Février 2024"_s);
+
+    // VAT: the same month, the VAT endpoint; a negative balance is a credit.
+    screen->selector()->segment(3)->click();
+    ASSERT_TRUE(waitUntil([&] { return showing() && part(u"vatLines"_s); }));
+    EXPECT_EQ(lastQuery(kJournal), u"type=tva&month=2024-02"_s);
+    auto* balance = part<Kpi>(u"kpiVatBalance"_s);
+    EXPECT_EQ(balance->labelText()->fr(), u"Crédit de TVA"_s);
+    EXPECT_EQ(balance->valueText()->text(), dh(350));
+    EXPECT_EQ(part<Kpi>(u"kpiCollected"_s)->valueText()->text(), dh(200));
+}
+
+TEST_F(ReportsTest, JournalColumnsAndTheirOrderSurviveTheCachedCopy)
+{
+    server.on(kJournal, text(R"({"type": "achats", "lines": [
+        {"numero_piece": "FF-2024-00001", "date": "2024-03-02", "libelle": "Carburant", "montant_ttc": 1200,
+         "source": {"table": "factures_in", "id": 1}, "tva": 200},
+        {"numero_piece": "DEP-7", "date": "2024-03-05", "montant_ttc": "60.5", "tva": 10.08}],
+        "totals": {"ttc": 1260.5, "tva": 210.08}})"));
+    showReports();
+    ASSERT_TRUE(waitUntil([&] { return showing(); }));
+    screen->setView(ReportView::purchases);
+    ASSERT_TRUE(waitUntil([&] { return showing() && part(u"journalTable"_s); }));
+    EXPECT_EQ(lastQuery(kJournal), u"type=achats&month="_s + monthKey(QDate::currentDate()));
+    const QStringList order{u"numero piece"_s, u"date"_s, u"libelle"_s, u"montant ttc"_s, u"tva"_s};
+    EXPECT_EQ(headers(), order);
+    auto* table = part<QTableWidget>(u"journalTable"_s);
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(1, 2)->text(), u""_s); // no "libelle" on that line
+    EXPECT_EQ(table->item(1, 3)->text(), u"60.5"_s);
+    EXPECT_EQ(part<Text>(u"journalTotals"_s)->text(), u"TTC : "_s + dh(1260.5) + u"     TVA : "_s + dh(210.08));
+    EXPECT_FALSE(screen->copyPill()->isVisible());
+
+    // Offline: the cached copy, in the same order, marked as a copy.
+    server.close();
+    services->bumpRevision();
+    ASSERT_TRUE(waitUntil([&] { return screen->copyPill()->isVisible(); }));
+    EXPECT_TRUE(screen->copyPill()->fr().startsWith(u"Copie du "_s));
+    EXPECT_EQ(headers(), order);
+}
+
+TEST_F(ReportsTest, AnEmptyJournalAndAFailedRead)
+{
+    server.on(kJournal, text(R"({"lines": [], "totals": {}, "period_label": "01/03/2024 – 31/03/2024"})"));
+    showReports();
+    screen->setView(ReportView::sales);
+    ASSERT_TRUE(waitUntil([&] { return showing() && part<EmptyState>(u"noEntries"_s); }));
+    auto* empty = part<EmptyState>(u"noEntries"_s);
+    EXPECT_EQ(empty->title()->fr(), u"Aucune écriture sur cette période"_s);
+    EXPECT_EQ(empty->message()->text(), u"01/03/2024 – 31/03/2024"_s);
+
+    server.on(kSummary, ScriptedReply::json(400, {{u"error"_s, u"invalid_parameter"_s},
+                                                  {u"message"_s, u"Le paramètre « month » est invalide."_s}}));
+    screen->setView(ReportView::summary);
+    ASSERT_TRUE(waitUntil([&] { return screen->results()->state() == CachedObjectView::State::failed; }));
+    auto* failure = screen->results()->findChild<EmptyState*>(u"failureState"_s);
+    EXPECT_EQ(failure->title()->fr(), u"Chargement impossible"_s);
+    EXPECT_EQ(failure->message()->fr(), u"Le paramètre « month » est invalide."_s);
+}
