@@ -3296,14 +3296,6 @@ même sans Internet.</source>
         <translation>مع الحركات التي تنتظر الإرسال</translation>
     </message>
     <message>
-        <source>Mois précédent</source>
-        <translation>الشهر السابق</translation>
-    </message>
-    <message>
-        <source>Mois suivant</source>
-        <translation>الشهر التالي</translation>
-    </message>
-    <message>
         <source>Écritures</source>
         <translation>القيود</translation>
     </message>

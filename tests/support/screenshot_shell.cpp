@@ -138,8 +138,10 @@ DataListConfig customersList()
 
 bool listReady(QWidget* page)
 {
-    auto* list = page->findChild<DataListScreen*>();
-    return list && list->hasResult();
+    auto* list = qobject_cast<DataListScreen*>(page);
+    if (!list)
+        list = page->findChild<DataListScreen*>();
+    return list && list->isSettled();
 }
 
 /// The form dialog drawn inside the page, over a dimmed background.
@@ -210,7 +212,7 @@ bool addShellPages()
         page.ready = [](QWidget* home) {
             auto* shell = qobject_cast<Shell*>(home);
             auto* list = shell ? shell->currentPage()->findChild<DataListScreen*>() : nullptr;
-            return shell && (!list || list->hasResult());
+            return shell && (!list || list->isSettled());
         };
         shots::add(page);
     }

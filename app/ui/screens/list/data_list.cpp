@@ -398,6 +398,11 @@ QCoro::Task<> DataListScreen::load(int generation)
     }
 }
 
+bool DataListScreen::isSettled() const
+{
+    return m_haveResult || m_states->currentWidget() == m_failure;
+}
+
 void DataListScreen::showFailure(const QString& iconName, const QString& title, const QString& message)
 {
     clearLayout(m_failure->layout());

@@ -93,6 +93,8 @@ public:
     const QList<QJsonObject>& allRows() const { return m_rows.all(); }
     /// True once a result is shown (from the server or the cache).
     bool hasResult() const { return m_haveResult; }
+    /// Whether the first read has ended, with rows or with its failure shown.
+    bool isSettled() const;
     /// Shows a result as if it had just been read (benchmarks drive the screen without a server).
     void showResult(QList<QJsonObject> rows, bool fromCache, QDateTime loadedAt, std::optional<qint64> total,
                     std::optional<QJsonObject> summary);
