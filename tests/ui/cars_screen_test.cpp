@@ -468,7 +468,13 @@ TEST_F(CarsTest, WithOneGpsConnectionOnlyTheTrackerIsAskedFor)
     const OutboxItem item = queued().first();
     EXPECT_EQ(item.kind, u"gps.assign"_s);
     EXPECT_EQ(item.body, (QJsonObject{{u"car_id"_s, 14}, {u"connection_id"_s, 3}, {u"device_id"_s, u"41"_s}}));
-    EXPECT_EQ(server.requestsTo(u"/api/v1/agency/gps_config.php"_s).last().query, u"action=devices&connection_id=3"_s);
+    // The reads were the connections, then that connection's devices (the
+    // queued binding may already be on its way: only the reads are compared).
+    QStringList reads;
+    for (const ReceivedRequest& r : server.requestsTo(u"/api/v1/agency/gps_config.php"_s))
+        if (r.method == "GET")
+            reads << r.query;
+    EXPECT_EQ(reads, (QStringList{u"action=connections"_s, u"action=devices&connection_id=3"_s}));
 }
 
 TEST_F(CarsTest, PhotosAreShrunkAndSentUnderTheKeyOfTheAction)
