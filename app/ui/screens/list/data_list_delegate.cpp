@@ -101,7 +101,9 @@ void drawLine(QPainter* painter, const CellLine& line, const QRect& rect, Qt::La
         option.setWrapMode(QTextOption::NoWrap);
         shaped->text.setTextFormat(Qt::PlainText);
         shaped->text.setTextOption(option);
-        shaped->text.setText(fm.elidedText(bidiForDisplay(line.text), Qt::ElideRight, rect.width()));
+        // A line without Arabic letters (phone, plate, Latin name) keeps its
+        // own order inside a right-to-left row: "0661 23 45 67", never "67 45 23 0661".
+        shaped->text.setText(fm.elidedText(bidiForDisplay(bidi(line.text)), Qt::ElideRight, rect.width()));
         shaped->text.setPerformanceHint(QStaticText::AggressiveCaching);
         shaped->text.prepare(QTransform(), line.font);
         shaped->width = shaped->text.size().width();
