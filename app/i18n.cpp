@@ -213,6 +213,15 @@ QString bidiForDisplay(const QString& text)
     return out;
 }
 
+QString monthName(int month)
+{
+    static const char* names[] = {"Janvier", "Février", "Mars",      "Avril",   "Mai",      "Juin",
+                                  "Juillet", "Août",    "Septembre", "Octobre", "Novembre", "Décembre"};
+    if (month < 1 || month > 12)
+        return {};
+    return tr(QString::fromUtf8(names[month - 1]));
+}
+
 QString moneyUnit()
 {
     return isAr() ? QStringLiteral("درهم") : QStringLiteral("DH");

@@ -85,6 +85,8 @@ QUILLMAR_EXPORT QString dh(double number);
 /// An ISO date or date-time as day/month/year, taken by position
 /// ("2025-03-07T10:00:00" → "07/03/2025"); "—" for a null or shorter text.
 QUILLMAR_EXPORT QString frDate(const QString& text);
+/// The name of month 1–12 ("Janvier" … "Décembre"), translated; "" for any other number.
+QUILLMAR_EXPORT QString monthName(int month);
 /// The label of a fuel, gearbox or payment-method code (any case), translated;
 /// an unknown code comes back as given, an empty one as "".
 QUILLMAR_EXPORT QString enumLabel(const QString& code);

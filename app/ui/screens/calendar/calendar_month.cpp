@@ -20,15 +20,6 @@ QDate leadingDate(const QString& text)
 
 } // namespace
 
-QString monthName(int month)
-{
-    static const char* names[] = {"Janvier", "Février", "Mars",      "Avril",   "Mai",      "Juin",
-                                  "Juillet", "Août",    "Septembre", "Octobre", "Novembre", "Décembre"};
-    if (month < 1 || month > 12)
-        return {};
-    return tr(QString::fromUtf8(names[month - 1]));
-}
-
 QString periodText(const QString& start, const QString& end)
 {
     return bidi(frDate(start)) + (isAr() ? u" ← "_s : u" → "_s) + bidi(frDate(end));

@@ -8,13 +8,11 @@
 #include <QString>
 #include <array>
 
+#include "i18n.h" // monthName
 #include "quillmar_export.h"
 
 namespace quillmar {
 
-/// The French name of a month (1–12), translated: "Janvier" … "Décembre";
-/// empty for another number.
-QUILLMAR_EXPORT QString monthName(int month);
 
 /// A rental's dates as French dates from first to last: "10/05/2024 → 12/05/2024";
 /// in Arabic the arrow points to the left, the way the line reads.

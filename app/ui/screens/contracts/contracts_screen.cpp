@@ -535,10 +535,8 @@ QWidget* ContractsScreen::filters(QWidget* parent)
     m_month->setFixedWidth(156);
     m_month->setAccessibleName(quillmar::tr(u"Mois"_s));
     m_month->addItem(quillmar::tr(u"Tous"_s), -1);
-    const char* months[] = {"Janvier", "Février", "Mars", "Avril", "Mai", "Juin", "Juillet",
-                            "Août", "Septembre", "Octobre", "Novembre", "Décembre"};
-    for (int m = 0; m < 12; ++m)
-        m_month->addItem(quillmar::tr(QString::fromUtf8(months[m])), m + 1);
+    for (int m = 1; m <= 12; ++m)
+        m_month->addItem(monthName(m), m);
     row->addWidget(m_month);
 
     auto chosen = [](QComboBox* combo) -> std::optional<int> {

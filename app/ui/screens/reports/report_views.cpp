@@ -20,16 +20,9 @@ using namespace Qt::StringLiterals;
 
 namespace quillmar {
 
-QString frenchMonthName(int month)
-{
-    static const char* names[] = {"Janvier", "Février", "Mars",      "Avril",   "Mai",      "Juin",
-                                  "Juillet", "Août",    "Septembre", "Octobre", "Novembre", "Décembre"};
-    return month >= 1 && month <= 12 ? QString::fromUtf8(names[month - 1]) : QString();
-}
-
 QString monthTitle(const QDate& month)
 {
-    return quillmar::tr(frenchMonthName(month.month())) + u' ' + QString::number(month.year());
+    return monthName(month.month()) + u' ' + QString::number(month.year());
 }
 
 QString monthKey(const QDate& month)

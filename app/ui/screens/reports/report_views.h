@@ -24,8 +24,6 @@ enum class ReportView {
     vat = 3
 };
 
-/// "Janvier" … "Décembre" (French; translated when shown). `month` is 1–12.
-QUILLMAR_EXPORT QString frenchMonthName(int month);
 /// The translated month name, a space and the year: "Décembre 2023".
 QUILLMAR_EXPORT QString monthTitle(const QDate& month);
 /// "2024-03".
