@@ -267,6 +267,11 @@ QString frDate(const QString& text)
     return text.mid(8, 2) + QLatin1Char('/') + text.mid(5, 2) + QLatin1Char('/') + text.left(4);
 }
 
+QString periodText(const QString& start, const QString& end)
+{
+    return bidi(frDate(start)) + (isAr() ? QStringLiteral(" ← ") : QStringLiteral(" → ")) + bidi(frDate(end));
+}
+
 QString enumLabel(const QString& code)
 {
     if (code.isEmpty())

@@ -85,6 +85,9 @@ QUILLMAR_EXPORT QString dh(double number);
 /// An ISO date or date-time as day/month/year, taken by position
 /// ("2025-03-07T10:00:00" → "07/03/2025"); "—" for a null or shorter text.
 QUILLMAR_EXPORT QString frDate(const QString& text);
+/// A rental's dates as French dates from first to last: "10/05/2024 → 12/05/2024";
+/// in Arabic the arrow points to the left, the way the line reads.
+QUILLMAR_EXPORT QString periodText(const QString& start, const QString& end);
 /// The name of month 1–12 ("Janvier" … "Décembre"), translated; "" for any other number.
 QUILLMAR_EXPORT QString monthName(int month);
 /// The label of a fuel, gearbox or payment-method code (any case), translated;

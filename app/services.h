@@ -18,7 +18,9 @@
 namespace quillmar {
 
 /// The one container of long-lived services, created once at start-up and kept
-/// for the life of the process. Screens reach it only through `AppScope::of`.
+/// for the life of the process. Screens receive it in their constructor (the
+/// page table's factories pass it on); a dialog or an action started from a
+/// widget finds it through `AppScope::of`.
 class QUILLMAR_EXPORT Services : public QObject {
     Q_OBJECT
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)

@@ -79,10 +79,10 @@ SyncService::SyncService(SqlStore& store, Api& api, Session& session, QObject* p
 
 SyncService::~SyncService() = default;
 
-void SyncService::notify()
+void SyncService::notify(SyncChange change)
 {
     if (!m_disposed)
-        emit changed();
+        emit changed(change);
 }
 
 void SyncService::reload()
@@ -91,7 +91,7 @@ void SyncService::reload()
     if (fresh == m_snapshot)
         return;
     m_snapshot = std::move(fresh);
-    notify();
+    notify({.queue = true});
 }
 
 void SyncService::onSessionChanged()
@@ -112,6 +112,7 @@ void SyncService::update(const OutboxItem& item)
     const qsizetype at = indexOfId(m_snapshot, item.id);
     if (at >= 0)
         m_snapshot[at] = item;
+    moved(item.id);
 }
 
 void SyncService::forget(qint64 id)
@@ -120,6 +121,13 @@ void SyncService::forget(qint64 id)
     const qsizetype at = indexOfId(m_snapshot, id);
     if (at >= 0)
         m_snapshot.removeAt(at);
+    moved(id);
+}
+
+void SyncService::moved(qint64 id)
+{
+    m_passItem = !m_passMoved || m_passItem == id ? id : 0;
+    m_passMoved = true;
 }
 
 QString SyncService::newKey()
@@ -174,7 +182,7 @@ QList<OutboxItem> SyncService::enqueueAll(QList<Operation> ops)
         transaction.commit();
     }
     m_snapshot.append(added); // the newest ids: last in queue order
-    notify();
+    notify({.queue = true, .item = added.size() == 1 ? added.first().id : 0});
     scheduleFlush();
     return added;
 }
@@ -296,7 +304,7 @@ void SyncService::retry(const OutboxItem& item)
         target.attempts = 0;
         update(target);
     }
-    notify();
+    notify({.queue = true, .item = targets.size() == 1 ? item.id : 0});
     scheduleFlush();
 }
 
@@ -307,7 +315,7 @@ bool SyncService::discard(const OutboxItem& item)
     m_store.outboxDelete(item.id);
     forget(item.id);
     deleteQuietly(filesOf(item.body));
-    notify();
+    notify({.queue = true, .item = item.id});
     return true;
 }
 
@@ -343,7 +351,9 @@ QCoro::Task<> SyncService::flush()
     if (m_busy || !m_session.isSignedIn() || m_session.needsLogin())
         co_return;
     m_busy = true;
-    notify();
+    m_passMoved = false;
+    m_passItem = 0;
+    notify({});
     int sent = 0;
     std::exception_ptr error;
     try {
@@ -357,7 +367,7 @@ QCoro::Task<> SyncService::flush()
         ++m_generation;
         m_session.touchSync();
     }
-    notify();
+    notify({.queue = m_passMoved, .item = m_passItem});
     if (error)
         std::rethrow_exception(error);
 }
@@ -368,6 +378,10 @@ QCoro::Task<> SyncService::pass(int& sent)
     int transientInRow = 0;
     const quint64 epoch = m_session.epoch();
     const QList<OutboxItem> queue = m_store.outboxAll();
+    if (queue != m_snapshot) {
+        m_passMoved = true;
+        m_passItem = 0;
+    }
     m_snapshot = queue; // writes made elsewhere since the last read show from here on
     const QString durableLevel = RelaxedCommit::currentLevel(m_store);
 

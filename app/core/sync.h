@@ -53,13 +53,24 @@ QUILLMAR_EXPORT FailureClass classifyFailure(const ApiFailure& failure);
 /// `snapshot()` is the copy the screens read, kept equal to the table by every
 /// write made here, so that its listeners never query the table themselves.
 ///
-/// `changed()` fires after every change of the queue made here and at the
-/// start and end of each pass (`busy`, `generation`). `sendingChanged()` fires
-/// each time a pass starts sending an item (`sendingId`); the end of the pass
-/// is told by `changed()`. It is a signal of its own so that the lists, which
-/// follow `changed()`, are not rebuilt for every item sent. During a pass the
-/// snapshot follows each item's outcome at once; listeners hear of it with the
-/// next `sendingChanged()` or the pass's last `changed()`.
+/// `changed(change)` fires after every change of the queue made here and at the
+/// start and end of each pass (`busy`, `generation`); `change` says whether the
+/// queue itself moved or only the busy flag, and which item when one alone did,
+/// so that a list or a total is made again only when the queue moved.
+/// `sendingChanged()` fires each time a pass starts sending an item
+/// (`sendingId`); the end of the pass is told by `changed`. It is a signal of
+/// its own so that the lists are not rebuilt for every item sent. During a pass
+/// the snapshot follows each item's outcome at once; listeners hear of it with
+/// the next `sendingChanged()` or the pass's last `changed`.
+/// What a `SyncService::changed` signal reports.
+struct QUILLMAR_EXPORT SyncChange {
+    /// The queue moved (an item added, removed or whose state changed); false
+    /// when only the busy flag did (a pass starting, or ending with nothing done).
+    bool queue = false;
+    /// The one item whose state moved, when the change is about one item; 0 otherwise.
+    qint64 item = 0;
+};
+
 class QUILLMAR_EXPORT SyncService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -134,7 +145,7 @@ public:
     QJsonValue resolve(const QJsonValue& value) const;
 
 signals:
-    void changed();
+    void changed(quillmar::SyncChange change);
     void sendingChanged();
 
 private:
@@ -142,7 +153,7 @@ private:
     void scheduleFlush();
     QCoro::Task<> flushDetached();
     QCoro::Task<> pass(int& sent);
-    void notify();
+    void notify(SyncChange change);
     /// The session moved to a new epoch (sign-in, sign-out: the store may have
     /// been wiped): the snapshot is read again.
     void onSessionChanged();
@@ -150,6 +161,8 @@ private:
     void update(const OutboxItem& item);
     /// The snapshot without the item of this id.
     void forget(qint64 id);
+    /// Notes that the item of this id moved during the current pass.
+    void moved(qint64 id);
 
     SqlStore& m_store;
     Api& m_api;
@@ -159,8 +172,12 @@ private:
     bool m_disposed = false;
     int m_generation = 0;
     qint64 m_sendingId = 0;
+    bool m_passMoved = false; ///< the current pass changed the queue
+    qint64 m_passItem = 0;    ///< the one item it changed; 0 for none or several
     QList<OutboxItem> m_snapshot;
     quint64 m_seenEpoch = 0;
 };
 
 } // namespace quillmar
+
+Q_DECLARE_METATYPE(quillmar::SyncChange)

@@ -487,6 +487,21 @@ Field choiceField(const char* key, const char* label, QList<QPair<QString, QStri
     return f;
 }
 
+const QList<QPair<QString, QString>>& paymentMethods()
+{
+    static const QList<QPair<QString, QString>> list = {
+        {QStringLiteral("especes"), QStringLiteral("Espèces")},
+        {QStringLiteral("virement"), QStringLiteral("Virement")},
+        {QStringLiteral("cheque"), QStringLiteral("Chèque")},
+        {QStringLiteral("carte"), QStringLiteral("Carte")}};
+    return list;
+}
+
+Field paymentMethodField(const char* key, const char* label, bool required, std::optional<QString> initial)
+{
+    return choiceField(key, label, paymentMethods(), required, std::move(initial), kPaymentMethodSense);
+}
+
 QString queuedNotice(bool online, const std::optional<QString>& done)
 {
     if (!online)

@@ -64,6 +64,12 @@ QUILLMAR_EXPORT Field choiceField(const char* key, const char* label, QList<QPai
                                   bool required = false, std::optional<QString> initial = std::nullopt,
                                   const char* sense = nullptr);
 
+/// (value, French label) of the payment methods: especes, virement, cheque, carte.
+QUILLMAR_EXPORT const QList<QPair<QString, QString>>& paymentMethods();
+/// A choice of payment method, its labels read as payment methods ("Carte" is a card).
+QUILLMAR_EXPORT Field paymentMethodField(const char* key, const char* label, bool required = false,
+                                         std::optional<QString> initial = std::nullopt);
+
 /// A form's answer: each field's key with its trimmed text, in field order.
 using FormValues = QList<QPair<QString, QString>>;
 

@@ -1,23 +1,21 @@
 #include "ui/pages.h"
 
+#include "ui/features.h"
 #include "ui/screens/calendar/calendar_screen.h"
 #include "ui/screens/cars/cars_screen.h"
 #include "ui/screens/cash/cash_register_screen.h"
 #include "ui/screens/contracts/contracts_screen.h"
 #include "ui/screens/dashboard/dashboard_screen.h"
-#include "ui/screens/dashboard/quick_actions.h"
 #include "ui/screens/reports/reports_screen.h"
 #include "ui/screens/finance/expenses_screen.h"
 #include "ui/screens/finance/invoices_screen.h"
 #include "ui/screens/finance/quotes_screen.h"
-#include "ui/screens/contracts/new_contract_dialog.h"
 #include "ui/screens/customers/customers_screen.h"
 #include "ui/screens/reservations/reservations_screen.h"
 #include "ui/screens/gps/gps_screen.h"
 #include "ui/screens/admin/admin_screen.h"
 #include "ui/screens/management/management_screen.h"
 #include "ui/screens/sync_screen.h"
-#include "ui/launch.h"
 
 using namespace Qt::StringLiterals;
 
@@ -31,32 +29,35 @@ PageFactory screen()
     return [](Services& services, QWidget* parent) -> QWidget* { return new Screen(services, parent); };
 }
 
-/// The dashboard's quick creations: each opens the dialog of its own page.
-void installCreations()
+/// What the features offer each other is registered once, as the program
+/// loads: before any page is made and before any queued operation is counted.
+[[maybe_unused]] const bool kFeaturesRegistered = (registerFeatures(), true);
+
+/// The entries, each at the index of its page: the table cannot drift from
+/// `PageId`'s order. A page missing or given twice stops the program at once.
+QList<PageEntry> placedById(std::initializer_list<PageEntry> entries)
 {
-    creations::setCreation(Creation::contract, [](QWidget* context) { launch(context, showNewContractDialog(context)); });
-    creations::setCreation(Creation::car, [](QWidget* context) { launch(context, CarsScreen::add(context)); });
-    creations::setCreation(Creation::customer, [](QWidget* context) { launch(context, CustomersScreen::add(context)); });
+    QList<PageEntry> table(qsizetype(entries.size()));
+    for (const PageEntry& entry : entries) {
+        const int at = pageIndex(entry.id);
+        if (at < 0 || at >= table.size() || !table[at].label.isEmpty())
+            qFatal("Page table: page %d missing or declared twice", at);
+        table[at] = entry;
+    }
+    return table;
 }
 
 } // namespace
 
 const QList<PageEntry>& pages()
 {
-    static const QList<PageEntry> table = {
+    static const QList<PageEntry> table = placedById({
         {PageId::dashboard, u"Tableau de bord"_s, u"layout-dashboard"_s, NavSection::business,
-         [](Services& services, QWidget* parent) -> QWidget* {
-             installCreations();
-             return new DashboardScreen(services, parent);
-         }},
+         screen<DashboardScreen>()},
         {PageId::reservations, u"Réservations"_s, u"calendar-check"_s, NavSection::business, screen<ReservationsScreen>()},
         {PageId::bookingRequests, u"Demandes en ligne"_s, u"mail-warning"_s, NavSection::business,
          screen<BookingRequestsScreen>()},
-        {PageId::contracts, u"Contrats"_s, u"file-text"_s, NavSection::business,
-         [](Services& services, QWidget* parent) -> QWidget* {
-             installContractDialogs();
-             return new ContractsScreen(services, parent);
-         }},
+        {PageId::contracts, u"Contrats"_s, u"file-text"_s, NavSection::business, screen<ContractsScreen>()},
         {PageId::cars, u"Voitures"_s, u"car"_s, NavSection::business, screen<CarsScreen>()},
         {PageId::customers, u"Clients"_s, u"users"_s, NavSection::business, screen<CustomersScreen>()},
         {PageId::cashRegister, u"Caisse"_s, u"wallet"_s, NavSection::business, screen<CashRegisterScreen>()},
@@ -69,7 +70,7 @@ const QList<PageEntry>& pages()
         {PageId::management, u"Gestion"_s, u"sliders-horizontal"_s, NavSection::business, screen<ManagementScreen>()},
         {PageId::administration, u"Administration"_s, u"shield-check"_s, NavSection::business, screen<AdminScreen>()},
         {PageId::sync, u"Synchronisation"_s, u"cloud-upload"_s, NavSection::footer, screen<SyncScreen>()},
-    };
+    });
     return table;
 }
 

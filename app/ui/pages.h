@@ -12,7 +12,8 @@ namespace quillmar {
 
 class Services;
 
-/// The pages of the shell, in sidebar order.
+/// The pages of the shell, in sidebar order: a page's value is its index in
+/// `pages()`, where each entry is placed by its `id`.
 enum class PageId {
     dashboard,
     reservations,
@@ -48,8 +49,9 @@ struct QUILLMAR_EXPORT PageEntry {
     PageFactory make;
 };
 
-/// The sixteen pages; an entry's position is its page index. The one place a
-/// page is declared: a new screen adds its factory here.
+/// The sixteen pages, each at the index of its `id`, whatever its place in the
+/// source. The one place a page is declared: a new screen adds its factory
+/// here (and what it offers other features in `registerFeatures`).
 QUILLMAR_EXPORT const QList<PageEntry>& pages();
 
 /// The index of a page in `pages()`.

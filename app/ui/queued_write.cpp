@@ -5,6 +5,8 @@
 
 #include "core/sync.h"
 
+using namespace Qt::StringLiterals;
+
 namespace quillmar {
 
 QString answerOf(const FormValues& values, const QString& key)
@@ -41,6 +43,32 @@ QCoro::Task<bool> runWrite(QWidget* context, WriteOp op, QJsonObject row)
     if (op.createsRecord)
         queued.localRef = SyncService::newKey();
     co_return queueOp(guard, std::move(queued), op.done);
+}
+
+Operation operationOf(QString kind, QString method, QString path, QString label, QJsonObject body)
+{
+    Operation op;
+    op.kind = std::move(kind);
+    op.method = std::move(method);
+    op.path = std::move(path);
+    op.label = std::move(label);
+    op.body = std::move(body);
+    return op;
+}
+
+QCoro::Task<bool> confirmThenQueue(QWidget* context, QString title, QString message, Operation op, bool danger)
+{
+    QPointer<QWidget> guard(context);
+    auto asked = confirm(context, std::move(title), std::move(message), u"Supprimer"_s, danger);
+    const bool yes = co_await std::move(asked);
+    if (!yes || !guard)
+        co_return false;
+    co_return queueOp(guard, std::move(op));
+}
+
+bool queueNow(QWidget* context, Operation op)
+{
+    return queueOp(context, std::move(op));
 }
 
 } // namespace quillmar

@@ -52,4 +52,16 @@ QUILLMAR_EXPORT QCoro::Task<bool> runWrite(QWidget* context, WriteOp op, QJsonOb
 /// The value of `key` in a form's answer ("" when absent).
 QUILLMAR_EXPORT QString answerOf(const FormValues& values, const QString& key);
 
+// Operations queued without a form (toggles, decisions, deletions): each
+// queues one operation; none changes local data directly.
+
+/// Asks the yes/no question, then queues `op` (the answer "Supprimer" and the
+/// like); false when declined or when the context went away.
+QUILLMAR_EXPORT QCoro::Task<bool> confirmThenQueue(QWidget* context, QString title, QString message, Operation op,
+                                                   bool danger = false);
+/// An operation on the agency server: kind, method, path with its query, French label, body.
+QUILLMAR_EXPORT Operation operationOf(QString kind, QString method, QString path, QString label, QJsonObject body = {});
+/// Queues `op` at once, without a question (toggles, decisions, reads).
+QUILLMAR_EXPORT bool queueNow(QWidget* context, Operation op);
+
 } // namespace quillmar

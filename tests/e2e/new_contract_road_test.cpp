@@ -25,7 +25,7 @@
 #include "ui/root.h"
 #include "ui/screens/contracts/contracts_screen.h"
 #include "ui/screens/contracts/new_contract_dialog.h"
-#include "ui/screens/photos/photo_slots.h"
+#include "ui/widgets/photo_slots.h"
 
 using namespace Qt::StringLiterals;
 

@@ -16,8 +16,8 @@
 #include "services.h"
 #include "theme.h"
 #include "ui/screens/contracts/new_contract_dialog.h"
-#include "ui/screens/photos/photo_slots.h"
-#include "ui/screens/photos/vehicle_photos.h"
+#include "ui/widgets/photo_slots.h"
+#include "ui/screens/contracts/vehicle_photos.h"
 
 using namespace Qt::StringLiterals;
 

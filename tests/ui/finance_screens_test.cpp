@@ -180,7 +180,7 @@ TEST_F(FinanceTest, ADeletionNamesTheCategoryAndMarksItsRowAsWaiting)
     EXPECT_EQ(item.method, u"DELETE"_s);
     EXPECT_EQ(item.path, u"/agency/expenses.php?id=88"_s);
     EXPECT_EQ(item.label, u"Suppression dépense 35 DH"_s);
-    ASSERT_TRUE(waitUntil([&] { return screen->list()->model()->rows().first().value(u"_pending"_s).toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return screen->list()->model()->rows().first().contains(u"_queued"_s); }));
     EXPECT_EQ(cell(screen->list(), 0, 4).kind, ListCell::Kind::text);
 }
 

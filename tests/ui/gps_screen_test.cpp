@@ -18,7 +18,7 @@
 #include "ui/form_dialog.h"
 #include "ui/launch.h"
 #include "ui/root.h"
-#include "ui/screens/gps/gps_binding.h"
+#include "ui/gps_binding.h"
 #include "ui/screens/gps/gps_screen.h"
 #include "ui/screens/gps/map_widget.h"
 #include "ui/screens/list/data_list.h"

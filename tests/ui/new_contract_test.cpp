@@ -19,8 +19,8 @@
 #include "ui/file_picker.h"
 #include "ui/launch.h"
 #include "ui/screens/contracts/new_contract_dialog.h"
-#include "ui/screens/photos/photo_slots.h"
-#include "ui/screens/photos/vehicle_photos.h"
+#include "ui/widgets/photo_slots.h"
+#include "ui/screens/contracts/vehicle_photos.h"
 
 using namespace Qt::StringLiterals;
 using namespace quillmar;

@@ -6,6 +6,7 @@
 #include "ui/screens/admin/admin_actions.h"
 #include "ui/screens/admin/admin_rows.h"
 #include "ui/screens/admin/settings_views.h"
+#include "ui/screens/management/management_rows.h"
 
 using namespace Qt::StringLiterals;
 using namespace quillmar;

@@ -133,7 +133,7 @@ TEST(FinanceRows, AQueuedDeletionMarksOnlyItsRow)
         test::outboxItem(u"devis.delete"_s, u"/agency/devis.php?id=7"_s, {}),
     };
     const QList<QJsonObject> marked = markQueuedDeletions(rows, items, u"expense.delete"_s);
-    EXPECT_TRUE(marked[0].value(u"_pending"_s).toBool());
-    EXPECT_FALSE(marked[1].contains(u"_pending"_s));
-    EXPECT_FALSE(marked[2].contains(u"_pending"_s)); // another kind's deletion
+    EXPECT_TRUE(isQueued(marked[0]));
+    EXPECT_FALSE(isQueued(marked[1]));
+    EXPECT_FALSE(isQueued(marked[2])); // another kind's deletion
 }

@@ -66,32 +66,6 @@ Field passwordField()
 
 } // namespace
 
-Operation operationOf(QString kind, QString method, QString path, QString label, QJsonObject body)
-{
-    Operation op;
-    op.kind = std::move(kind);
-    op.method = std::move(method);
-    op.path = std::move(path);
-    op.label = std::move(label);
-    op.body = std::move(body);
-    return op;
-}
-
-QCoro::Task<bool> confirmThenQueue(QWidget* context, QString title, QString message, Operation op, bool danger)
-{
-    QPointer<QWidget> guard(context);
-    auto asked = confirm(context, std::move(title), std::move(message), u"Supprimer"_s, danger);
-    const bool yes = co_await std::move(asked);
-    if (!yes || !guard)
-        co_return false;
-    co_return queueOp(guard, std::move(op));
-}
-
-bool queueNow(QWidget* context, Operation op)
-{
-    return queueOp(context, std::move(op));
-}
-
 // ---------------------------------------------------------------- staff
 
 QJsonObject staffChanges(const QList<QPair<QString, QString>>& values, const QJsonObject& row)

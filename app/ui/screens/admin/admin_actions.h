@@ -17,15 +17,6 @@ namespace quillmar {
 // its data (form or confirmation) and queues one operation; none changes local
 // data directly. Each answers true when it queued. Run them through `launch`.
 
-/// Asks the yes/no question, then queues `op` (the answer "Supprimer" and the
-/// like); false when declined or when the context went away.
-QUILLMAR_EXPORT QCoro::Task<bool> confirmThenQueue(QWidget* context, QString title, QString message, Operation op,
-                                                   bool danger = false);
-/// An operation on the agency server: kind, method, path with its query, French label, body.
-QUILLMAR_EXPORT Operation operationOf(QString kind, QString method, QString path, QString label, QJsonObject body = {});
-/// Queues `op` at once, without a question (toggles, decisions, reads).
-QUILLMAR_EXPORT bool queueNow(QWidget* context, Operation op);
-
 // Staff.
 QUILLMAR_EXPORT const WriteOp& newStaffOp();
 QUILLMAR_EXPORT const WriteOp& editStaffOp();

@@ -5,7 +5,8 @@
 #include <QWidget>
 
 #include "quillmar_export.h"
-#include "ui/screens/admin/tabbed_page.h"
+#include "ui/screens/list/list_tab.h"
+#include "ui/widgets/tabbed_page.h"
 
 namespace quillmar {
 

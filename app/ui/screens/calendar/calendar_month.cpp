@@ -20,11 +20,6 @@ QDate leadingDate(const QString& text)
 
 } // namespace
 
-QString periodText(const QString& start, const QString& end)
-{
-    return bidi(frDate(start)) + (isAr() ? u" ← "_s : u" → "_s) + bidi(frDate(end));
-}
-
 QDate gridStart(const QDate& month)
 {
     const QDate firstDay(month.year(), month.month(), 1);

@@ -8,15 +8,11 @@
 #include <QString>
 #include <array>
 
-#include "i18n.h" // monthName
+#include "i18n.h" // monthName, periodText
 #include "quillmar_export.h"
 
 namespace quillmar {
 
-
-/// A rental's dates as French dates from first to last: "10/05/2024 → 12/05/2024";
-/// in Arabic the arrow points to the left, the way the line reads.
-QUILLMAR_EXPORT QString periodText(const QString& start, const QString& end);
 
 /// The first day of the month grid: the Monday on or before the 1st of
 /// `month`'s month.

@@ -10,7 +10,8 @@
 #include "ui/launch.h"
 #include "ui/screens/cars/car_actions.h"
 #include "ui/screens/cars/car_documents.h"
-#include "ui/screens/gps/gps_binding.h"
+#include "ui/screens/list/queued_rows.h"
+#include "ui/gps_binding.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/tone.h"
 
@@ -97,7 +98,7 @@ QList<QJsonObject> markQueuedCars(const QList<QJsonObject>& rows, const QList<Ou
             row.insert(u"_deleting"_s, true);
             pill = u"Suppression en attente"_s;
         }
-        row.insert(u"_queued"_s, pill);
+        row.insert(QLatin1String(kQueuedMark), pill);
         out.append(row);
     }
     return out;
@@ -174,7 +175,7 @@ DataListConfig CarsScreen::config()
          [](const QJsonObject& row) {
              if (isPending(row))
                  return pillCell(u"En attente"_s, Tone::warning);
-             const QString queued = row.value(u"_queued"_s).toString();
+             const QString queued = row.value(QLatin1String(kQueuedMark)).toString();
              if (!queued.isEmpty())
                  return pillCell(queued, Tone::warning, u"clock"_s);
              return statusPill(recordText(row.value(u"status"_s)));

@@ -1,25 +1,18 @@
 #include "ui/screens/cash/cash_register_screen.h"
 
-#include <QHash>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app_scope.h"
-#include "core/store.h"
 #include "core/sync.h"
 #include "core/values.h"
 #include "i18n.h"
 #include "services.h"
 #include "theme.h"
-#include "ui/screens/contracts/contract_actions.h"
-#include "ui/screens/contracts/new_contract_dialog.h"
 #include "ui/form_dialog.h"
 #include "ui/launch.h"
 #include "ui/queued_write.h"
-#include "ui/screens/cash/cash_movement.h"
-#include "ui/screens/finance/finance_actions.h"
+#include "ui/cash_movement.h"
 #include "ui/screens/list/data_list.h"
-#include "ui/shell.h"
 #include "ui/widgets/kpi.h"
 #include "ui/widgets/pill.h"
 #include "ui/widgets/text.h"
@@ -51,73 +44,6 @@ QString categoryLabel(const QString& code)
 }
 
 } // namespace
-
-namespace {
-
-using CashProjection = std::function<std::optional<QJsonObject>(const OutboxItem& item)>;
-
-/// Money operations of pages not built yet; each moves beside its operation
-/// when its page comes.
-const QHash<QString, CashProjection>& otherProjections()
-{
-    static const QHash<QString, CashProjection> table = {
-        {u"contract.quick"_s, quickContractCashMovement},
-        {u"salary.pay"_s,
-         [](const OutboxItem& item) {
-             return cashMovement(u"sortie"_s, u"salaire"_s, item.body.value(u"montant"_s),
-                                 textOf(item.body, "mode_paiement"), item.body.value(u"date_mouvement"_s), item.label);
-         }},
-    };
-    return table;
-}
-
-/// Every operation kind that counts in the cash register, with its projection.
-const QHash<QString, CashProjection>& cashProjections()
-{
-    static const QHash<QString, CashProjection> table = [] {
-        QHash<QString, CashProjection> all = otherProjections();
-        QList<const WriteOp*> ops = contractOperations();
-        ops.append(&cashMovementOp());
-        ops.append(financeCashOperations());
-        for (const WriteOp* op : ops)
-            if (op->cashMovement)
-                all.insert(op->kind, op->cashMovement);
-        return all;
-    }();
-    return table;
-}
-
-} // namespace
-
-QList<QJsonObject> queuedMovements(const QList<OutboxItem>& items)
-{
-    const auto& projections = cashProjections();
-    QList<QJsonObject> out;
-    for (const OutboxItem& item : items) {
-        if (item.status == OutboxStatus::needsResolution)
-            continue;
-        const auto projection = projections.constFind(item.kind);
-        if (projection == projections.constEnd())
-            continue;
-        if (const std::optional<QJsonObject> m = (*projection)(item))
-            out.append(*m);
-    }
-    return out;
-}
-
-CashTotals CashTotals::of(const QJsonObject& summary, const QList<QJsonObject>& queued)
-{
-    CashTotals t;
-    t.in = numberOf(summary.value(u"total_entree"_s));
-    t.out = numberOf(summary.value(u"total_sortie"_s));
-    for (const QJsonObject& m : queued) {
-        if (m.value(u"type"_s).toString() == QLatin1String("entree"))
-            t.in += numberOf(m.value(u"montant"_s));
-        else
-            t.out += numberOf(m.value(u"montant"_s));
-    }
-    return t;
-}
 
 const WriteOp& cashMovementOp()
 {
@@ -190,7 +116,10 @@ CashTotalsBlock::CashTotalsBlock(QJsonObject summary, Services* services, QWidge
     pillRow->addStretch(1);
     column->addLayout(pillRow);
     if (m_services)
-        connect(&m_services->syncService(), &SyncService::changed, this, &CashTotalsBlock::refresh);
+        connect(&m_services->syncService(), &SyncService::changed, this, [this](SyncChange change) {
+            if (change.queue)
+                refresh();
+        });
     refresh();
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/outbox.h"
 #include "quillmar_export.h"
+#include "ui/cash_movement.h"
 #include "ui/queued_write.h"
 
 namespace quillmar {
@@ -18,21 +19,6 @@ class DataListScreen;
 class Kpi;
 class Pill;
 class Services;
-
-/// The provisional cash movements of the queued operations that move money
-/// (manual movements, payments, returns and extensions paid on the spot,
-/// expenses, salaries, deposit refunds, supplier invoices), in outbox order.
-/// Operations without a positive amount, and operations set aside, give none.
-QUILLMAR_EXPORT QList<QJsonObject> queuedMovements(const QList<OutboxItem>& items);
-
-/// Entrées, sorties and solde of the cash register: the server's summary plus
-/// the queued movements.
-struct QUILLMAR_EXPORT CashTotals {
-    double in = 0;
-    double out = 0;
-    double balance() const { return in - out; }
-    static CashTotals of(const QJsonObject& summary, const QList<QJsonObject>& queued);
-};
 
 /// The manual cash movement ("caisse.create") as data, with its provisional movement.
 QUILLMAR_EXPORT const WriteOp& cashMovementOp();

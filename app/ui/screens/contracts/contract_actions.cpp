@@ -11,7 +11,7 @@
 #include "services.h"
 #include "ui/form_dialog.h"
 #include "ui/queued_write.h"
-#include "ui/screens/cash/cash_movement.h"
+#include "ui/cash_movement.h"
 #include "ui/screens/contracts/contracts_screen.h"
 
 using namespace Qt::StringLiterals;
@@ -35,13 +35,6 @@ QString currentEnd(const QJsonObject& row)
 
 } // namespace
 
-const QList<QPair<QString, QString>>& paymentMethods()
-{
-    static const QList<QPair<QString, QString>> list = {
-        {u"especes"_s, u"Espèces"_s}, {u"virement"_s, u"Virement"_s}, {u"cheque"_s, u"Chèque"_s}, {u"carte"_s, u"Carte"_s}};
-    return list;
-}
-
 const QList<QPair<QString, QString>>& fuelLevels()
 {
     static const QList<QPair<QString, QString>> list = {{u"plein"_s, u"Plein"_s},
@@ -50,11 +43,6 @@ const QList<QPair<QString, QString>>& fuelLevels()
                                                         {u"1/4"_s, u"1/4"_s},
                                                         {u"vide"_s, u"Vide / Réserve"_s}};
     return list;
-}
-
-Field paymentMethodField(const char* key, const char* label, bool required, std::optional<QString> initial)
-{
-    return choiceField(key, label, paymentMethods(), required, std::move(initial), kPaymentMethodSense);
 }
 
 QString contractLabel(const QJsonObject& row)

@@ -21,14 +21,8 @@ namespace quillmar {
 // so that it works offline as online; none changes local data directly. Each
 // answers true when it queued its write. Run them through `launch`.
 
-/// (value, French label) of the payment methods: especes, virement, cheque, carte.
-QUILLMAR_EXPORT const QList<QPair<QString, QString>>& paymentMethods();
 /// (value, French label) of the fuel levels: plein, 3/4, 1/2, 1/4, vide.
 QUILLMAR_EXPORT const QList<QPair<QString, QString>>& fuelLevels();
-
-/// A choice of payment method, its labels read as payment methods ("Carte" is a card).
-QUILLMAR_EXPORT Field paymentMethodField(const char* key, const char* label, bool required = false,
-                                         std::optional<QString> initial = std::nullopt);
 
 /// `contract_number` + " — " + `customer_name`.
 QUILLMAR_EXPORT QString contractLabel(const QJsonObject& row);

@@ -30,11 +30,10 @@
 #include "ui/launch.h"
 #include "ui/login_screen.h"
 #include "ui/pickers.h"
-#include "ui/screens/cash/cash_movement.h"
+#include "ui/cash_movement.h"
 #include "ui/screens/contracts/contract_actions.h"
 #include "ui/screens/contracts/contracts_screen.h"
-#include "ui/screens/photos/photo_slots.h"
-#include "ui/screens/photos/vehicle_photos.h"
+#include "ui/widgets/photo_slots.h"
 #include "ui/widgets/segmented.h"
 #include "ui/widgets/text.h"
 
@@ -941,13 +940,6 @@ QCoro::Task<> showNewContractDialog(QWidget* context)
         snack(ctx, services.session().online()
                        ? u"Contrat enregistré, envoi en cours."_s
                        : u"Contrat enregistré sur cet ordinateur. Il sera créé sur le serveur au retour de la connexion."_s);
-}
-
-void installContractDialogs()
-{
-    ContractsScreen::setNewContractDialog([](QWidget* context) { launch(context, showNewContractDialog(context)); });
-    ContractsScreen::setPhotosDialog(
-        [](QWidget* context, const QJsonObject& row, const QString& type) { showVehiclePhotos(context, row, type); });
 }
 
 } // namespace quillmar

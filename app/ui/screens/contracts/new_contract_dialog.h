@@ -177,7 +177,4 @@ private:
 /// A second call while one is opening or open does nothing.
 QUILLMAR_EXPORT QCoro::Task<> showNewContractDialog(QWidget* context);
 
-/// Plugs the new-contract dialog and the vehicle photos dialog into the contracts screen.
-QUILLMAR_EXPORT void installContractDialogs();
-
 } // namespace quillmar

@@ -13,7 +13,6 @@
 #include "services.h"
 #include "theme.h"
 #include "ui/form_dialog.h"
-#include "ui/screens/calendar/calendar_month.h"
 #include "ui/screens/list/list_cell.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/object_view.h"

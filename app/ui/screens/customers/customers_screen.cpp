@@ -15,7 +15,7 @@
 #include "services.h"
 #include "ui/launch.h"
 #include "ui/queued_write.h"
-#include "ui/screens/photos/photo_slots.h"
+#include "ui/widgets/photo_slots.h"
 #include "ui/screens/customers/customer_history.h"
 #include "ui/screens/list/data_list.h"
 #include "ui/widgets/text.h"

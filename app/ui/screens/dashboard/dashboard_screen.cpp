@@ -10,8 +10,8 @@
 #include "i18n.h"
 #include "services.h"
 #include "theme.h"
+#include "ui/cash_movement.h"
 #include "ui/launch.h"
-#include "ui/screens/cash/cash_register_screen.h"
 #include "ui/screens/dashboard/quick_actions.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/kpi.h"
@@ -112,7 +112,10 @@ QString documentKindLabel(const QString& code)
 BalanceTile::BalanceTile(Kpi* tile, double serverBalance, Services& services)
     : QObject(tile), m_tile(tile), m_serverBalance(serverBalance), m_services(&services)
 {
-    connect(&services.syncService(), &SyncService::changed, this, [this] { guarded(m_tile, [this] { refresh(); }); });
+    connect(&services.syncService(), &SyncService::changed, this, [this](SyncChange change) {
+        if (change.queue)
+            guarded(m_tile, [this] { refresh(); });
+    });
     refresh();
 }
 

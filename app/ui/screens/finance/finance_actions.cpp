@@ -11,7 +11,7 @@
 #include "i18n.h"
 #include "ui/form_dialog.h"
 #include "ui/launch.h"
-#include "ui/screens/cash/cash_movement.h"
+#include "ui/cash_movement.h"
 #include "ui/screens/finance/finance_rows.h"
 #include "ui/widgets/text.h"
 
@@ -254,7 +254,7 @@ DeleteRequest quoteDeletion(const QJsonObject& row)
 
 ListCell deletableRowMenu(QWidget* screen, const QJsonObject& row, DeleteRequest (*request)(const QJsonObject& row))
 {
-    if (textOf(row, "id").isEmpty() || row.value(u"_pending"_s).toBool())
+    if (textOf(row, "id").isEmpty() || isQueued(row))
         return {};
     QPointer<QWidget> self(screen);
     return rowMenu({{u"Supprimer"_s, u"trash-2"_s,

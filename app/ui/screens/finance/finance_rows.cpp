@@ -164,21 +164,7 @@ double quoteAmount(const QJsonObject& body)
 QList<QJsonObject> markQueuedDeletions(const QList<QJsonObject>& rows, const QList<OutboxItem>& items,
                                        const QString& deleteKind)
 {
-    QSet<QString> deleting;
-    for (const OutboxItem& item : items) {
-        if (item.kind != deleteKind)
-            continue;
-        const qsizetype at = item.path.lastIndexOf(u"?id="_s);
-        if (at >= 0)
-            deleting.insert(item.path.mid(at + 4));
-    }
-    if (deleting.isEmpty())
-        return rows;
-    QList<QJsonObject> out = rows;
-    for (QJsonObject& row : out)
-        if (deleting.contains(textOf(row, "id")))
-            row.insert(u"_pending"_s, true);
-    return out;
+    return markQueued(rows, queuedRecordIds(items, {deleteKind}));
 }
 
 } // namespace quillmar

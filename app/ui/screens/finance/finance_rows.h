@@ -8,6 +8,7 @@
 
 #include "core/outbox.h"
 #include "quillmar_export.h"
+#include "ui/screens/list/queued_rows.h"
 #include "ui/widgets/tone.h"
 
 namespace quillmar {
@@ -47,8 +48,8 @@ QUILLMAR_EXPORT double customerInvoiceTotal(const QJsonObject& body);
 /// price per day × days, else 0.
 QUILLMAR_EXPORT double quoteAmount(const QJsonObject& body);
 
-/// The server rows whose deletion (`deleteKind`, path ending "?id=" and the
-/// id) is queued, marked "_pending" (shown as waiting, without their menu).
+/// The server rows whose deletion (`deleteKind`, the id in the path's query)
+/// is queued, marked `kQueuedMark` (shown without their menu).
 QUILLMAR_EXPORT QList<QJsonObject> markQueuedDeletions(const QList<QJsonObject>& rows, const QList<OutboxItem>& items,
                                                        const QString& deleteKind);
 

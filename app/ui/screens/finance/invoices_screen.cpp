@@ -15,6 +15,7 @@
 #include "ui/screens/finance/finance_rows.h"
 #include "ui/screens/list/data_list.h"
 #include "ui/widgets/segmented.h"
+#include "ui/widgets/tabbed_page.h"
 #include "ui/widgets/text.h"
 
 using namespace Qt::StringLiterals;
@@ -40,33 +41,40 @@ std::function<QString(const QJsonObject&)> searchOf(std::initializer_list<const 
 InvoicesScreen::InvoicesScreen(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
     setObjectName(u"invoicesScreen"_s);
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(12);
-    auto* top = new QHBoxLayout;
-    m_selector =
-        new SegmentedSelector({u"Factures de location"_s, u"Factures clients"_s, u"Factures fournisseurs"_s}, 0, this);
-    m_selector->setObjectName(u"invoiceTabs"_s);
-    top->addWidget(m_selector);
-    top->addStretch(1);
-    m_layout->addLayout(top);
-    connect(m_selector, &SegmentedSelector::changed, this, &InvoicesScreen::showTab);
-    showTab(0);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QList<TabbedPage::TabFactory> tabs;
+    for (int tab = 0; tab < 3; ++tab)
+        tabs.append([this, tab](Services&, QWidget* parent) -> QWidget* { return makeList(tab, parent); });
+    m_tabs = new TabbedPage(services, {u"Factures de location"_s, u"Factures clients"_s, u"Factures fournisseurs"_s},
+                            std::move(tabs), this);
+    m_tabs->layout()->setSpacing(12);
+    m_tabs->selector()->setObjectName(u"invoiceTabs"_s);
+    layout->addWidget(m_tabs);
 }
 
 void InvoicesScreen::showTab(int tab)
 {
-    if (tab == m_tab)
-        return;
-    m_tab = tab;
-    m_selector->setCurrent(tab);
-    if (m_list)
-        m_list->deleteLater();
-    m_list = makeList(tab);
-    m_layout->addWidget(m_list, 1);
+    if (tab != m_tabs->currentTab())
+        m_tabs->selectTab(tab);
 }
 
-DataListScreen* InvoicesScreen::makeList(int tab)
+int InvoicesScreen::tab() const
+{
+    return m_tabs->currentTab();
+}
+
+SegmentedSelector* InvoicesScreen::selector() const
+{
+    return m_tabs->selector();
+}
+
+DataListScreen* InvoicesScreen::list() const
+{
+    return qobject_cast<DataListScreen*>(m_tabs->tab());
+}
+
+DataListScreen* InvoicesScreen::makeList(int tab, QWidget* parent)
 {
     DataListConfig c;
     if (tab == 0) {
@@ -142,7 +150,7 @@ DataListScreen* InvoicesScreen::makeList(int tab)
              [this](const QJsonObject& row) { return deletableRowMenu(this, row, supplierInvoiceDeletion); }},
         };
     }
-    return new DataListScreen(std::move(c), &m_services, this);
+    return new DataListScreen(std::move(c), &m_services, parent);
 }
 
 } // namespace quillmar

@@ -4,13 +4,12 @@
 
 #include "quillmar_export.h"
 
-class QVBoxLayout;
-
 namespace quillmar {
 
 class DataListScreen;
 class SegmentedSelector;
 class Services;
+class TabbedPage;
 
 /// Three lists under one selector: rental invoices (read-only, with their
 /// PDF), customer invoices (create, delete) and supplier invoices (record,
@@ -21,18 +20,15 @@ public:
     InvoicesScreen(Services& services, QWidget* parent = nullptr);
     /// Shows tab 0, 1 or 2 (as choosing its segment does).
     void showTab(int tab);
-    int tab() const { return m_tab; }
-    SegmentedSelector* selector() const { return m_selector; }
-    DataListScreen* list() const { return m_list; }
+    int tab() const;
+    SegmentedSelector* selector() const;
+    DataListScreen* list() const;
 
 private:
-    DataListScreen* makeList(int tab);
+    DataListScreen* makeList(int tab, QWidget* parent);
 
     Services& m_services;
-    SegmentedSelector* m_selector = nullptr;
-    QVBoxLayout* m_layout = nullptr;
-    DataListScreen* m_list = nullptr;
-    int m_tab = -1;
+    TabbedPage* m_tabs = nullptr;
 };
 
 } // namespace quillmar

@@ -53,7 +53,7 @@ QuotesScreen::QuotesScreen(Services& services, QWidget* parent) : QWidget(parent
          }},
         {QString(), 1,
          [this](const QJsonObject& row) {
-             if (textOf(row, "id").isEmpty() || row.value(u"_pending"_s).toBool())
+             if (textOf(row, "id").isEmpty() || isQueued(row))
                  return ListCell();
              return rowMenu(menuActions(row));
          }},

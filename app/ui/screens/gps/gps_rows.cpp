@@ -159,17 +159,6 @@ QString alertTypeLabel(const QString& type)
     return type;
 }
 
-QString providerLabel(const QString& provider)
-{
-    if (provider == QLatin1String("traccar"))
-        return u"Traccar"_s;
-    if (provider == QLatin1String("wialon"))
-        return u"Wialon / DHT Fleet"_s;
-    if (provider == QLatin1String("generic"))
-        return u"API générique (REST)"_s;
-    return provider;
-}
-
 QString timeInitial(const QJsonValue& stored, const QString& fallback)
 {
     const QString text = stored.isUndefined() || stored.isNull() ? fallback : recordText(stored);

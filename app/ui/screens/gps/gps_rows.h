@@ -59,8 +59,6 @@ QUILLMAR_EXPORT QString blockSubtitle(const QJsonObject& entry);
 
 /// French label of an alert type (an unlisted type as it came).
 QUILLMAR_EXPORT QString alertTypeLabel(const QString& type);
-/// Label of a tracking platform (an unlisted value as it came).
-QUILLMAR_EXPORT QString providerLabel(const QString& provider);
 
 /// A stored time as the form shows it: padded to 5 characters, cut there,
 /// trimmed; `fallback` when missing.

@@ -19,13 +19,14 @@
 #include "ui/launch.h"
 #include "ui/pickers.h"
 #include "ui/queued_write.h"
-#include "ui/screens/gps/gps_binding.h"
+#include "ui/gps_binding.h"
 #include "ui/screens/gps/gps_rows.h"
 #include "ui/screens/list/data_list.h"
 #include "ui/widgets/card.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/object_view.h"
 #include "ui/widgets/segmented.h"
+#include "ui/widgets/tabbed_page.h"
 #include "ui/widgets/text.h"
 
 using namespace Qt::StringLiterals;
@@ -89,56 +90,40 @@ QString orDash(const QString& text)
 
 // ---------------------------------------------------------------- page
 
-GpsScreen::GpsScreen(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
+GpsScreen::GpsScreen(Services& services, QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"gpsScreen"_s);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    m_tabs = new SegmentedSelector(kTabs, 0, this);
-    m_tabs->setObjectName(u"gpsTabs"_s);
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(24, 16, 24, 0);
-    top->addWidget(m_tabs);
-    top->addStretch(1);
-    column->addLayout(top);
-    connect(m_tabs, &SegmentedSelector::changed, this, &GpsScreen::showTab);
-    showTab(0);
+    m_tabs = new TabbedPage(services, kTabs,
+                            {
+                                [](Services& s, QWidget* parent) -> QWidget* { return new MapView(s, parent); },
+                                makeFleetView,
+                                [](Services& s, QWidget* parent) -> QWidget* { return new AlertsView(s, parent); },
+                                makeCommandsView,
+                                [](Services& s, QWidget* parent) -> QWidget* { return new RulesView(s, parent); },
+                                [](Services& s, QWidget* parent) -> QWidget* { return new TripsView(s, parent); },
+                                makeConfigView,
+                            },
+                            this);
+    m_tabs->setSelectorMargins(24, 16, 24, 0);
+    m_tabs->selector()->setObjectName(u"gpsTabs"_s);
+    column->addWidget(m_tabs);
+}
+
+SegmentedSelector* GpsScreen::tabs() const
+{
+    return m_tabs->selector();
+}
+
+QWidget* GpsScreen::view() const
+{
+    return m_tabs->tab();
 }
 
 void GpsScreen::showTab(int index)
 {
-    m_tabs->setCurrent(index);
-    QWidget* view = nullptr;
-    switch (index) {
-    case 0:
-        view = new MapView(m_services, this);
-        break;
-    case 1:
-        view = makeFleetView(m_services, this);
-        break;
-    case 2:
-        view = new AlertsView(m_services, this);
-        break;
-    case 3:
-        view = makeCommandsView(m_services, this);
-        break;
-    case 4:
-        view = new RulesView(m_services, this);
-        break;
-    case 5:
-        view = new TripsView(m_services, this);
-        break;
-    default:
-        view = makeConfigView(m_services, this);
-        break;
-    }
-    if (m_view) {
-        layout()->removeWidget(m_view);
-        m_view->deleteLater();
-    }
-    m_view = view;
-    static_cast<QVBoxLayout*>(layout())->addWidget(view, 1);
+    m_tabs->selectTab(index);
 }
 
 // ---------------------------------------------------------------- commands

@@ -23,6 +23,7 @@ class DataListScreen;
 class MapWidget;
 class SegmentedSelector;
 class Services;
+class TabbedPage;
 class Text;
 
 /// The GPS page: seven tabs ("Carte", "Flotte", "Alertes", "Commandes",
@@ -33,16 +34,14 @@ class QUILLMAR_EXPORT GpsScreen : public QWidget {
 public:
     GpsScreen(Services& services, QWidget* parent = nullptr);
 
-    SegmentedSelector* tabs() const { return m_tabs; }
+    SegmentedSelector* tabs() const;
     /// The view of the current tab.
-    QWidget* view() const { return m_view; }
+    QWidget* view() const;
     /// Shows tab `index` as a choice of the user does.
     void showTab(int index);
 
 private:
-    Services& m_services;
-    SegmentedSelector* m_tabs = nullptr;
-    QPointer<QWidget> m_view;
+    TabbedPage* m_tabs = nullptr;
 };
 
 /// Cuts off (`block`) or restores a car's engine, sent at once (never

@@ -455,12 +455,12 @@ void DataListScreen::rebuild()
     rebuildWith(std::move(outbox));
 }
 
-void DataListScreen::queueChanged()
+void DataListScreen::queueChanged(SyncChange change)
 {
-    if (!m_haveResult)
+    // The rows are made again only when the queue itself moved, not when only
+    // the busy flag did.
+    if (!m_haveResult || !change.queue)
         return;
-    // The sync service also notifies when only its busy flag moved: the rows
-    // are made again only when the queue itself changed.
     QList<OutboxItem> outbox = m_services->syncService().snapshot();
     if (outbox == m_outbox)
         return;

@@ -26,6 +26,7 @@ class QVBoxLayout;
 namespace quillmar {
 
 class Services;
+struct SyncChange;
 class Pill;
 class Text;
 
@@ -113,7 +114,7 @@ private:
     QCoro::Task<> load(int generation);
     void showFailure(const QString& icon, const QString& title, const QString& message);
     void showRows(QList<QJsonObject> rows, bool keepScroll);
-    void queueChanged();
+    void queueChanged(SyncChange change);
     void rebuildWith(QList<OutboxItem> outbox);
     void layoutColumns();
     void updateToolbar();

@@ -22,8 +22,14 @@ namespace quillmar {
 
 namespace {
 
-const QColor kPendingBand(0xFF, 0xF3, 0xD6, 153); // light amber, 60 %
-const QColor kHoverBand(0xEE, 0xF2, 0xFF, 128);   // light indigo, 50 %
+QColor withAlpha(QColor colour, int alpha)
+{
+    colour.setAlpha(alpha);
+    return colour;
+}
+
+const QColor kPendingBand = withAlpha(AppTheme::warningFill, 153); // light amber, 60 %
+const QColor kHoverBand = withAlpha(AppTheme::infoFill, 128);      // light indigo, 50 %
 const QColor kAmber = AppTheme::warning;
 const QColor kDivider = AppTheme::divider;
 const QColor kMenuButtonFill = AppTheme::menuButtonFill;

@@ -6,10 +6,11 @@
 #include "i18n.h"
 #include "theme.h"
 #include "ui/launch.h"
-#include "ui/screens/admin/admin_actions.h"
-#include "ui/screens/admin/admin_rows.h"
-#include "ui/screens/contracts/contract_actions.h"
+#include "ui/cash_movement.h"
+#include "ui/form_dialog.h"
+#include "ui/queued_write.h"
 #include "ui/screens/list/data_list.h"
+#include "ui/screens/management/management_rows.h"
 
 using namespace Qt::StringLiterals;
 
@@ -141,7 +142,11 @@ const WriteOp& salaryPaymentOp()
                 return fillFr(u"Salaire {0} DH — {1}"_s, {answerOf(v, u"montant"_s), textOf(row, "name")});
             },
         .done = u"Salaire enregistré (la caisse est mise à jour)."_s,
-        // Its provisional cash-out is counted by the cash register (`queuedMovements`).
+        .cashMovement =
+            [](const OutboxItem& item) {
+                return cashMovement(u"sortie"_s, u"salaire"_s, item.body.value(u"montant"_s),
+                                    textOf(item.body, "mode_paiement"), item.body.value(u"date_mouvement"_s), item.label);
+            },
     };
     return op;
 }

@@ -8,7 +8,8 @@
 
 #include "quillmar_export.h"
 #include "ui/queued_write.h"
-#include "ui/screens/admin/tabbed_page.h"
+#include "ui/screens/list/list_tab.h"
+#include "ui/widgets/tabbed_page.h"
 
 namespace quillmar {
 
@@ -48,7 +49,7 @@ public:
     explicit NotificationsView(Services& services, QWidget* parent = nullptr);
 };
 
-/// The salary payment ("salary.pay") as data; the cash register counts it as a provisional cash-out.
+/// The salary payment ("salary.pay") as data, with its provisional cash-out.
 QUILLMAR_EXPORT const WriteOp& salaryPaymentOp();
 QUILLMAR_EXPORT QCoro::Task<bool> paySalary(QWidget* context, QJsonObject row);
 QUILLMAR_EXPORT QCoro::Task<bool> newStockItem(QWidget* context);

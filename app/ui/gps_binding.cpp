@@ -1,4 +1,4 @@
-#include "ui/screens/gps/gps_binding.h"
+#include "ui/gps_binding.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -10,7 +10,6 @@
 #include "i18n.h"
 #include "services.h"
 #include "ui/form_dialog.h"
-#include "ui/screens/gps/gps_rows.h"
 
 using namespace Qt::StringLiterals;
 
@@ -199,5 +198,20 @@ QCoro::Task<bool> deleteConnection(QWidget* context, QJsonObject row)
     op.path = kConfig + u"?action=connection&id="_s + textOf(row, "id");
     co_return queueOp(guard, std::move(op));
 }
+
+namespace gps {
+
+QString providerLabel(const QString& provider)
+{
+    if (provider == QLatin1String("traccar"))
+        return u"Traccar"_s;
+    if (provider == QLatin1String("wialon"))
+        return u"Wialon / DHT Fleet"_s;
+    if (provider == QLatin1String("generic"))
+        return u"API générique (REST)"_s;
+    return provider;
+}
+
+} // namespace gps
 
 } // namespace quillmar

@@ -31,4 +31,9 @@ QUILLMAR_EXPORT const WriteOp& connectionUpdateOp();
 /// Asks, then queues the deletion of a connection.
 QUILLMAR_EXPORT QCoro::Task<bool> deleteConnection(QWidget* context, QJsonObject row);
 
+namespace gps {
+/// Label of a tracking platform (an unlisted value as it came).
+QUILLMAR_EXPORT QString providerLabel(const QString& provider);
+} // namespace gps
+
 } // namespace quillmar

@@ -2,42 +2,17 @@
 
 #include <QJsonObject>
 #include <QList>
-#include <QStringList>
+#include <QString>
 #include <QWidget>
 #include <functional>
 
 #include "quillmar_export.h"
 #include "ui/screens/list/data_list.h"
-
-class QVBoxLayout;
+#include "ui/screens/list/queued_rows.h"
 
 namespace quillmar {
 
-class SegmentedSelector;
 class Services;
-
-/// A page of tabs: a segmented selector above the selected tab, which is made
-/// afresh each time it is chosen (the administration, the management).
-class QUILLMAR_EXPORT TabbedPage : public QWidget {
-    Q_OBJECT
-public:
-    using TabFactory = std::function<QWidget*(Services& services, QWidget* parent)>;
-    TabbedPage(Services& services, QStringList labels, QList<TabFactory> tabs, QWidget* parent = nullptr);
-
-    int currentTab() const { return m_index; }
-    /// Shows tab `index` (as choosing its segment does).
-    void selectTab(int index);
-    QWidget* tab() const { return m_tab; }
-    SegmentedSelector* selector() const { return m_selector; }
-
-private:
-    Services& m_services;
-    QList<TabFactory> m_tabs;
-    int m_index = 0;
-    SegmentedSelector* m_selector = nullptr;
-    QVBoxLayout* m_layout = nullptr;
-    QWidget* m_tab = nullptr;
-};
 
 /// A tab that is one list page.
 class QUILLMAR_EXPORT ListTab : public QWidget {

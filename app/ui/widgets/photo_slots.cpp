@@ -1,4 +1,4 @@
-#include "ui/screens/photos/photo_slots.h"
+#include "ui/widgets/photo_slots.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "ui/screens/photos/vehicle_photos.h"
+#include "ui/screens/contracts/vehicle_photos.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -27,7 +27,7 @@
 #include "ui/launch.h"
 #include "ui/login_screen.h"
 #include "ui/screens/contracts/contract_actions.h"
-#include "ui/screens/photos/photo_slots.h"
+#include "ui/widgets/photo_slots.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/segmented.h"
 #include "ui/widgets/text.h"

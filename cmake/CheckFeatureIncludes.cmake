@@ -1,0 +1,38 @@
+# cmake -DAPP_DIR=<app folder> -P CheckFeatureIncludes.cmake
+# Fails when a file under ui/screens/<feature>/ includes a header of another
+# feature's folder. ui/screens/list/ is the base every list page shares; what
+# several features use lives in ui/ or ui/widgets/, or is registered at
+# start-up (ui/features.cpp).
+if(NOT APP_DIR)
+  message(FATAL_ERROR "APP_DIR is not set")
+endif()
+get_filename_component(APP_DIR "${APP_DIR}" ABSOLUTE)
+set(screens "${APP_DIR}/ui/screens")
+file(GLOB_RECURSE sources RELATIVE "${screens}" "${screens}/*.h" "${screens}/*.cpp")
+set(faults "")
+foreach(source IN LISTS sources)
+  string(REGEX MATCH "^[^/]+/" folder "${source}")
+  if(NOT folder)
+    continue() # a file beside the feature folders belongs to none
+  endif()
+  string(REGEX REPLACE "/$" "" feature "${folder}")
+  file(STRINGS "${screens}/${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "screens/([^/\"<>]+)/")
+      set(other "${CMAKE_MATCH_1}")
+      if(NOT other STREQUAL feature AND NOT other STREQUAL "list")
+        string(STRIP "${line}" line)
+        list(APPEND faults "ui/screens/${source}: ${line}")
+      endif()
+    elseif(line MATCHES "\"\\.\\./")
+      string(STRIP "${line}" line)
+      list(APPEND faults "ui/screens/${source}: ${line} (a relative include leaving the folder)")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "A feature includes another feature's header:\n  ${text}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} files under ui/screens/: no feature includes another")
