@@ -66,7 +66,7 @@ Field passwordField()
 
 } // namespace
 
-Operation operationOf(QString kind, QString method, QString path, QString label, QJsonObject body)
+Operation operationOf(QString kind, QString method, QString path, OpLabel label, QJsonObject body)
 {
     Operation op;
     op.kind = std::move(kind);

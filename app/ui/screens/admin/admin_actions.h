@@ -22,7 +22,7 @@ namespace quillmar {
 QUILLMAR_EXPORT QCoro::Task<bool> confirmThenQueue(QWidget* context, QString title, QString message, Operation op,
                                                    bool danger = false);
 /// An operation on the agency server: kind, method, path with its query, French label, body.
-QUILLMAR_EXPORT Operation operationOf(QString kind, QString method, QString path, QString label, QJsonObject body = {});
+QUILLMAR_EXPORT Operation operationOf(QString kind, QString method, QString path, OpLabel label, QJsonObject body = {});
 /// Queues `op` at once, without a question (toggles, decisions, reads).
 QUILLMAR_EXPORT bool queueNow(QWidget* context, Operation op);
 

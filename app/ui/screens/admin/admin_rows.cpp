@@ -146,7 +146,9 @@ QString adjustmentText(const QJsonObject& season)
 QString starsText(const QJsonValue& rating)
 {
     const int stars = int(std::clamp(numberOf(rating), 0.0, 5.0));
-    return QString(stars, QChar(0x2605)) + QString(5 - stars, QChar(0x2606));
+    const QString shown = QString(stars, QChar(0x2605)) + QString(5 - stars, QChar(0x2606));
+    // Right to left, the stars fill from the right: a right-to-left isolate.
+    return isAr() ? QChar(0x2067) + shown + QChar(0x2069) : shown;
 }
 
 QString newestId(const QList<QJsonObject>& rows)

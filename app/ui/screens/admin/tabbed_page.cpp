@@ -18,6 +18,7 @@ TabbedPage::TabbedPage(Services& services, QStringList labels, QList<TabFactory>
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(14);
     auto* row = new QHBoxLayout;
+    row->setContentsMargins(24, 16, 24, 0); // the tabs on the pages' grid (GPS, reports)
     m_selector = new SegmentedSelector(labels, 0, this);
     m_selector->setObjectName(u"tabs"_s);
     row->addWidget(m_selector);
@@ -38,6 +39,9 @@ void TabbedPage::selectTab(int index)
         m_tab->deleteLater();
     }
     m_tab = m_tabs.at(index)(m_services, this);
+    // A list keeps its own margins; any other view gets those of the GPS views.
+    if (!qobject_cast<ListTab*>(m_tab))
+        m_tab->setContentsMargins(24, 8, 24, 24);
     m_layout->addWidget(m_tab, 1);
 }
 

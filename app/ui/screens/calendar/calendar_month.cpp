@@ -22,7 +22,7 @@ QDate leadingDate(const QString& text)
 
 QString periodText(const QString& start, const QString& end)
 {
-    return bidi(frDate(start)) + (isAr() ? u" ← "_s : u" → "_s) + bidi(frDate(end));
+    return rangeText(frDate(start), frDate(end));
 }
 
 QDate gridStart(const QDate& month)

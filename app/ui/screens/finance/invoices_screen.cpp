@@ -44,6 +44,7 @@ InvoicesScreen::InvoicesScreen(Services& services, QWidget* parent) : QWidget(pa
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(12);
     auto* top = new QHBoxLayout;
+    top->setContentsMargins(24, 16, 24, 0); // the tabs on the pages' grid (GPS, reports)
     m_selector =
         new SegmentedSelector({u"Factures de location"_s, u"Factures clients"_s, u"Factures fournisseurs"_s}, 0, this);
     m_selector->setObjectName(u"invoiceTabs"_s);

@@ -71,7 +71,7 @@ QString reportLine(const QJsonObject& report)
 {
     QStringList parts{textOf(report, "created_at")};
     if (const QString km = textOf(report, "mileage"); !km.isEmpty())
-        parts << km + u" km"_s;
+        parts << unitText(km, Unit::km);
     if (const QString fuel = textOf(report, "fuel_level"); !fuel.isEmpty())
         parts << fuel;
     return partsLine(parts);
