@@ -3764,6 +3764,10 @@ même sans Internet.</source>
         <translation>اليوم/الشهر/السنة</translation>
     </message>
     <message>
+        <source>Chiffrement de la base locale indisponible</source>
+        <translation>تشفير قاعدة البيانات المحلية غير متوفر</translation>
+    </message>
+    <message>
         <source>Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été enregistrée avant de la ressaisir.</source>
         <translation>يرد الخادم بخطأ. تحقق على الموقع من أنها لم تُسجَّل مسبقًا قبل إعادة إدخالها.</translation>
     </message>

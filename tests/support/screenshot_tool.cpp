@@ -6,7 +6,8 @@
 // --check-french: in Arabic, every visible text of each page (and of the
 // windows it opened) that is a French text of the translation table with
 // another Arabic text is reported on the standard error; the exit status is
-// then 3.
+// then 3. Stand-alone pages (shown before the language is known) are not
+// Arabic pages and are not checked.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -282,7 +283,9 @@ int main(int argc, char** argv)
                 continue;
             const QString file = outDir + QLatin1Char('/') + page.name + QLatin1Char('-') + lang + QStringLiteral(".png");
             QStringList french;
-            const bool checking = checkFrench && lang == QLatin1String("ar");
+            // A stand-alone page is shown before any language is known (the
+            // fatal screen speaks both): it is not an Arabic page.
+            const bool checking = checkFrench && lang == QLatin1String("ar") && !page.standalone;
             if (render(page, services, file, checking ? &french : nullptr)) {
                 std::printf("%s\n", qPrintable(file));
                 for (const QString& text : french)

@@ -42,5 +42,5 @@ TEST(Screenshots, NoFrenchTextLeftInArabic)
                          {out.path(), QStringLiteral("--lang"), QStringLiteral("ar"), QStringLiteral("--check-french")},
                          {}, {QStringLiteral("QT_QPA_PLATFORM=offscreen")}, std::chrono::seconds(180));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_FALSE(run.err.contains(QStringLiteral("French left"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("French left")) << run.err.toStdString();
 }

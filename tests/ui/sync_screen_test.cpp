@@ -228,12 +228,12 @@ TEST_F(SyncScreenTest, APaymentQueuedInFrenchReadsInArabicAfterTheSwitch)
     server.close(); // the payment stays queued
     showScreen();
     // Queued from the contract's payment form, in French.
-    const QJsonObject row{{u"id"_s, 12},
+    const QJsonObject contract{{u"id"_s, 12},
                           {u"contract_number"_s, u"CT-2025-0012"_s},
                           {u"customer_name"_s, u"Karim Alaoui"_s},
                           {u"total"_s, 750},
                           {u"rest"_s, 750}};
-    launch(screen, contractPayment(screen, row));
+    launch(screen, contractPayment(screen, contract));
     FormDialog* dialog = waitForForm(root);
     ASSERT_NE(dialog, nullptr);
     dialog->setText(u"amount"_s, u"300"_s);

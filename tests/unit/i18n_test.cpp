@@ -207,15 +207,16 @@ QList<Entry> readTable(const QString& file)
                     e.sense = xml.readElementText();
                 } else if (xml.name() == QLatin1String("translation")) {
                     e.finished = xml.attributes().value(QLatin1String("type")).isEmpty();
-                    e.translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                    if (e.translation.contains(QLatin1Char('\n'))) {
-                        // Numerus forms: one text per form, read again from the text.
-                        for (const QString& line : e.translation.split(QLatin1Char('\n'))) {
-                            if (!line.trimmed().isEmpty())
-                                e.forms << line.trimmed();
-                        }
-                        e.translation = e.forms.value(e.forms.size() - 1);
+                    // Text, or one <numerusform> per plural form.
+                    QString text;
+                    while (xml.readNext() != QXmlStreamReader::Invalid
+                           && !(xml.isEndElement() && xml.name() == QLatin1String("translation"))) {
+                        if (xml.isCharacters())
+                            text += xml.text();
+                        else if (xml.isStartElement() && xml.name() == QLatin1String("numerusform"))
+                            e.forms << xml.readElementText();
                     }
+                    e.translation = e.forms.isEmpty() ? text : e.forms.last();
                 } else {
                     xml.skipCurrentElement();
                 }
@@ -255,7 +256,7 @@ QString edgeSpaces(const QString& text)
 TEST_F(LangFixture, ArabicTableIsCompleteAndBuiltIn)
 {
     const QList<Entry> table = readTable(test::sourceDir() + QStringLiteral("/app/i18n/quillmar_ar.ts"));
-    ASSERT_EQ(table.size(), 879);
+    ASSERT_EQ(table.size(), 883);
     EXPECT_EQ(table.first().source, QStringLiteral("Tableau de bord"));
     EXPECT_EQ(table.last().source,
               QStringLiteral("Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été "

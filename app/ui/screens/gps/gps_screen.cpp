@@ -80,11 +80,6 @@ QWidget* item(const QString& first, const QString& second, QWidget* trailing = n
     return w;
 }
 
-QString orDash(const QString& text)
-{
-    return text.isEmpty() ? u"—"_s : text;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- page
