@@ -562,7 +562,7 @@ TEST_F(NewContractTest, TheVehiclePhotosDialogListsReportsAndQueuesNewPhotos)
         captions << l->text();
     EXPECT_TRUE(captions.contains(u"Avant"_s)) << "the angle key shows as its label";
     EXPECT_TRUE(captions.contains(u"Autre"_s));
-    EXPECT_TRUE(captions.contains(u"2024-05-10 09:12 · 45210 km · plein"_s));
+    EXPECT_TRUE(captions.contains(u"10/05/2024 09:12 · 45\u202F210\u00A0km · plein"_s));
     d->setType(u"retour"_s);
     d->setType(u"depart"_s);
     EXPECT_EQ(server.count(u"/uploads/7/a.jpg"_s), 1) << "fetched once per dialog";
