@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDate>
 #include <QGuiApplication>
 #include <QHash>
 #include <QJsonValue>
@@ -9,6 +10,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include <algorithm>
+#include <cmath>
 
 #include "core/store.h"
 #include "theme.h"
@@ -20,6 +22,7 @@ namespace {
 const QColor kIndigo(0x4F, 0x46, 0xE5);
 constexpr QChar kLri(0x2066);
 constexpr QChar kPdi(0x2069);
+constexpr QChar kNarrowSpace(0x202F);
 
 QTranslator*& appTranslator()
 {
@@ -71,6 +74,49 @@ void installTranslators(const QString& code)
     } else {
         delete qt;
     }
+}
+
+/// `tmpl` with every "{i}" replaced by `values[i]`, in order on the running result.
+QString fill(QString tmpl, const QStringList& values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        tmpl.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), values.at(i));
+    return tmpl;
+}
+
+/// Groups of three digits from the right, `separator` between them.
+QString grouped(const QString& digits, QChar separator)
+{
+    QString out;
+    out.reserve(digits.size() + digits.size() / 3);
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += separator;
+        out += digits.at(i);
+    }
+    return out;
+}
+
+/// `value` with `decimals` digits after a comma, grouped with `separator`,
+/// "-" attached in front; a negative zero is 0.
+QString formatNumber(double value, int decimals, bool trim, QChar separator)
+{
+    QString s = QString::number(value, 'f', std::max(decimals, 0));
+    if (trim && s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    const bool negative = s.startsWith(QLatin1Char('-'));
+    if (negative)
+        s.remove(0, 1);
+    const qsizetype point = s.indexOf(QLatin1Char('.'));
+    QString out = grouped(point < 0 ? s : s.left(point), separator);
+    if (point >= 0)
+        out += QLatin1Char(',') + s.mid(point + 1);
+    const bool zero = std::all_of(out.cbegin(), out.cend(), [](QChar c) { return !c.isDigit() || c == u'0'; });
+    return negative && !zero ? QLatin1Char('-') + out : out;
 }
 
 bool isHexDigit(QChar c)
@@ -172,11 +218,20 @@ QString trAs(const QString& fr, const char* sense)
     return shown == fr ? tr(fr) : shown;
 }
 
-QString fillFr(QString tmpl, const QStringList& values)
+OpLabel fillFr(QString tmpl, const QStringList& values)
 {
-    for (qsizetype i = 0; i < values.size(); ++i)
-        tmpl.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), values.at(i));
-    return tmpl;
+    return OpLabel(std::move(tmpl), values);
+}
+
+QString outboxLabel(const OutboxItem& item)
+{
+    if (item.labelTemplate.isEmpty())
+        return tr(item.label);
+    QStringList shown;
+    shown.reserve(item.labelArgs.size());
+    for (const QString& arg : item.labelArgs)
+        shown.append(bidi(tr(arg)));
+    return fill(tr(item.labelTemplate), shown);
 }
 
 QString trf(const QString& tmpl, const QVariantList& values)
@@ -185,7 +240,52 @@ QString trf(const QString& tmpl, const QVariantList& values)
     texts.reserve(values.size());
     for (const QVariant& v : values)
         texts.append(v.metaType().id() == QMetaType::QJsonValue ? v.toJsonValue().toVariant().toString() : v.toString());
-    return fillFr(tr(tmpl), texts);
+    return fill(tr(tmpl), texts);
+}
+
+QString trn(const QString& one, const QString& many, qint64 n)
+{
+    QString shown;
+    if (isAr() && appTranslator()) {
+        // The translator's own form for n, "%n" still in it (the application's
+        // translate would put the number in without its groups).
+        const QByteArray key = many.toUtf8();
+        shown = appTranslator()->translate("quillmar", key.constData(), nullptr, int(n));
+    }
+    if (shown.isEmpty())
+        shown = n == 0 || n == 1 || n == -1 ? one : many;
+    return shown.replace(QStringLiteral("%n"), formatNumber(double(n), 0, true, kNarrowSpace));
+}
+
+QString countOf(qint64 n, const QString& pluralNoun)
+{
+    // The French singular of each list's count noun; the same word when it does not change.
+    static const QHash<QString, QString> singular{
+        {QStringLiteral("voitures"), QStringLiteral("voiture")},
+        {QStringLiteral("clients"), QStringLiteral("client")},
+        {QStringLiteral("contrats"), QStringLiteral("contrat")},
+        {QStringLiteral("réservations"), QStringLiteral("réservation")},
+        {QStringLiteral("demandes"), QStringLiteral("demande")},
+        {QStringLiteral("mouvements"), QStringLiteral("mouvement")},
+        {QStringLiteral("dépenses"), QStringLiteral("dépense")},
+        {QStringLiteral("factures"), QStringLiteral("facture")},
+        {QStringLiteral("éléments"), QStringLiteral("élément")},
+        {QStringLiteral("alertes"), QStringLiteral("alerte")},
+        {QStringLiteral("commandes"), QStringLiteral("commande")},
+        {QStringLiteral("connexions"), QStringLiteral("connexion")},
+        {QStringLiteral("actions"), QStringLiteral("action")},
+        {QStringLiteral("comptes"), QStringLiteral("compte")},
+        {QStringLiteral("employés"), QStringLiteral("employé")},
+        {QStringLiteral("saisons"), QStringLiteral("saison")},
+        {QStringLiteral("succursales"), QStringLiteral("succursale")},
+        {QStringLiteral("articles"), QStringLiteral("article")},
+        {QStringLiteral("notifications"), QStringLiteral("notification")},
+        {QStringLiteral("trajets"), QStringLiteral("trajet")},
+        {QStringLiteral("amendes"), QStringLiteral("amende")},
+        {QStringLiteral("rappels"), QStringLiteral("rappel")},
+    };
+    const QString many = QStringLiteral("%n ") + pluralNoun;
+    return trn(QStringLiteral("%n ") + singular.value(pluralNoun, pluralNoun), many, n);
 }
 
 QString bidi(const QString& text)
@@ -239,25 +339,89 @@ QString plainAmount(double number)
 
 QString dh(double number)
 {
+    // Money keeps its own grouping, an ordinary space, and two decimals or none.
     const QString plain = plainAmount(number);
-    const qsizetype point = plain.indexOf(QLatin1Char('.'));
-    QString integer = point < 0 ? plain : plain.left(point);
-    const QString decimals = point < 0 ? QString() : plain.mid(point + 1);
-
-    const bool negative = integer.startsWith(QLatin1Char('-'));
-    const QString digits = negative ? integer.mid(1) : integer;
-    QString grouped;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += QLatin1Char(' ');
-        grouped += digits.at(i);
-    }
-    QString number_ = (negative ? QStringLiteral("-") : QString()) + grouped;
-    if (!decimals.isEmpty())
-        number_ += QLatin1Char(',') + decimals;
+    const QString shown = formatNumber(plain.toDouble(), plain.contains(QLatin1Char('.')) ? 2 : 0, false,
+                                       QLatin1Char(' '));
     if (isAr())
-        return kLri + number_ + kPdi + QStringLiteral(" درهم");
-    return number_ + QStringLiteral(" DH");
+        return kLri + shown + kPdi + QStringLiteral(" درهم");
+    return shown + QStringLiteral(" DH");
+}
+
+QString signedDh(double number)
+{
+    QString shown = dh(number);
+    if (plainAmount(number).toDouble() > 0)
+        shown.insert(isAr() ? 1 : 0, QLatin1Char('+'));
+    return shown;
+}
+
+QString number(double value, int decimals, bool trim)
+{
+    return bidi(formatNumber(value, decimals, trim, kNarrowSpace));
+}
+
+QString numberText(const QString& text, int decimals)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? number(value, decimals) : text;
+}
+
+QString percent(double value, int decimals)
+{
+    const QString shown = formatNumber(value, decimals, true, kNarrowSpace);
+    return isAr() ? bidi(shown + QLatin1Char('%')) : shown + kNarrowSpace + QLatin1Char('%');
+}
+
+QString withUnit(double value, Unit unit, int decimals)
+{
+    static const char16_t* const fr[] = {u"km", u"km/h", u"min", u"h"};
+    static const char16_t* const ar[] = {u"كم", u"كم/س", u"د", u"س"};
+    const int i = int(unit);
+    const QString shown = formatNumber(value, decimals, true, kNarrowSpace);
+    if (isAr())
+        return kLri + shown + kPdi + QLatin1Char(' ') + QString::fromUtf16(ar[i]);
+    return shown + QChar(0x00A0) + QString::fromUtf16(fr[i]);
+}
+
+QString unitText(const QString& value, Unit unit)
+{
+    if (value.trimmed().isEmpty() || value == QStringLiteral("—"))
+        return QStringLiteral("—");
+    bool ok = false;
+    const double number = value.trimmed().toDouble(&ok);
+    return ok ? withUnit(number, unit, 1) : bidi(value);
+}
+
+QString isoFromShown(const QString& text)
+{
+    const QString t = text.trimmed();
+    QDate date = QDate::fromString(t, Qt::ISODate);
+    if (!date.isValid()) {
+        const QStringList parts = t.split(QLatin1Char('/'));
+        if (parts.size() == 3 && parts.at(2).size() == 4)
+            date = QDate(parts.at(2).toInt(), parts.at(1).toInt(), parts.at(0).toInt());
+    }
+    return date.isValid() ? date.toString(Qt::ISODate) : QString();
+}
+
+QString rangeText(const QString& from, const QString& to)
+{
+    return bidi(from) + (isAr() ? QStringLiteral(" ← ") : QStringLiteral(" → ")) + bidi(to);
+}
+
+QString agoText(double seconds)
+{
+    if (seconds < 90)
+        return tr(QStringLiteral("À l'instant"));
+    if (seconds < 86400) {
+        const bool minutes = seconds < 3600;
+        const double amount = std::round(seconds / (minutes ? 60 : 3600));
+        return trf(QStringLiteral("il y a {0}"), {withUnit(amount, minutes ? Unit::min : Unit::h)});
+    }
+    const qint64 days = qint64(std::llround(seconds / 86400));
+    return trn(QStringLiteral("il y a %n jour"), QStringLiteral("il y a %n jours"), days);
 }
 
 QString frDate(const QString& text)
@@ -269,7 +433,7 @@ QString frDate(const QString& text)
 
 QString periodText(const QString& start, const QString& end)
 {
-    return bidi(frDate(start)) + (isAr() ? QStringLiteral(" ← ") : QStringLiteral(" → ")) + bidi(frDate(end));
+    return rangeText(frDate(start), frDate(end));
 }
 
 QString enumLabel(const QString& code)

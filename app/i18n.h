@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "core/outbox.h"
 #include "quillmar_export.h"
 
 namespace quillmar {
@@ -58,9 +59,22 @@ inline constexpr const char* kPaymentMethodSense = "moyen de paiement";
 /// itself when the table has none): for texts shown before the language is
 /// known, in both languages.
 QUILLMAR_EXPORT QString arabicOf(const QString& fr);
-/// `tmpl` with every "{i}" replaced by `values[i]`, untranslated (labels of
-/// queued operations are stored in French and translated when shown).
-QUILLMAR_EXPORT QString fillFr(QString tmpl, const QStringList& values);
+/// The label of a queued operation: the French template `tmpl` and its values,
+/// stored as they are and translated when shown (`outboxLabel`).
+QUILLMAR_EXPORT OpLabel fillFr(QString tmpl, const QStringList& values);
+/// A queued operation's label in the current language: its template
+/// translated, each argument (translated when it is a text of the interface)
+/// in its place; an item queued without template shows its stored label,
+/// translated when it has an entry.
+QUILLMAR_EXPORT QString outboxLabel(const OutboxItem& item);
+/// A count with its noun in the current language, through the numerus forms
+/// of the table: `one` and `many` are the French singular and plural with
+/// "%n" for the number ("%n contrat", "%n contrats"); French takes `one` for
+/// 0 and 1; Arabic has its six forms under the key `many`.
+QUILLMAR_EXPORT QString trn(const QString& one, const QString& many, qint64 n);
+/// `n` and a list's count noun (French plural: "contrats", "voitures"…),
+/// singular or plural as the language wants: "1 contrat", "عقدان".
+QUILLMAR_EXPORT QString countOf(qint64 n, const QString& pluralNoun);
 /// `tr(tmpl)`, then every "{i}" replaced, for i = 0, 1, … in order, by the text
 /// form of `values[i]` (a text as it is, a number in its usual form).
 QUILLMAR_EXPORT QString trf(const QString& tmpl, const QVariantList& values);
@@ -82,12 +96,41 @@ QUILLMAR_EXPORT QString plainAmount(double number);
 /// Money with thousands groups and the unit: "1 234,50 DH"; in Arabic the
 /// number is isolated left-to-right before "درهم".
 QUILLMAR_EXPORT QString dh(double number);
+/// Every date shown is day/month/year; values sent stay ISO (YYYY-MM-DD).
+/// Money with its sign attached at the number's start, "+" for a positive
+/// amount: "+1 500 DH", "-450 DH" (in Arabic the signed number isolated).
+QUILLMAR_EXPORT QString signedDh(double number);
 /// An ISO date or date-time as day/month/year, taken by position
 /// ("2025-03-07T10:00:00" → "07/03/2025"); "—" for a null or shorter text.
 QUILLMAR_EXPORT QString frDate(const QString& text);
 /// A rental's dates as French dates from first to last: "10/05/2024 → 12/05/2024";
 /// in Arabic the arrow points to the left, the way the line reads.
 QUILLMAR_EXPORT QString periodText(const QString& start, const QString& end);
+/// A number as shown: decimal comma, groups of three digits separated by a
+/// narrow no-break space, the sign "-" attached at the start; `decimals` fixed
+/// (trailing zeros dropped when `trim`), in Arabic isolated left to right.
+QUILLMAR_EXPORT QString number(double value, int decimals = 0, bool trim = true);
+/// The number of a text value (`number`), or the text unchanged when it is not a number.
+QUILLMAR_EXPORT QString numberText(const QString& text, int decimals = 2);
+/// A percentage: "20 %" (narrow no-break space) in French, "20%" in Arabic.
+QUILLMAR_EXPORT QString percent(double value, int decimals = 0);
+/// Units after a number, in the current language: kilometres ("km", "كم"),
+/// kilometres per hour ("km/h", "كم/س"), minutes ("min", "د"), hours ("h", "س").
+enum class Unit { km, kmh, min, h };
+QUILLMAR_EXPORT QString withUnit(double value, Unit unit, int decimals = 0);
+/// A value read as text with its unit: a number as `withUnit` (up to one
+/// decimal), "—" for an empty text, any other text as it is.
+QUILLMAR_EXPORT QString unitText(const QString& value, Unit unit);
+/// How long ago, from a number of seconds: "il y a 21 h", "منذ 21 س";
+/// under 90 s "À l'instant"; days as "il y a 3 j".
+QUILLMAR_EXPORT QString agoText(double seconds);
+/// From `from` to `to`, each isolated, the arrow pointing the way one reads:
+/// "01/06/2025 → 05/06/2025", in Arabic "… ← …" with the start on the right.
+QUILLMAR_EXPORT QString rangeText(const QString& from, const QString& to);
+/// A date typed or shown as day/month/year ("12/06/2025", "1/6/2025") as the
+/// ISO value sent ("2025-06-12"); an ISO date comes back as it is; "" when
+/// the text is no date.
+QUILLMAR_EXPORT QString isoFromShown(const QString& text);
 /// The name of month 1–12 ("Janvier" … "Décembre"), translated; "" for any other number.
 QUILLMAR_EXPORT QString monthName(int month);
 /// The label of a fuel, gearbox or payment-method code (any case), translated;

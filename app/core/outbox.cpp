@@ -114,6 +114,12 @@ QList<QPair<QString, QVariant>> OutboxItem::toRow() const
         {QStringLiteral("attempts"), attempts},
         {QStringLiteral("created_at"), isoUtc(createdAt)},
         {QStringLiteral("local_ref"), opt(localRef)},
+        {QStringLiteral("label_template"), labelTemplate.isEmpty() ? QVariant() : QVariant(labelTemplate)},
+        {QStringLiteral("label_args"),
+         labelTemplate.isEmpty()
+             ? QVariant()
+             : QVariant(QString::fromUtf8(
+                   QJsonDocument(QJsonArray::fromStringList(labelArgs)).toJson(QJsonDocument::Compact)))},
     };
 }
 
@@ -146,7 +152,22 @@ OutboxItem OutboxItem::fromRow(const QVariantMap& row)
     if (!item.createdAt.isValid())
         throw StoreFailure(QStringLiteral("outbox row %1: created_at is not a time").arg(item.id));
     item.localRef = optText("local_ref");
+    // A template whose arguments cannot be read is dropped: the filled label still shows.
+    const QString tmpl = text("label_template");
+    const QJsonDocument args = QJsonDocument::fromJson(text("label_args").toUtf8());
+    if (!tmpl.isEmpty() && args.isArray()) {
+        item.labelTemplate = tmpl;
+        for (const QJsonValue& a : args.array())
+            item.labelArgs.append(a.toString());
+    }
     return item;
+}
+
+OpLabel::OpLabel(QString tmpl_, QStringList args_) : tmpl(std::move(tmpl_)), args(std::move(args_))
+{
+    text = tmpl;
+    for (qsizetype i = 0; i < args.size(); ++i)
+        text.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), args.at(i));
 }
 
 QString pathQueryId(const QString& path)

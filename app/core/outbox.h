@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <optional>
 #include <utility>
@@ -20,6 +21,22 @@ QUILLMAR_EXPORT QString outboxStatusName(OutboxStatus status);
 /// The status stored under `name`; `pending` for an unknown name.
 QUILLMAR_EXPORT OutboxStatus outboxStatusFromName(const QString& name);
 
+/// The label of a queued operation as the user's action wrote it: the French
+/// template ("Paiement {0} DH — {1}") and its arguments, translated when shown,
+/// and the same filled in French, stored too for older versions and for labels
+/// without a template. A plain text converts to a label without template.
+struct QUILLMAR_EXPORT OpLabel {
+    QString text;     ///< French, filled
+    QString tmpl;     ///< French template with "{0}", "{1}"…; empty: `text` is the whole label
+    QStringList args; ///< the values of the template's placeholders, in order
+
+    OpLabel() = default;
+    OpLabel(QString plain) : text(std::move(plain)) {}
+    OpLabel(QString tmpl, QStringList args);
+
+    bool operator==(const OpLabel&) const = default;
+};
+
 /// One queued write operation: an HTTP request with its idempotency key, a
 /// French label for the user and its sending state. One row of `outbox`.
 struct QUILLMAR_EXPORT OutboxItem {
@@ -30,12 +47,14 @@ struct QUILLMAR_EXPORT OutboxItem {
     QString path;
     QJsonObject body;
     bool form = false;
-    QString label;
+    QString label;          ///< French, filled (what older versions stored)
     OutboxStatus status = OutboxStatus::pending;
     std::optional<QString> error;
     int attempts = 0;
     QDateTime createdAt;
     std::optional<QString> localRef;
+    QString labelTemplate;  ///< French template of `label`; empty for items queued without one
+    QStringList labelArgs;  ///< its arguments
 
     /// Column name → value for the insert, in the table's column order
     /// (without the id). Null QVariants stand for SQL NULL.
@@ -67,7 +86,7 @@ QUILLMAR_EXPORT QString pathQueryId(const QString& path);
 /// gives it its key, time and status.
 struct QUILLMAR_EXPORT Operation {
     QString kind;   ///< entity + "." + verb, e.g. "payment.create"
-    QString label;  ///< French, shown in the sync screen
+    OpLabel label;  ///< French, shown in the sync screen (translated when shown)
     QString method = QStringLiteral("POST");
     QString path;   ///< endpoint path below the API root, with its query
     QJsonObject body;

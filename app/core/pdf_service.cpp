@@ -409,7 +409,9 @@ void PdfService::drawProvisional(const QJsonObject& row, const QString& agencyNa
         };
         line(QStringLiteral("Départ"), when("start_date", "start_time"));
         line(QStringLiteral("Retour"), when("end_date", "end_time"));
-        line(QStringLiteral("Durée"), valueOrDash(row.value(QStringLiteral("days"))) + QStringLiteral(" jour(s)"));
+        const QString days = valueOrDash(row.value(QStringLiteral("days")));
+        line(QStringLiteral("Durée"), days + (days == QLatin1String("1") || days == QLatin1String("0")
+                                                  ? QStringLiteral(" jour") : QStringLiteral(" jours")));
 
         section(QStringLiteral("Montants"));
         line(QStringLiteral("Prix par jour"), money(row.value(QStringLiteral("price_per_day"))));

@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 
 #include "failure.h"
@@ -26,7 +27,9 @@ const char* const kSchema =
     " error TEXT,"
     " attempts INTEGER NOT NULL DEFAULT 0,"
     " created_at TEXT NOT NULL,"
-    " local_ref TEXT);";
+    " local_ref TEXT,"
+    " label_template TEXT,"
+    " label_args TEXT);";
 
 /// How long a statement waits for a lock another connection holds (a tool
 /// reading the file, a checkpoint) before it fails with "database is locked".
@@ -168,6 +171,16 @@ std::unique_ptr<SqlStore> SqlStore::openFile(const SqliteLib& lib, const QString
     store->exec(QStringLiteral("PRAGMA cache_size = -16384;"));
     if (lib.exec(db, kSchema, nullptr, nullptr, nullptr) != sqlite::OK)
         store->fail();
+    // A file written by a version whose outbox had no label template gets the
+    // two columns; its items keep their filled label.
+    const QList<QVariantMap> columns = store->query(QStringLiteral("PRAGMA table_info(outbox);"));
+    const bool hasTemplate = std::any_of(columns.cbegin(), columns.cend(), [](const QVariantMap& c) {
+        return c.value(QStringLiteral("name")).toString() == QLatin1String("label_template");
+    });
+    if (!hasTemplate) {
+        store->exec(QStringLiteral("ALTER TABLE outbox ADD COLUMN label_template TEXT;"));
+        store->exec(QStringLiteral("ALTER TABLE outbox ADD COLUMN label_args TEXT;"));
+    }
     return store;
 }
 
@@ -219,7 +232,7 @@ OutboxItem SqlStore::outboxAdd(OutboxItem item)
 {
     Statement st(*this,
                  "INSERT INTO outbox (op_key, kind, method, path, body, form, label, status, error, attempts, "
-                 "created_at, local_ref) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                 "created_at, local_ref, label_template, label_args) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     int i = 1;
     for (const auto& [column, value] : item.toRow())
         st.bind(i++, value);
@@ -254,7 +267,8 @@ OutboxItem SqlStore::itemAt(const Statement& st)
                                       QStringLiteral("method"),    QStringLiteral("path"),   QStringLiteral("body"),
                                       QStringLiteral("form"),      QStringLiteral("label"),  QStringLiteral("status"),
                                       QStringLiteral("error"),     QStringLiteral("attempts"),
-                                      QStringLiteral("created_at"), QStringLiteral("local_ref")};
+                                      QStringLiteral("created_at"), QStringLiteral("local_ref"),
+                                      QStringLiteral("label_template"), QStringLiteral("label_args")};
     QVariantMap row;
     for (int i = 0; i < names.size(); ++i)
         row.insert(names[i], st.value(i));

@@ -158,7 +158,9 @@ OutboxItem newItem(Operation op)
     if (!op.files.isEmpty())
         item.body.insert(kFiles, filesEntry(op.files));
     item.form = op.form;
-    item.label = std::move(op.label);
+    item.label = std::move(op.label.text);
+    item.labelTemplate = std::move(op.label.tmpl);
+    item.labelArgs = std::move(op.label.args);
     item.status = OutboxStatus::pending;
     item.attempts = 0;
     item.createdAt = QDateTime::currentDateTimeUtc();

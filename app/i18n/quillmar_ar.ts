@@ -203,7 +203,7 @@ même sans Internet.</source>
     </message>
     <message>
         <source>Retours aujourd'hui</source>
-        <translation>إرجاعات اليوم</translation>
+        <translation>عمليات الإرجاع اليوم</translation>
     </message>
     <message>
         <source>Réservations en attente</source>
@@ -239,7 +239,7 @@ même sans Internet.</source>
     </message>
     <message>
         <source>Données hors ligne</source>
-        <translation>بيانات غير متصلة</translation>
+        <translation>بيانات دون اتصال</translation>
     </message>
     <message>
         <source>Pas encore de copie hors ligne</source>
@@ -535,7 +535,7 @@ même sans Internet.</source>
     </message>
     <message>
         <source>OK</source>
-        <translation>حسنًا</translation>
+        <translation>سليم</translation>
     </message>
     <message>
         <source>Payée</source>
@@ -1918,10 +1918,6 @@ même sans Internet.</source>
         <translation>لا توجد حركات في الصندوق</translation>
     </message>
     <message>
-        <source>{0} opération(s) en attente d'envoi, déjà comptées</source>
-        <translation>{0} عملية (عمليات) في انتظار الإرسال، محسوبة مسبقًا</translation>
-    </message>
-    <message>
         <source>Aucune dépense enregistrée</source>
         <translation>لا توجد مصاريف مسجلة</translation>
     </message>
@@ -2594,20 +2590,12 @@ même sans Internet.</source>
         <translation>{0} في الانتظار · {1} للمراجعة</translation>
     </message>
     <message>
-        <source>Nouvelle tentative bientôt ({0} essai(s))</source>
-        <translation>محاولة جديدة قريبًا ({0} محاولة)</translation>
-    </message>
-    <message>
         <source>Mise à jour {0}</source>
         <translation>تحديث {0}</translation>
     </message>
     <message>
         <source>{0} en attente d'envoi</source>
         <translation>{0} في انتظار الإرسال</translation>
-    </message>
-    <message>
-        <source>ATTENTION : {0} opération(s) n'ont pas encore été envoyées au serveur. Si vous vous déconnectez maintenant, elles seront perdues. Connectez-vous à Internet et attendez la synchronisation.</source>
-        <translation>تنبيه: {0} عملية (عمليات) لم تُرسَل بعد إلى الخادم. إذا سجّلت الخروج الآن فستضيع. اتصل بالإنترنت وانتظر المزامنة.</translation>
     </message>
     <message>
         <source>Version {0} disponible</source>
@@ -2618,16 +2606,8 @@ même sans Internet.</source>
         <translation>أنت تستعمل الإصدار {0}.</translation>
     </message>
     <message>
-        <source>L'application va se fermer puis se rouvrir. Vos {0} opération(s) en attente sont conservées et seront envoyées ensuite.</source>
-        <translation>سيتم إغلاق التطبيق ثم إعادة فتحه. عملياتك الـ {0} في الانتظار محفوظة وستُرسَل بعد ذلك.</translation>
-    </message>
-    <message>
         <source>Téléchargement… {0} %</source>
         <translation>جارٍ التنزيل… {0} %</translation>
-    </message>
-    <message>
-        <source>{0} jour(s)</source>
-        <translation>{0} يوم (أيام)</translation>
     </message>
     <message>
         <source>voitures</source>
@@ -2840,10 +2820,6 @@ même sans Internet.</source>
     <message>
         <source>Choisissez une photo ou un scan du document (JPG, PNG, WEBP) : les champs se remplissent.</source>
         <translation>اختر صورة أو نسخة ممسوحة من الوثيقة (JPG، PNG، WEBP): تُملأ الحقول تلقائيًا.</translation>
-    </message>
-    <message>
-        <source>{0} champ(s) rempli(s). Vérifiez avant de créer le contrat.</source>
-        <translation>تم ملء {0} حقل (حقول). تحقق منها قبل إنشاء العقد.</translation>
     </message>
     <message>
         <source>Aucune information lue. Essayez une image plus nette et bien éclairée.</source>
@@ -3141,7 +3117,7 @@ même sans Internet.</source>
     </message>
     <message>
         <source>Client sur liste noire</source>
-        <translation>زبون في القائمة السوداء</translation>
+        <translation>زبون في اللائحة السوداء</translation>
     </message>
     <message>
         <source>Ce client est sur la liste noire : le serveur refusera le contrat. Le mettre quand même en attente d'envoi ?</source>
@@ -3181,7 +3157,7 @@ même sans Internet.</source>
     <!-- administration, management, settings -->
     <message>
         <source>articles</source>
-        <translation>منتجات</translation>
+        <translation>منتوجات</translation>
     </message>
     <message>
         <source>avis</source>
@@ -3382,6 +3358,415 @@ même sans Internet.</source>
         <translation>© المساهمون في OpenStreetMap</translation>
     </message>
 
+    <message>
+        <source>Paiement {0} DH — {1}</source>
+        <translation>أداء {0} درهم — {1}</translation>
+    </message>
+    <message>
+        <source>Dépense {0} DH</source>
+        <translation>مصروف {0} درهم</translation>
+    </message>
+    <message>
+        <source>Caisse {0} DH</source>
+        <translation>حركة صندوق {0} درهم</translation>
+    </message>
+    <message>
+        <source>Facture {0}</source>
+        <translation>فاتورة {0}</translation>
+    </message>
+    <message>
+        <source>Client {0}</source>
+        <translation>زبون {0}</translation>
+    </message>
+    <message>
+        <source>Modification {0}</source>
+        <translation>تعديل {0}</translation>
+    </message>
+    <message>
+        <source>Voiture {0}</source>
+        <translation>سيارة {0}</translation>
+    </message>
+    <message>
+        <source>Suppression {0}</source>
+        <translation>حذف {0}</translation>
+    </message>
+    <message>
+        <source>{0} → {1}</source>
+        <translation>{0} ← {1}</translation>
+    </message>
+    <message>
+        <source>Retour — {0}</source>
+        <translation>إرجاع — {0}</translation>
+    </message>
+    <message>
+        <source>Prolongation — {0}</source>
+        <translation>تمديد — {0}</translation>
+    </message>
+    <message>
+        <source>Contrat {0} — {1}</source>
+        <translation>عقد {0} — {1}</translation>
+    </message>
+    <message>
+        <source>il y a {0}</source>
+        <translation>منذ {0}</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n voitures</source>
+        <translation>
+            <numerusform>%n سيارة</numerusform>
+            <numerusform>سيارة واحدة</numerusform>
+            <numerusform>سيارتان</numerusform>
+            <numerusform>%n سيارات</numerusform>
+            <numerusform>%n سيارةً</numerusform>
+            <numerusform>%n سيارة</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n clients</source>
+        <translation>
+            <numerusform>%n زبون</numerusform>
+            <numerusform>زبون واحد</numerusform>
+            <numerusform>زبونان</numerusform>
+            <numerusform>%n زبناء</numerusform>
+            <numerusform>%n زبونًا</numerusform>
+            <numerusform>%n زبون</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n contrats</source>
+        <translation>
+            <numerusform>%n عقد</numerusform>
+            <numerusform>عقد واحد</numerusform>
+            <numerusform>عقدان</numerusform>
+            <numerusform>%n عقود</numerusform>
+            <numerusform>%n عقدًا</numerusform>
+            <numerusform>%n عقد</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n réservations</source>
+        <translation>
+            <numerusform>%n حجز</numerusform>
+            <numerusform>حجز واحد</numerusform>
+            <numerusform>حجزان</numerusform>
+            <numerusform>%n حجوزات</numerusform>
+            <numerusform>%n حجزًا</numerusform>
+            <numerusform>%n حجز</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n demandes</source>
+        <translation>
+            <numerusform>%n طلب</numerusform>
+            <numerusform>طلب واحد</numerusform>
+            <numerusform>طلبان</numerusform>
+            <numerusform>%n طلبات</numerusform>
+            <numerusform>%n طلبًا</numerusform>
+            <numerusform>%n طلب</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n mouvements</source>
+        <translation>
+            <numerusform>%n حركة</numerusform>
+            <numerusform>حركة واحدة</numerusform>
+            <numerusform>حركتان</numerusform>
+            <numerusform>%n حركات</numerusform>
+            <numerusform>%n حركةً</numerusform>
+            <numerusform>%n حركة</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n dépenses</source>
+        <translation>
+            <numerusform>%n مصروف</numerusform>
+            <numerusform>مصروف واحد</numerusform>
+            <numerusform>مصروفان</numerusform>
+            <numerusform>%n مصاريف</numerusform>
+            <numerusform>%n مصروفًا</numerusform>
+            <numerusform>%n مصروف</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n factures</source>
+        <translation>
+            <numerusform>%n فاتورة</numerusform>
+            <numerusform>فاتورة واحدة</numerusform>
+            <numerusform>فاتورتان</numerusform>
+            <numerusform>%n فواتير</numerusform>
+            <numerusform>%n فاتورةً</numerusform>
+            <numerusform>%n فاتورة</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n éléments</source>
+        <translation>
+            <numerusform>%n عنصر</numerusform>
+            <numerusform>عنصر واحد</numerusform>
+            <numerusform>عنصران</numerusform>
+            <numerusform>%n عناصر</numerusform>
+            <numerusform>%n عنصرًا</numerusform>
+            <numerusform>%n عنصر</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n devis</source>
+        <translation>
+            <numerusform>%n عرض سعر</numerusform>
+            <numerusform>عرض سعر واحد</numerusform>
+            <numerusform>عرضا سعر</numerusform>
+            <numerusform>%n عروض أسعار</numerusform>
+            <numerusform>%n عرضَ سعر</numerusform>
+            <numerusform>%n عرض سعر</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n alertes</source>
+        <translation>
+            <numerusform>%n تنبيه</numerusform>
+            <numerusform>تنبيه واحد</numerusform>
+            <numerusform>تنبيهان</numerusform>
+            <numerusform>%n تنبيهات</numerusform>
+            <numerusform>%n تنبيهًا</numerusform>
+            <numerusform>%n تنبيه</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n commandes</source>
+        <translation>
+            <numerusform>%n أمر</numerusform>
+            <numerusform>أمر واحد</numerusform>
+            <numerusform>أمران</numerusform>
+            <numerusform>%n أوامر</numerusform>
+            <numerusform>%n أمرًا</numerusform>
+            <numerusform>%n أمر</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n connexions</source>
+        <translation>
+            <numerusform>%n اتصال</numerusform>
+            <numerusform>اتصال واحد</numerusform>
+            <numerusform>اتصالان</numerusform>
+            <numerusform>%n اتصالات</numerusform>
+            <numerusform>%n اتصالًا</numerusform>
+            <numerusform>%n اتصال</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n actions</source>
+        <translation>
+            <numerusform>%n إجراء</numerusform>
+            <numerusform>إجراء واحد</numerusform>
+            <numerusform>إجراءان</numerusform>
+            <numerusform>%n إجراءات</numerusform>
+            <numerusform>%n إجراءً</numerusform>
+            <numerusform>%n إجراء</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n comptes</source>
+        <translation>
+            <numerusform>%n حساب</numerusform>
+            <numerusform>حساب واحد</numerusform>
+            <numerusform>حسابان</numerusform>
+            <numerusform>%n حسابات</numerusform>
+            <numerusform>%n حسابًا</numerusform>
+            <numerusform>%n حساب</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n employés</source>
+        <translation>
+            <numerusform>%n موظف</numerusform>
+            <numerusform>موظف واحد</numerusform>
+            <numerusform>موظفان</numerusform>
+            <numerusform>%n موظفين</numerusform>
+            <numerusform>%n موظفًا</numerusform>
+            <numerusform>%n موظف</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n saisons</source>
+        <translation>
+            <numerusform>%n موسم</numerusform>
+            <numerusform>موسم واحد</numerusform>
+            <numerusform>موسمان</numerusform>
+            <numerusform>%n مواسم</numerusform>
+            <numerusform>%n موسمًا</numerusform>
+            <numerusform>%n موسم</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n succursales</source>
+        <translation>
+            <numerusform>%n فرع</numerusform>
+            <numerusform>فرع واحد</numerusform>
+            <numerusform>فرعان</numerusform>
+            <numerusform>%n فروع</numerusform>
+            <numerusform>%n فرعًا</numerusform>
+            <numerusform>%n فرع</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n articles</source>
+        <translation>
+            <numerusform>%n منتوج</numerusform>
+            <numerusform>منتوج واحد</numerusform>
+            <numerusform>منتوجان</numerusform>
+            <numerusform>%n منتوجات</numerusform>
+            <numerusform>%n منتوجًا</numerusform>
+            <numerusform>%n منتوج</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n avis</source>
+        <translation>
+            <numerusform>%n رأي</numerusform>
+            <numerusform>رأي واحد</numerusform>
+            <numerusform>رأيان</numerusform>
+            <numerusform>%n آراء</numerusform>
+            <numerusform>%n رأيًا</numerusform>
+            <numerusform>%n رأي</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notifications</source>
+        <translation>
+            <numerusform>%n إشعار</numerusform>
+            <numerusform>إشعار واحد</numerusform>
+            <numerusform>إشعاران</numerusform>
+            <numerusform>%n إشعارات</numerusform>
+            <numerusform>%n إشعارًا</numerusform>
+            <numerusform>%n إشعار</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n trajets</source>
+        <translation>
+            <numerusform>%n رحلة</numerusform>
+            <numerusform>رحلة واحدة</numerusform>
+            <numerusform>رحلتان</numerusform>
+            <numerusform>%n رحلات</numerusform>
+            <numerusform>%n رحلةً</numerusform>
+            <numerusform>%n رحلة</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n amendes</source>
+        <translation>
+            <numerusform>%n مخالفة</numerusform>
+            <numerusform>مخالفة واحدة</numerusform>
+            <numerusform>مخالفتان</numerusform>
+            <numerusform>%n مخالفات</numerusform>
+            <numerusform>%n مخالفةً</numerusform>
+            <numerusform>%n مخالفة</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n rappels</source>
+        <translation>
+            <numerusform>%n تذكير</numerusform>
+            <numerusform>تذكير واحد</numerusform>
+            <numerusform>تذكيران</numerusform>
+            <numerusform>%n تذكيرات</numerusform>
+            <numerusform>%n تذكيرًا</numerusform>
+            <numerusform>%n تذكير</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n jours</source>
+        <translation>
+            <numerusform>%n يوم</numerusform>
+            <numerusform>يوم واحد</numerusform>
+            <numerusform>يومان</numerusform>
+            <numerusform>%n أيام</numerusform>
+            <numerusform>%n يومًا</numerusform>
+            <numerusform>%n يوم</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>il y a %n jours</source>
+        <translation>
+            <numerusform>منذ %n يوم</numerusform>
+            <numerusform>منذ يوم واحد</numerusform>
+            <numerusform>منذ يومين</numerusform>
+            <numerusform>منذ %n أيام</numerusform>
+            <numerusform>منذ %n يومًا</numerusform>
+            <numerusform>منذ %n يوم</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Nouvelle tentative bientôt (%n essais)</source>
+        <translation>
+            <numerusform>محاولة جديدة قريبًا (%n محاولة)</numerusform>
+            <numerusform>محاولة جديدة قريبًا (محاولة واحدة)</numerusform>
+            <numerusform>محاولة جديدة قريبًا (محاولتان)</numerusform>
+            <numerusform>محاولة جديدة قريبًا (%n محاولات)</numerusform>
+            <numerusform>محاولة جديدة قريبًا (%n محاولةً)</numerusform>
+            <numerusform>محاولة جديدة قريبًا (%n محاولة)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n opérations en attente d'envoi, déjà comptées</source>
+        <translation>
+            <numerusform>%n عملية في انتظار الإرسال، محسوبة مسبقًا</numerusform>
+            <numerusform>عملية واحدة في انتظار الإرسال، محسوبة مسبقًا</numerusform>
+            <numerusform>عمليتان في انتظار الإرسال، محسوبتان مسبقًا</numerusform>
+            <numerusform>%n عمليات في انتظار الإرسال، محسوبة مسبقًا</numerusform>
+            <numerusform>%n عمليةً في انتظار الإرسال، محسوبة مسبقًا</numerusform>
+            <numerusform>%n عملية في انتظار الإرسال، محسوبة مسبقًا</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>ATTENTION : %n opérations n'ont pas encore été envoyées au serveur. Si vous vous déconnectez maintenant, elles seront perdues. Connectez-vous à Internet et attendez la synchronisation.</source>
+        <translation>
+            <numerusform>تنبيه: %n عملية لم تُرسَل بعد إلى الخادم. إذا سجّلت الخروج الآن فستضيع. اتصل بالإنترنت وانتظر المزامنة.</numerusform>
+            <numerusform>تنبيه: عملية واحدة لم تُرسَل بعد إلى الخادم. إذا سجّلت الخروج الآن فستضيع. اتصل بالإنترنت وانتظر المزامنة.</numerusform>
+            <numerusform>تنبيه: عمليتان لم تُرسَلا بعد إلى الخادم. إذا سجّلت الخروج الآن فستضيعان. اتصل بالإنترنت وانتظر المزامنة.</numerusform>
+            <numerusform>تنبيه: %n عمليات لم تُرسَل بعد إلى الخادم. إذا سجّلت الخروج الآن فستضيع. اتصل بالإنترنت وانتظر المزامنة.</numerusform>
+            <numerusform>تنبيه: %n عمليةً لم تُرسَل بعد إلى الخادم. إذا سجّلت الخروج الآن فستضيع. اتصل بالإنترنت وانتظر المزامنة.</numerusform>
+            <numerusform>تنبيه: %n عملية لم تُرسَل بعد إلى الخادم. إذا سجّلت الخروج الآن فستضيع. اتصل بالإنترنت وانتظر المزامنة.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>L'application va se fermer puis se rouvrir. Vos %n opérations en attente sont conservées et seront envoyées ensuite.</source>
+        <translation>
+            <numerusform>سيتم إغلاق التطبيق ثم إعادة فتحه. عملياتك في الانتظار محفوظة وستُرسَل بعد ذلك.</numerusform>
+            <numerusform>سيتم إغلاق التطبيق ثم إعادة فتحه. عمليتك في الانتظار محفوظة وستُرسَل بعد ذلك.</numerusform>
+            <numerusform>سيتم إغلاق التطبيق ثم إعادة فتحه. عمليتاك في الانتظار محفوظتان وستُرسَلان بعد ذلك.</numerusform>
+            <numerusform>سيتم إغلاق التطبيق ثم إعادة فتحه. عملياتك الـ%n في الانتظار محفوظة وستُرسَل بعد ذلك.</numerusform>
+            <numerusform>سيتم إغلاق التطبيق ثم إعادة فتحه. عملياتك الـ%n في الانتظار محفوظة وستُرسَل بعد ذلك.</numerusform>
+            <numerusform>سيتم إغلاق التطبيق ثم إعادة فتحه. عملياتك الـ%n في الانتظار محفوظة وستُرسَل بعد ذلك.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n champs remplis. Vérifiez avant de créer le contrat.</source>
+        <translation>
+            <numerusform>لم يُملأ أي حقل. تحقق قبل إنشاء العقد.</numerusform>
+            <numerusform>تم ملء حقل واحد. تحقق منه قبل إنشاء العقد.</numerusform>
+            <numerusform>تم ملء حقلين. تحقق منهما قبل إنشاء العقد.</numerusform>
+            <numerusform>تم ملء %n حقول. تحقق منها قبل إنشاء العقد.</numerusform>
+            <numerusform>تم ملء %n حقلًا. تحقق منها قبل إنشاء العقد.</numerusform>
+            <numerusform>تم ملء %n حقل. تحقق منها قبل إنشاء العقد.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Utilisez le compte administrateur de votre agence.</source>
+        <translation>استخدم حساب المسؤول الخاص بوكالتك.</translation>
+    </message>
+    <message>
+        <source>Quillmar Desktop · version {0}</source>
+        <translation>Quillmar Desktop · الإصدار {0}</translation>
+    </message>
+    <message>
+        <source>JJ/MM/AAAA</source>
+        <translation>اليوم/الشهر/السنة</translation>
+    </message>
+    <message>
+        <source>Chiffrement de la base locale indisponible</source>
+        <translation>تشفير قاعدة البيانات المحلية غير متوفر</translation>
+    </message>
     <message>
         <source>Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été enregistrée avant de la ressaisir.</source>
         <translation>يرد الخادم بخطأ. تحقق على الموقع من أنها لم تُسجَّل مسبقًا قبل إعادة إدخالها.</translation>

@@ -1,5 +1,7 @@
 #include "ui/cash_movement.h"
 
+#include "i18n.h"
+
 #include <QHash>
 
 #include "core/values.h"
@@ -61,8 +63,12 @@ QList<QJsonObject> queuedMovements(const QList<OutboxItem>& items)
         const auto projection = table.constFind(item.kind);
         if (projection == table.constEnd())
             continue;
-        if (const std::optional<QJsonObject> m = (*projection)(item))
+        if (std::optional<QJsonObject> m = (*projection)(item)) {
+            // The operation's own label, in the reader's language.
+            if (m->value(u"description"_s).toString() == item.label)
+                m->insert(u"description"_s, outboxLabel(item));
             out.append(*m);
+        }
     }
     return out;
 }

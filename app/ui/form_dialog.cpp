@@ -32,6 +32,17 @@
 
 namespace quillmar {
 
+namespace {
+
+/// A date field shows day/month/year; its value stays ISO.
+QString shownDate(const QString& value)
+{
+    const QString iso = isoFromShown(value);
+    return iso.isEmpty() ? value : frDate(iso);
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- DecimalInput
 
 DecimalInput::DecimalInput(bool allowNegative, QObject* parent) : QValidator(parent), m_allowNegative(allowNegative) {}
@@ -191,7 +202,7 @@ FormDialog::FormDialog(QWidget* parent, QList<Field> fields, const QString& titl
         } else {
             in.edit = new QLineEdit(in.box);
             in.edit->setObjectName(f.key);
-            in.edit->setText(in.value);
+            in.edit->setText(f.type == FieldType::date ? shownDate(in.value) : in.value);
             in.edit->setAccessibleName(quillmar::tr(f.label));
             label->setBuddy(in.edit);
             switch (f.type) {
@@ -208,7 +219,7 @@ FormDialog::FormDialog(QWidget* parent, QList<Field> fields, const QString& titl
             }
             case FieldType::date:
                 in.edit->setReadOnly(true);
-                in.edit->setPlaceholderText(QStringLiteral("AAAA-MM-JJ"));
+                in.edit->setPlaceholderText(quillmar::tr(QStringLiteral("JJ/MM/AAAA")));
                 {
                     QAction* open = in.edit->addAction(QIcon(QStringLiteral(":/icons/calendar.svg")), QLineEdit::TrailingPosition);
                     open->setToolTip(quillmar::tr(f.label));
@@ -254,7 +265,10 @@ FormDialog::FormDialog(QWidget* parent, QList<Field> fields, const QString& titl
     for (int i = 0; i < m_inputs.size(); ++i) {
         Input& in = m_inputs[i];
         if (in.edit)
-            connect(in.edit, &QLineEdit::textChanged, this, [this, i](const QString& t) { m_inputs[i].value = t; });
+            connect(in.edit, &QLineEdit::textChanged, this, [this, i](const QString& t) {
+                const QString iso = m_inputs[i].field.type == FieldType::date ? isoFromShown(t) : QString();
+                m_inputs[i].value = iso.isEmpty() ? t : iso;
+            });
         if (in.combo)
             connect(in.combo, &QComboBox::currentIndexChanged, this, [this, i](int index) {
                 if (index >= 0)
@@ -359,7 +373,7 @@ void FormDialog::setText(const QString& key, const QString& value)
         if (in.field.key != key)
             continue;
         if (in.edit)
-            in.edit->setText(value);
+            in.edit->setText(in.field.type == FieldType::date ? shownDate(value) : value);
         else if (in.lines)
             in.lines->setPlainText(value);
         else if (in.combo)
@@ -415,11 +429,11 @@ void FormDialog::pick(const QString& key)
     QDialog* picker = nullptr;
     if (input->field.type == FieldType::date) {
         const int year = QDate::currentDate().year();
-        auto* dates = new DatePicker(this, QDate::fromString(edit->text(), QStringLiteral("yyyy-MM-dd")),
+        auto* dates = new DatePicker(this, QDate::fromString(isoFromShown(edit->text()), Qt::ISODate),
                                      QDate(year - 70, 1, 1), QDate(year + 15, 1, 1), input->field.label);
         connect(dates, &QDialog::accepted, this, [dates, edit] {
             if (edit)
-                edit->setText(dates->date().toString(QStringLiteral("yyyy-MM-dd")));
+                edit->setText(frDate(dates->date().toString(Qt::ISODate)));
         });
         picker = dates;
     } else {

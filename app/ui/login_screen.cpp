@@ -309,7 +309,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     form->addWidget(m_submit);
     form->addSpacing(28);
 
-    auto* footer = new QLabel(QStringLiteral("Quillmar Desktop · version ") + appVersion(), column);
+    auto* footer = new QLabel(trf(QStringLiteral("Quillmar Desktop · version {0}"), {bidi(appVersion())}), column);
     footer->setObjectName(QStringLiteral("loginFooter"));
     footer->setAlignment(Qt::AlignCenter);
     footer->setStyleSheet(QStringLiteral("color: %1; font-size: 9pt;").arg(kMuted.name()));

@@ -2,6 +2,7 @@
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -25,6 +26,9 @@ namespace {
 QDialogButtonBox* okCancel(QDialog* dialog)
 {
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    // Our own words: the toolkit's would stay English in French.
+    box->button(QDialogButtonBox::Ok)->setText(quillmar::tr(QStringLiteral("Choisir")));
+    box->button(QDialogButtonBox::Cancel)->setText(quillmar::tr(QStringLiteral("Annuler")));
     QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return box;

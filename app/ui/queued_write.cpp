@@ -45,7 +45,7 @@ QCoro::Task<bool> runWrite(QWidget* context, WriteOp op, QJsonObject row)
     co_return queueOp(guard, std::move(queued), op.done);
 }
 
-Operation operationOf(QString kind, QString method, QString path, QString label, QJsonObject body)
+Operation operationOf(QString kind, QString method, QString path, OpLabel label, QJsonObject body)
 {
     Operation op;
     op.kind = std::move(kind);

@@ -22,6 +22,7 @@ namespace quillmar {
 struct QUILLMAR_EXPORT WriteOp {
     using RowText = std::function<QString(const QJsonObject& row)>;
     using AnswerText = std::function<QString(const FormValues& values, const QJsonObject& row)>;
+    using AnswerLabel = std::function<OpLabel(const FormValues& values, const QJsonObject& row)>;
 
     QString kind;                                  ///< entity + "." + verb
     QString method = QStringLiteral("POST");
@@ -33,7 +34,7 @@ struct QUILLMAR_EXPORT WriteOp {
     FormCheck check;                               ///< optional: may keep the form open
     /// The request body from the answer; `cleanBody` (the non-empty answers) when unset.
     std::function<QJsonObject(const FormValues& values, const QJsonObject& row)> body;
-    AnswerText label;                              ///< French, as queued (sync screen)
+    AnswerLabel label;                             ///< French template and values, as queued (sync screen)
     std::optional<QString> done;                   ///< notice when online; "envoi en cours" otherwise
     bool form = false;                             ///< URL-encoded instead of JSON
     bool createsRecord = false;                    ///< queued with a fresh local reference
@@ -60,7 +61,7 @@ QUILLMAR_EXPORT QString answerOf(const FormValues& values, const QString& key);
 QUILLMAR_EXPORT QCoro::Task<bool> confirmThenQueue(QWidget* context, QString title, QString message, Operation op,
                                                    bool danger = false);
 /// An operation on the agency server: kind, method, path with its query, French label, body.
-QUILLMAR_EXPORT Operation operationOf(QString kind, QString method, QString path, QString label, QJsonObject body = {});
+QUILLMAR_EXPORT Operation operationOf(QString kind, QString method, QString path, OpLabel label, QJsonObject body = {});
 /// Queues `op` at once, without a question (toggles, decisions, reads).
 QUILLMAR_EXPORT bool queueNow(QWidget* context, Operation op);
 

@@ -6,6 +6,9 @@
 #include "core/session.h"
 #include "i18n.h"
 #include "services.h"
+#include "theme.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/text.h"
 #include "ui/login_screen.h"
 #include "ui/shell.h"
 
@@ -75,17 +78,49 @@ QString FatalScreen::text(const QString& error)
 
 FatalScreen::FatalScreen(const QString& error, QWidget* parent) : QWidget(parent)
 {
+    // The look of the empty states: a large light icon, a title, the error in
+    // small type. In French and in Arabic: the language chosen is stored in the
+    // database that could not be opened.
     setObjectName(QStringLiteral("fatalScreen"));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     setLayoutDirection(Qt::LeftToRight);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 40, 40, 40);
-    auto* label = new QLabel(text(error), this);
-    label->setObjectName(QStringLiteral("fatalMessage"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(label);
+    setAccessibleName(text(error));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(40, 40, 40, 40);
+    column->setSpacing(10);
+    column->addStretch();
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("fatalIcon"));
+    icon->setPixmap(iconPixmap(QStringLiteral("database"), AppTheme::idleIcon, 56, devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+
+    const QString title = QStringLiteral("Impossible d'ouvrir la base de données locale chiffrée.");
+    const auto line = [this, column](const QString& shown, const char* name, int px, int weight,
+                                     const QColor& colour, bool arabic) {
+        auto* label = new QLabel(shown, this);
+        label->setObjectName(QLatin1String(name));
+        label->setTextFormat(Qt::PlainText);
+        QFont f = fontPx(font(), px, weight);
+        if (arabic) {
+            f.setFamilies({QStringLiteral("Cairo"), QStringLiteral("Inter")});
+            label->setLayoutDirection(Qt::RightToLeft);
+        }
+        label->setFont(f);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(label);
+        return label;
+    };
+    line(title, "fatalTitle", 16, QFont::DemiBold, AppTheme::text, false);
+    line(arabicOf(title), "fatalTitleAr", 16, QFont::DemiBold, AppTheme::text, true);
+    line(error, "fatalMessage", 13, QFont::Normal, AppTheme::mutedText, false);
+    if (arabicOf(error) != error)
+        line(arabicOf(error), "fatalMessageAr", 13, QFont::Normal, AppTheme::mutedText, true);
+    column->addStretch();
 }
 
 } // namespace quillmar

@@ -44,12 +44,15 @@ private:
     int m_homeKind = -1;
 };
 
-/// The stand-alone screen shown when the local store cannot be opened: the
-/// message, a line break and the error's own text, centred, in English/US locale.
+/// The stand-alone screen shown when the local store cannot be opened, drawn
+/// like the empty states: an icon, the title "Impossible d'ouvrir la base de
+/// données locale chiffrée." in French and in Arabic, the error's own text
+/// (and its Arabic when the table has it), centred, in English/US locale.
 class QUILLMAR_EXPORT FatalScreen : public QWidget {
     Q_OBJECT
 public:
     explicit FatalScreen(const QString& error, QWidget* parent = nullptr);
+    /// The title, a line break and the error (the screen's accessible name).
     static QString text(const QString& error);
 };
 

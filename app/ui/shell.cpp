@@ -334,10 +334,13 @@ void Shell::setProcessPage(int index)
 QString Shell::signOutText(int queued)
 {
     if (queued > 0)
-        return trf(QStringLiteral("ATTENTION : {0} opération(s) n'ont pas encore été envoyées au serveur. Si vous vous "
+        return trn(QStringLiteral("ATTENTION : %n opération n'a pas encore été envoyée au serveur. Si vous vous "
+                                  "déconnectez maintenant, elle sera perdue. Connectez-vous à Internet et attendez "
+                                  "la synchronisation."),
+                   QStringLiteral("ATTENTION : %n opérations n'ont pas encore été envoyées au serveur. Si vous vous "
                                   "déconnectez maintenant, elles seront perdues. Connectez-vous à Internet et attendez "
                                   "la synchronisation."),
-                   {queued});
+                   queued);
     return quillmar::tr(QStringLiteral("Les données de l'agence enregistrées sur cet ordinateur seront effacées. Vous "
                                        "pourrez vous reconnecter avec Internet."));
 }

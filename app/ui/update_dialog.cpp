@@ -193,9 +193,11 @@ void UpdateDialog::refresh()
     m_current->setFr(trf(QStringLiteral("Vous utilisez la version {0}."), {bidi(service.currentVersion())}));
     const int queued = int(m_services.syncService().snapshot().size());
     m_consequence->setFr(queued > 0
-                             ? trf(QStringLiteral("L'application va se fermer puis se rouvrir. Vos {0} opération(s) "
+                             ? trn(QStringLiteral("L'application va se fermer puis se rouvrir. Votre opération "
+                                                  "en attente est conservée et sera envoyée ensuite."),
+                                   QStringLiteral("L'application va se fermer puis se rouvrir. Vos %n opérations "
                                                   "en attente sont conservées et seront envoyées ensuite."),
-                                   {queued})
+                                   queued)
                              : QStringLiteral("L'application va se fermer puis se rouvrir. Vos données restent "
                                               "sur cet ordinateur."));
     const std::optional<double> progress = service.progress();

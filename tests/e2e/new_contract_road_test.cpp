@@ -110,7 +110,7 @@ TEST_F(NewContractRoad, AContractMadeOfflineReachesTheServerOnceWithItsPhotos)
     files.answerNext({picture(u"cin.jpg"_s)});
     dialog->scan();
     ASSERT_TRUE(waitUntil([&] { return !dialog->scanMessage().isEmpty() && !dialog->isScanning(); }));
-    EXPECT_EQ(dialog->scanMessage(), u"3 champ(s) rempli(s). Vérifiez avant de créer le contrat."_s);
+    EXPECT_EQ(dialog->scanMessage(), u"3 champs remplis. Vérifiez avant de créer le contrat."_s);
     EXPECT_EQ(dialog->input(u"first_name"_s)->text(), u"Salma"_s);
     EXPECT_EQ(dialog->input(u"last_name"_s)->text(), u"Bennani"_s);
     ASSERT_EQ(server.goDown().status, 200);

@@ -92,8 +92,8 @@ void seed(Services& services)
                             {u"registration_number"_s, u"81234-W-6"_s}, {u"price_per_day"_s, u"390"_s},
                             {u"fuel_type"_s, u"hybride"_s}, {u"transmission"_s, u"manuelle"_s}},
                            u"Voiture Dacia Jogger"_s, u"6a1b2c3d4e5f60718293a4b5c6d7e8f9"_s));
-    store.outboxAdd(queued("car.status", u"PATCH"_s, u"/agency/car_status.php?id=10"_s, {{u"status"_s, u"maintenance"_s}},
-                           u"Peugeot 208 → maintenance"_s));
+    store.outboxAdd(queued("car.status", u"PATCH"_s, u"/agency/car_status.php?id=10"_s,
+                           {{u"status"_s, u"maintenance"_s}}, u"Peugeot 208 → Maintenance"_s));
     store.outboxAdd(queued("car.delete", u"DELETE"_s, u"/agency/cars.php?id=7"_s, {}, u"Suppression Kia Picanto"_s));
     services.syncService().reload();
     services.session().markOnline(false);

@@ -1,10 +1,23 @@
-// quillmar_screenshots OUTDIR [--lang fr|ar] [PAGE…]
+// quillmar_screenshots OUTDIR [--lang fr|ar] [--check-french] [PAGE…]
 //
 // Renders every registered page (screenshots.h), in French then in Arabic, to
 // OUTDIR/<page>-<lang>.png, over real services on a throw-away encrypted store.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// --check-french: in Arabic, every visible text of each page (and of the
+// windows it opened) that is a French text of the translation table with
+// another Arabic text is reported on the standard error; the exit status is
+// then 3. Stand-alone pages (shown before the language is known) are not
+// Arabic pages and are not checked.
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTextDocumentFragment>
 #include <QDir>
 #include <QPointer>
 #include <QTcpServer>
@@ -81,7 +94,83 @@ std::unique_ptr<SqlStore> openStore(const QString& key, const QString& dir, QStr
     return store;
 }
 
-bool render(const shots::Page& page, Services& services, const QString& file)
+/// `text` without direction marks, in lines, each trimmed.
+QStringList shownLines(QString text)
+{
+    if (Qt::mightBeRichText(text))
+        text = QTextDocumentFragment::fromHtml(text).toPlainText();
+    static const QString marks = QStringLiteral("\u2066\u2067\u2068\u2069\u200E\u200F\u202A\u202B\u202C");
+    text.removeIf([](QChar c) { return marks.contains(c); });
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    }
+    if (lines.size() > 1)
+        lines << text.trimmed();
+    return lines;
+}
+
+/// True when `text` is French of the table that Arabic shows otherwise.
+bool isUntranslatedFrench(const QString& text)
+{
+    const QString ar = arabicOf(text);
+    return !ar.isEmpty() && ar != text;
+}
+
+/// The visible texts of `root` and its visible children that are French of
+/// the table, each as "text  [Class objectName]".
+QStringList frenchLeft(QWidget* root)
+{
+    QStringList found;
+    const auto check = [&found](QWidget* w, const QString& text) {
+        for (const QString& line : shownLines(text)) {
+            if (isUntranslatedFrench(line))
+                found << QStringLiteral("%1  [%2 %3]")
+                             .arg(line, QString::fromLatin1(w->metaObject()->className()), w->objectName());
+        }
+    };
+    QList<QWidget*> widgets{root};
+    widgets.append(root->findChildren<QWidget*>());
+    for (QWidget* w : widgets) {
+        if (!w->isVisibleTo(root) && w != root)
+            continue;
+        check(w, w->accessibleName());
+        if (w->isWindow())
+            check(w, w->windowTitle());
+        if (auto* label = qobject_cast<QLabel*>(w))
+            check(w, label->text());
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            check(w, button->text());
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            check(w, edit->text());
+            check(w, edit->placeholderText());
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < combo->count(); ++i)
+                check(w, combo->itemText(i));
+        }
+        if (auto* box = qobject_cast<QGroupBox*>(w))
+            check(w, box->title());
+        if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                check(w, tabs->tabText(i));
+        }
+        if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->model()) {
+            QAbstractItemModel* model = view->model();
+            for (int c = 0; c < model->columnCount(); ++c)
+                check(w, model->headerData(c, Qt::Horizontal).toString());
+            for (int r = 0; r < qMin(model->rowCount(), 200); ++r) {
+                for (int c = 0; c < model->columnCount(); ++c)
+                    check(w, model->index(r, c).data().toString());
+            }
+        }
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+bool render(const shots::Page& page, Services& services, const QString& file, QStringList* french = nullptr)
 {
     QWidget window;
     window.setObjectName(QStringLiteral("quillmarWindow"));
@@ -123,6 +212,14 @@ bool render(const shots::Page& page, Services& services, const QString& file)
     }
     pump(50);
     const bool ok = window.grab().save(file, "PNG");
+    if (french) {
+        *french = frenchLeft(&window);
+        // Dialogs the page opened as windows of their own.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != &window && top->isVisible())
+                *french += frenchLeft(top);
+        }
+    }
     QuillmarApp::setHomeFactory({});
     return ok;
 }
@@ -142,8 +239,9 @@ int main(int argc, char** argv)
         langs = {args.at(langAt + 1)};
         args.remove(langAt, 2);
     }
+    const bool checkFrench = args.removeAll(QStringLiteral("--check-french")) > 0;
     if (args.isEmpty() || args.first().startsWith(QLatin1Char('-'))) {
-        std::fputs("usage: quillmar_screenshots OUTDIR [--lang fr|ar] [PAGE...]\n", stderr);
+        std::fputs("usage: quillmar_screenshots OUTDIR [--lang fr|ar] [--check-french] [PAGE...]\n", stderr);
         return 2;
     }
     const QString outDir = QDir(args.takeFirst()).absolutePath();
@@ -177,14 +275,22 @@ int main(int argc, char** argv)
     Services services(std::move(store), std::move(session), settings);
 
     int failures = 0;
+    int frenchTexts = 0;
     for (const QString& lang : langs) {
         AppLang::set(lang);
         for (const shots::Page& page : shots::pages()) {
             if (!only.isEmpty() && !only.contains(page.name))
                 continue;
             const QString file = outDir + QLatin1Char('/') + page.name + QLatin1Char('-') + lang + QStringLiteral(".png");
-            if (render(page, services, file)) {
+            QStringList french;
+            // A stand-alone page is shown before any language is known (the
+            // fatal screen speaks both): it is not an Arabic page.
+            const bool checking = checkFrench && lang == QLatin1String("ar") && !page.standalone;
+            if (render(page, services, file, checking ? &french : nullptr)) {
                 std::printf("%s\n", qPrintable(file));
+                for (const QString& text : french)
+                    std::fprintf(stderr, "French left on %s: %s\n", qPrintable(page.name), qPrintable(text));
+                frenchTexts += int(french.size());
             } else {
                 std::fprintf(stderr, "Cannot write %s\n", qPrintable(file));
                 ++failures;
@@ -192,5 +298,7 @@ int main(int argc, char** argv)
         }
     }
     AppLang::forgetStore();
-    return failures == 0 ? 0 : 1;
+    if (failures > 0)
+        return 1;
+    return frenchTexts == 0 ? 0 : 3;
 }

@@ -265,7 +265,7 @@ TEST_F(CarsTest, StatusDeletionAndCostAreQueuedWithTheirLabels)
     const QList<OutboxItem> items = queued();
     EXPECT_EQ(items[0].kind, u"car.status"_s);
     EXPECT_EQ(items[0].path, u"/agency/car_status.php?id=3"_s);
-    EXPECT_EQ(items[0].label, u"Dacia Logan → available"_s);
+    EXPECT_EQ(items[0].label, u"Dacia Logan → Disponible"_s);
     EXPECT_EQ(items[0].body, (QJsonObject{{u"status"_s, u"available"_s}}));
     EXPECT_EQ(items[1].kind, u"car.delete"_s);
     EXPECT_EQ(items[1].method, u"DELETE"_s);

@@ -567,7 +567,7 @@ TEST_F(ScreenTest, TheCashRegisterCountsQueuedMoneyAtOnce)
     // A code of the server's own has its label too.
     EXPECT_EQ(model->cellAt(model->index(0, 1)).text.main.text, u"Restitution de caution"_s);
     EXPECT_EQ(model->cellAt(model->index(0, 1)).text.sub->text, u"Restitution de caution"_s);
-    EXPECT_EQ(model->cellAt(model->index(0, 3)).text.main.text, u"− "_s + dh(200));
+    EXPECT_EQ(model->cellAt(model->index(0, 3)).text.main.text, u"-200 DH"_s);
 
     enqueue("payment.create", u"/agency/payments.php"_s, {{u"contract_id"_s, 12}, {u"amount"_s, u"300"_s}},
             u"Paiement 300 DH — CT-12 — Karim"_s);
@@ -575,12 +575,12 @@ TEST_F(ScreenTest, TheCashRegisterCountsQueuedMoneyAtOnce)
     ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 2; }));
     EXPECT_TRUE(model->rows().first().value(u"_pending"_s).toBool());
     EXPECT_EQ(model->cellAt(model->index(0, 1)).text.main.text, u"Paiement 300 DH — CT-12 — Karim"_s);
-    EXPECT_EQ(model->cellAt(model->index(0, 3)).text.main.text, u"+ "_s + dh(300));
+    EXPECT_EQ(model->cellAt(model->index(0, 3)).text.main.text, u"+300 DH"_s);
     EXPECT_EQ(totals->inFigure()->valueText()->text(), dh(1300));
     EXPECT_EQ(totals->outFigure()->valueText()->text(), dh(200));
     EXPECT_EQ(totals->balanceFigure()->valueText()->text(), dh(1100));
     EXPECT_TRUE(totals->queuedPill()->isVisible());
-    EXPECT_EQ(totals->queuedPill()->fr(), u"1 opération(s) en attente d'envoi, déjà comptées"_s);
+    EXPECT_EQ(totals->queuedPill()->fr(), u"1 opération en attente d'envoi, déjà comptée"_s);
 
     // A manual movement.
     root->findChild<QPushButton*>(u"newMovementButton"_s)->click();

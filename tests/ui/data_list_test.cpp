@@ -281,7 +281,7 @@ TEST_F(ListTest, AListLongerThanFiftyPagesSaysItIsIncomplete)
     ASSERT_TRUE(pill("incomplete")->isVisible());
     EXPECT_EQ(pill("incomplete")->fr(), QStringLiteral("Liste incomplète : 5000 sur 5200"));
     EXPECT_EQ(pill("incomplete")->tone(), Tone::danger);
-    EXPECT_EQ(count(), QStringLiteral("5000 clients"));
+    EXPECT_EQ(count(), QStringLiteral("5\u202F000 clients"));
 }
 
 TEST_F(ListTest, SearchIsTrimmedAndCaseInsensitiveAndSaysWhenNothingMatches)
@@ -293,11 +293,11 @@ TEST_F(ListTest, SearchIsTrimmedAndCaseInsensitiveAndSaysWhenNothingMatches)
 
     QTest::keyClicks(list->searchBox(), QStringLiteral("  SALMA "));
     EXPECT_EQ(shownNames(), QStringList{QStringLiteral("Salma Bennani")});
-    EXPECT_EQ(count(), QStringLiteral("1 clients"));
+    EXPECT_EQ(count(), QStringLiteral("1 client"));
 
     list->searchBox()->setText(QStringLiteral("introuvable"));
     EXPECT_EQ(list->model()->rowCount(), 0);
-    EXPECT_EQ(count(), QStringLiteral("0 clients"));
+    EXPECT_EQ(count(), QStringLiteral("0 client"));
     ASSERT_NE(noRows(), nullptr);
     EXPECT_TRUE(noRows()->isVisible());
     EXPECT_EQ(noRows()->title()->text(), QStringLiteral("Aucun résultat"));
@@ -316,7 +316,7 @@ TEST_F(ListTest, AnEmptyListShowsItsEmptyTextAndNoFooter)
     ASSERT_NE(noRows(), nullptr);
     EXPECT_EQ(noRows()->title()->text(), QStringLiteral("Aucun client"));
     EXPECT_EQ(noRows()->message(), nullptr);
-    EXPECT_EQ(count(), QStringLiteral("0 clients"));
+    EXPECT_EQ(count(), QStringLiteral("0 client"));
 }
 
 TEST_F(ListTest, AQueuedCreationShowsAtOnceAndIsReplacedByTheServersRowAfterTheFlush)

@@ -162,8 +162,8 @@ TEST_F(GpsScreenTest, FirstFitMarkersAndTheCardOfTheSelectedCar)
     EXPECT_FALSE(view->card()->isVisible());
     QTest::mouseClick(view->map(), Qt::LeftButton, {}, view->map()->screenOf(view->map()->markers()[0].at).toPoint());
     ASSERT_TRUE(view->card()->isVisible());
-    EXPECT_EQ(view->findChild<Text*>(u"cardSpeed"_s)->text(), u"63 km/h  ·  À l'instant"_s);
-    EXPECT_TRUE(view->findChild<Text*>(u"cardMileage"_s)->text().contains(u"45210 km"_s));
+    EXPECT_EQ(view->findChild<Text*>(u"cardSpeed"_s)->text(), u"63\u00A0km/h  ·  À l'instant"_s);
+    EXPECT_TRUE(view->findChild<Text*>(u"cardMileage"_s)->text().contains(u"45\u202F210\u00A0km"_s));
     EXPECT_TRUE(view->findChild<QPushButton*>(u"blockButton"_s)->isVisible());
     EXPECT_FALSE(view->findChild<QPushButton*>(u"unblockButton"_s)->isVisible());
 
@@ -235,7 +235,7 @@ TEST_F(GpsScreenTest, TripsAreReadForTheChosenCarAndPeriod)
     trips->chooseCar(u"7"_s);
     ASSERT_TRUE(waitUntil([&] { return trips->findChild<Text*>(u"tripsHeader"_s) != nullptr; }));
     // No summary: 0 km and the number of trips received.
-    EXPECT_EQ(trips->findChild<Text*>(u"tripsHeader"_s)->text(), u"Distance totale : 0 km  ·  2 trajets"_s);
+    EXPECT_EQ(trips->findChild<Text*>(u"tripsHeader"_s)->text(), u"Distance totale : 0\u00A0km  ·  2 trajets"_s);
     EXPECT_EQ(trips->findChildren<QWidget*>(u"tripMapButton"_s).size(), 1);
     const auto first = server.requestsTo(u"/api/v1/agency/gps_trips.php"_s).last().queryItems();
 
@@ -296,7 +296,7 @@ TEST_F(GpsScreenTest, RuleFormsSendWhatTheServerReads)
     auto* rules = qobject_cast<RulesView*>(show(4)->view());
     ASSERT_TRUE(waitUntil([&] { return rules->findChild<Text*>(u"agencyRulesLine"_s) != nullptr; }));
     EXPECT_EQ(rules->findChild<Text*>(u"agencyRulesLine"_s)->text(),
-              u"Limite de vitesse par défaut : 120 km/h   ·   Alerte de nuit : 22:00 → 05:00"_s);
+              u"Limite de vitesse par défaut : 120\u00A0km/h   ·   Alerte de nuit : 22:00 → 05:00"_s);
 
     launch(rules, rules->editAgency(rules->rules()->loaded()->data.value(u"agency_settings"_s).toObject()));
     FormDialog* agency = form();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
@@ -128,4 +129,67 @@ TEST_F(RootFixture, TheStoredLanguageIsRestoredBeforeTheFirstScreen)
     auto* label = root->home()->findChild<QLabel*>(QStringLiteral("loginTitle"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("تسجيل الدخول"));
+}
+
+TEST_F(RootFixture, EveryWayOfChoosingTheOtherHalfSwitchesAndOneHalfStaysSelected)
+{
+    // The same toggle in the root's rebuilt homes: each way is tried on a fresh one.
+    QuillmarApp::setHomeFactory([](bool, QWidget* parent) {
+        auto* page = new QWidget(parent);
+        (new QVBoxLayout(page))->addWidget(new LangToggle(page));
+        return page;
+    });
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* root = new QuillmarApp(*services, &window);
+    layout->addWidget(root);
+    window.show();
+
+    const auto toggle = [root] { return root->home()->findChild<LangToggle*>(); };
+    const auto other = [] { return isAr() ? QStringLiteral("fr") : QStringLiteral("ar"); };
+    const auto oneSelected = [&] {
+        auto* t = toggle();
+        return t->segment(QStringLiteral("fr"))->isChecked() != t->segment(QStringLiteral("ar"))->isChecked()
+               && t->segment(AppLang::current())->isChecked();
+    };
+    const auto accessibleToggle = [](QAbstractButton* b) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(b);
+        ASSERT_NE(iface, nullptr);
+        ASSERT_NE(iface->actionInterface(), nullptr);
+        QStringList actions = iface->actionInterface()->actionNames();
+        ASSERT_FALSE(actions.isEmpty());
+        iface->actionInterface()->doAction(actions.first());
+    };
+    const std::vector<std::pair<const char*, std::function<void(QAbstractButton*)>>> ways = {
+        {"accessible action", accessibleToggle},
+        {"accessible action back", accessibleToggle},
+        {"click", [](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }},
+        {"space",
+         [](QAbstractButton* b) {
+             b->setFocus();
+             QTest::keyClick(b, Qt::Key_Space);
+         }},
+        {"enter",
+         [](QAbstractButton* b) {
+             b->setFocus();
+             QTest::keyClick(b, Qt::Key_Return);
+         }},
+    };
+    for (const auto& [name, act] : ways) {
+        SCOPED_TRACE(name);
+        const QString wanted = other();
+        ASSERT_TRUE(oneSelected());
+        act(toggle()->segment(wanted));
+        ASSERT_TRUE(test::waitUntil([&] { return AppLang::current() == wanted; }, std::chrono::seconds(5)));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(oneSelected());
+        EXPECT_EQ(services->store().kvGet(QStringLiteral("device.lang")), wanted);
+    }
+
+    // The accessible action on the half already selected keeps it selected.
+    const QString current = AppLang::current();
+    accessibleToggle(toggle()->segment(current));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(AppLang::current(), current);
+    EXPECT_TRUE(oneSelected());
 }

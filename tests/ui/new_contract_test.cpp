@@ -236,9 +236,9 @@ TEST_F(NewContractTest, DatesMoveTogetherAndTheEstimateFollowsThePrice)
     ASSERT_TRUE(d->chooseCar(u"5"_s));
     d->setStartDate(QDate(2024, 5, 10));
     d->setEndDate(QDate(2024, 5, 13));
-    EXPECT_EQ(d->estimateText(), u"3 jour(s) × 250 DH  =  750 DH"_s);
+    EXPECT_EQ(d->estimateText(), u"3 jours × 250 DH  =  750 DH"_s);
     d->input(u"price"_s)->setText(u"300"_s);
-    EXPECT_EQ(d->estimateText(), u"3 jour(s) × 300 DH  =  900 DH"_s);
+    EXPECT_EQ(d->estimateText(), u"3 jours × 300 DH  =  900 DH"_s);
 
     d->setStartDate(QDate(2024, 5, 20)); // after the end: the end follows
     EXPECT_EQ(d->endDate(), QDate(2024, 5, 21));
@@ -413,7 +413,7 @@ TEST_F(NewContractTest, TheScanFillsOnlyEmptyFieldsAndDeletesItsCopy)
     EXPECT_EQ(d->input(u"first_name"_s)->text(), u"Salma"_s) << "typed text is never overwritten";
     EXPECT_EQ(d->input(u"last_name"_s)->text(), u"ALAMI"_s);
     EXPECT_EQ(d->input(u"cin"_s)->text(), u"BE482913"_s);
-    EXPECT_EQ(d->scanMessage(), u"3 champ(s) rempli(s). Vérifiez avant de créer le contrat."_s);
+    EXPECT_EQ(d->scanMessage(), u"3 champs remplis. Vérifiez avant de créer le contrat."_s);
     EXPECT_TRUE(d->scanSucceeded());
     EXPECT_TRUE(photoFiles().isEmpty()) << "the shrunken copy is deleted";
     const auto uploads = server.requestsTo(kApi + u"/agency/customer_scan_id.php"_s);
@@ -562,7 +562,7 @@ TEST_F(NewContractTest, TheVehiclePhotosDialogListsReportsAndQueuesNewPhotos)
         captions << l->text();
     EXPECT_TRUE(captions.contains(u"Avant"_s)) << "the angle key shows as its label";
     EXPECT_TRUE(captions.contains(u"Autre"_s));
-    EXPECT_TRUE(captions.contains(u"2024-05-10 09:12 · 45210 km · plein"_s));
+    EXPECT_TRUE(captions.contains(u"10/05/2024 09:12 · 45\u202F210\u00A0km · plein"_s));
     d->setType(u"retour"_s);
     d->setType(u"depart"_s);
     EXPECT_EQ(server.count(u"/uploads/7/a.jpg"_s), 1) << "fetched once per dialog";

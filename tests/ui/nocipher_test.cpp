@@ -30,9 +30,10 @@ TEST(WithoutTheEncryptingLibrary, StartUpStopsOnTheFatalScreenAndCreatesNoTable)
     FatalScreen* fatal = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (fatal = window.findChild<FatalScreen*>()) != nullptr; }));
     EXPECT_EQ(window.findChild<QuillmarApp*>(), nullptr); // no services, no session, no network
+    EXPECT_EQ(fatal->accessibleName(), QStringLiteral("Impossible d'ouvrir la base de données locale chiffrée.\n"
+                                                      "Chiffrement de la base locale indisponible"));
     EXPECT_EQ(fatal->findChild<QLabel*>(QStringLiteral("fatalMessage"))->text(),
-              QStringLiteral("Impossible d'ouvrir la base de données locale chiffrée.\n"
-                             "Chiffrement de la base locale indisponible"));
+              QStringLiteral("Chiffrement de la base locale indisponible"));
 
     // The file exists (SQLite opened it) but holds no table.
     const QByteArray path = QFile::encodeName(SqlStore::databasePath(work.path()));

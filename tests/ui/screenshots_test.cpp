@@ -31,3 +31,16 @@ TEST(Screenshots, EveryPageInBothLanguages)
                                                      {QStringLiteral("QT_QPA_PLATFORM=offscreen")});
     EXPECT_EQ(bad.exitCode, 2);
 }
+
+// Every registered page and dialog, in Arabic: no visible text may be a French
+// text of the table whose Arabic is another text.
+TEST(Screenshots, NoFrenchTextLeftInArabic)
+{
+    QTemporaryDir out;
+    const test::ProcessResult run =
+        test::runProcess(test::binDir() + QStringLiteral("/quillmar_screenshots"),
+                         {out.path(), QStringLiteral("--lang"), QStringLiteral("ar"), QStringLiteral("--check-french")},
+                         {}, {QStringLiteral("QT_QPA_PLATFORM=offscreen")}, std::chrono::seconds(180));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("French left")) << run.err.toStdString();
+}

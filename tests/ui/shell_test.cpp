@@ -135,7 +135,7 @@ TEST_F(ShellTest, ThreeQueuedWithOneBlockedShowDangerPillBadgeAndTheLossWarning)
     QDialog* dialog = askSignOut();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialogText(dialog),
-              QStringLiteral("ATTENTION : 3 opération(s) n'ont pas encore été envoyées au serveur. Si vous vous "
+              QStringLiteral("ATTENTION : 3 opérations n'ont pas encore été envoyées au serveur. Si vous vous "
                              "déconnectez maintenant, elles seront perdues. Connectez-vous à Internet et attendez la "
                              "synchronisation."));
     QTest::keyClick(dialog, Qt::Key_Escape); // dismissing answers no

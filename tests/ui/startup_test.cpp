@@ -110,9 +110,15 @@ TEST_F(Startup, ADatabaseWrittenWithAnotherKeyShowsTheFatalScreen)
          QStringLiteral("ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"));
     auto* fatal = qobject_cast<FatalScreen*>(start());
     ASSERT_NE(fatal, nullptr);
-    const QString text = fatal->findChild<QLabel*>(QStringLiteral("fatalMessage"))->text();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Impossible d'ouvrir la base de données locale chiffrée.\n"))) << text.toStdString();
-    EXPECT_GT(text.size(), QStringLiteral("Impossible d'ouvrir la base de données locale chiffrée.\n").size());
+    // Icon, title in both languages (the language is stored in the unreadable file), the error.
+    EXPECT_FALSE(fatal->findChild<QLabel*>(QStringLiteral("fatalIcon"))->pixmap().isNull());
+    EXPECT_EQ(fatal->findChild<QLabel*>(QStringLiteral("fatalTitle"))->text(),
+              QStringLiteral("Impossible d'ouvrir la base de données locale chiffrée."));
+    EXPECT_EQ(fatal->findChild<QLabel*>(QStringLiteral("fatalTitleAr"))->text(),
+              arabicOf(QStringLiteral("Impossible d'ouvrir la base de données locale chiffrée.")));
+    EXPECT_NE(fatal->findChild<QLabel*>(QStringLiteral("fatalTitleAr"))->text(),
+              fatal->findChild<QLabel*>(QStringLiteral("fatalTitle"))->text());
+    EXPECT_FALSE(fatal->findChild<QLabel*>(QStringLiteral("fatalMessage"))->text().isEmpty());
     EXPECT_EQ(window->findChild<QuillmarApp*>(), nullptr);
 }
 

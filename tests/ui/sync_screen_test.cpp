@@ -3,6 +3,11 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "form_driver.h"
+#include "i18n.h"
+#include "ui/launch.h"
+#include "ui/screens/cash/cash_register_screen.h"
+#include "ui/screens/contracts/contract_actions.h"
 #include "ui/screens/sync_screen.h"
 #include "ui/widgets/pill.h"
 #include "ui/widgets/text.h"
@@ -11,6 +16,7 @@
 using namespace quillmar;
 using namespace quillmar::test;
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -82,7 +88,7 @@ TEST_F(SyncScreenTest, EachOperationShowsItsStateAndWhatCanBeDone)
     EXPECT_LT(row(thrice)->y(), row(blocked)->y());
 
     EXPECT_EQ(detail(fresh), QStringLiteral("Enregistré sur ce PC, en attente d'envoi"));
-    EXPECT_EQ(detail(twice), QStringLiteral("Nouvelle tentative bientôt (2 essai(s)) · Service indisponible"));
+    EXPECT_EQ(detail(twice), QStringLiteral("Nouvelle tentative bientôt (2 essais) · Service indisponible"));
     EXPECT_EQ(detail(blocked), QStringLiteral("Ce CIN existe déjà."));
     EXPECT_EQ(row(fresh)->findChild<Pill*>(QStringLiteral("waitingPill"))->fr(), QStringLiteral("En attente"));
     EXPECT_EQ(button(fresh, "discardButton"), nullptr);
@@ -156,7 +162,7 @@ TEST_F(SyncScreenTest, TheOperationOnItsWayCannotBeDeleted)
     ASSERT_TRUE(waitUntil([&] { return flush()->isEnabled(); }));
     EXPECT_EQ(server.count(path), 1);
     EXPECT_NE(button(thrice, "discardButton"), nullptr);
-    EXPECT_EQ(detail(thrice), QStringLiteral("Nouvelle tentative bientôt (4 essai(s)) · Serveur occupé"));
+    EXPECT_EQ(detail(thrice), QStringLiteral("Nouvelle tentative bientôt (4 essais) · Serveur occupé"));
 }
 
 TEST_F(SyncScreenTest, LinesAreUpdatedInPlaceAndTheKeyboardStaysWhereItWas)
@@ -187,7 +193,7 @@ TEST_F(SyncScreenTest, LinesAreUpdatedInPlaceAndTheKeyboardStaysWhereItWas)
     EXPECT_TRUE(retry && retry->hasFocus());
     ASSERT_TRUE(waitUntil([&] { return flush()->isEnabled(); }));
     EXPECT_EQ(row(fresh), nullptr);
-    EXPECT_EQ(detail(thrice), QStringLiteral("Nouvelle tentative bientôt (4 essai(s)) · Serveur occupé"));
+    EXPECT_EQ(detail(thrice), QStringLiteral("Nouvelle tentative bientôt (4 essais) · Serveur occupé"));
     EXPECT_EQ(row(blocked), blockedLine.data());
     EXPECT_EQ(button(blocked, "retryButton"), retry.data());
     EXPECT_TRUE(retry->hasFocus());
@@ -215,4 +221,47 @@ TEST_F(SyncScreenTest, LinesAreUpdatedInPlaceAndTheKeyboardStaysWhereItWas)
     EXPECT_EQ(detail(blocked), QStringLiteral("Enregistré sur ce PC, en attente d'envoi"));
     EXPECT_EQ(row(blocked), blockedLine.data());
     ASSERT_TRUE(waitUntil([&] { return !sync().busy(); }));
+}
+
+TEST_F(SyncScreenTest, APaymentQueuedInFrenchReadsInArabicAfterTheSwitch)
+{
+    server.close(); // the payment stays queued
+    showScreen();
+    // Queued from the contract's payment form, in French.
+    const QJsonObject contract{{u"id"_s, 12},
+                          {u"contract_number"_s, u"CT-2025-0012"_s},
+                          {u"customer_name"_s, u"Karim Alaoui"_s},
+                          {u"total"_s, 750},
+                          {u"rest"_s, 750}};
+    launch(screen, contractPayment(screen, contract));
+    FormDialog* dialog = waitForForm(root);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setText(u"amount"_s, u"300"_s);
+    ASSERT_TRUE(submitForm(root, dialog));
+    ASSERT_EQ(sync().snapshot().size(), 1);
+    const OutboxItem payment = sync().snapshot().first();
+    EXPECT_EQ(payment.label, u"Paiement 300 DH — CT-2025-0012 — Karim Alaoui"_s);
+    EXPECT_EQ(payment.labelTemplate, u"Paiement {0} DH — {1}"_s);
+    // Stored by an older version: the filled label only.
+    const OutboxItem old = addItem(u"Dépense 250 DH"_s);
+    const OutboxItem oldKnown = addItem(u"Alertes GPS lues"_s);
+    const auto label = [this](const OutboxItem& item) {
+        return row(item)->findChild<Text*>(u"opLabel"_s)->accessibleName();
+    };
+    ASSERT_TRUE(waitUntil([&] { return row(old) != nullptr; }));
+    EXPECT_EQ(label(payment), u"Paiement 300 DH — CT-2025-0012 — Karim Alaoui"_s);
+
+    AppLang::set(u"ar"_s);
+    ASSERT_TRUE(waitUntil([&] { return screen && screen->layoutDirection() == Qt::RightToLeft && row(payment); }));
+    const QString lri(QChar(0x2066)), pdi(QChar(0x2069));
+    EXPECT_EQ(row(payment)->findChild<Text*>(u"opLabel"_s)->accessibleName(),
+              u"أداء "_s + lri + u"300"_s + pdi + u" درهم — "_s + lri + u"CT-2025-0012 — Karim Alaoui"_s + pdi);
+    EXPECT_EQ(row(old)->findChild<Text*>(u"opLabel"_s)->accessibleName(), lri + u"Dépense 250 DH"_s + pdi);
+    EXPECT_EQ(row(oldKnown)->findChild<Text*>(u"opLabel"_s)->accessibleName(), tr(u"Alertes GPS lues"_s));
+    EXPECT_NE(tr(u"Alertes GPS lues"_s), u"Alertes GPS lues"_s);
+    // The cash register's provisional movement reads the same.
+    const QList<QJsonObject> movements = queuedMovements(sync().snapshot());
+    ASSERT_EQ(movements.size(), 1);
+    EXPECT_EQ(movements.first().value(u"description"_s).toString(),
+              u"أداء "_s + lri + u"300"_s + pdi + u" درهم — "_s + lri + u"CT-2025-0012 — Karim Alaoui"_s + pdi);
 }

@@ -97,9 +97,8 @@ TEST_F(UpdateDialogTest, TheOfferNamesTheVersionTheNotesTheQueuedWorkAndTheProgr
     for (int i = 0; i < 3; ++i)
         addItem(u"Dépense %1"_s.arg(i));
     updateService().setState(offer(), 0.456);
-    EXPECT_EQ(text(d, "updateConsequence"),
-              u"L'application va se fermer puis se rouvrir. Vos 3 opération(s) en attente "
-              "sont conservées et seront envoyées ensuite."_s);
+    EXPECT_EQ(text(d, "updateConsequence"), u"L'application va se fermer puis se rouvrir. Vos 3 opérations en attente "
+                                            "sont conservées et seront envoyées ensuite."_s);
     EXPECT_TRUE(shown(d, "updateProgressBar"));
     EXPECT_EQ(part<QProgressBar>(d, "updateProgressBar")->value(), 456);
     EXPECT_EQ(text(d, "updateProgressText"), u"Téléchargement… 46 %"_s);

@@ -168,9 +168,10 @@ TEST(GpsRows, AgeTexts)
         QJsonValue seconds;
         QString text;
     } cases[] = {
-        {89, u"À l'instant"_s}, {90, u"2 min"_s},     {100, u"2 min"_s}, {3599, u"60 min"_s},
-        {3600, u"1 h"_s},       {86399, u"24 h"_s},   {86400, u"1 j"_s}, {u"5400"_s, u"2 h"_s},
-        {u"abc"_s, u"—"_s},     {QJsonValue(), u"—"_s},
+        {89, u"À l'instant"_s},          {90, u"il y a 2\u00A0min"_s},      {100, u"il y a 2\u00A0min"_s},
+        {3599, u"il y a 60\u00A0min"_s}, {3600, u"il y a 1\u00A0h"_s},      {86399, u"il y a 24\u00A0h"_s},
+        {86400, u"il y a 1 jour"_s},     {u"5400"_s, u"il y a 2\u00A0h"_s}, {u"abc"_s, u"—"_s},
+        {QJsonValue(), u"—"_s},
     };
     for (const Case& c : cases)
         EXPECT_EQ(gps::ageText(c.seconds), c.text) << c.seconds.toVariant().toString().toStdString();

@@ -19,6 +19,7 @@
 #include "test_support.h"
 
 using namespace quillmar;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -179,6 +180,7 @@ struct Entry {
     QString source;
     QString sense; ///< disambiguation of a word with two meanings
     QString translation;
+    QStringList forms; ///< the six plural forms of a numerus entry
     bool finished = true;
 };
 
@@ -205,7 +207,16 @@ QList<Entry> readTable(const QString& file)
                     e.sense = xml.readElementText();
                 } else if (xml.name() == QLatin1String("translation")) {
                     e.finished = xml.attributes().value(QLatin1String("type")).isEmpty();
-                    e.translation = xml.readElementText();
+                    // Text, or one <numerusform> per plural form.
+                    QString text;
+                    while (xml.readNext() != QXmlStreamReader::Invalid
+                           && !(xml.isEndElement() && xml.name() == QLatin1String("translation"))) {
+                        if (xml.isCharacters())
+                            text += xml.text();
+                        else if (xml.isStartElement() && xml.name() == QLatin1String("numerusform"))
+                            e.forms << xml.readElementText();
+                    }
+                    e.translation = e.forms.isEmpty() ? text : e.forms.last();
                 } else {
                     xml.skipCurrentElement();
                 }
@@ -245,7 +256,7 @@ QString edgeSpaces(const QString& text)
 TEST_F(LangFixture, ArabicTableIsCompleteAndBuiltIn)
 {
     const QList<Entry> table = readTable(test::sourceDir() + QStringLiteral("/app/i18n/quillmar_ar.ts"));
-    ASSERT_EQ(table.size(), 841);
+    ASSERT_EQ(table.size(), 883);
     EXPECT_EQ(table.first().source, QStringLiteral("Tableau de bord"));
     EXPECT_EQ(table.last().source,
               QStringLiteral("Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été "
@@ -258,6 +269,9 @@ TEST_F(LangFixture, ArabicTableIsCompleteAndBuiltIn)
         EXPECT_FALSE(seen.contains(key)) << "duplicate key";
         seen.insert(key);
         EXPECT_TRUE(e.finished);
+        EXPECT_FALSE(e.source.contains(QStringLiteral("(s)"))) << "a plural goes through numerus forms";
+        if (!e.forms.isEmpty())
+            EXPECT_EQ(e.forms.size(), 6) << "Arabic has six plural forms";
         EXPECT_FALSE(e.translation.trimmed().isEmpty());
         EXPECT_EQ(placeholders(e.translation), placeholders(e.source));
         EXPECT_EQ(e.translation.count(QLatin1Char('\n')), e.source.count(QLatin1Char('\n')));
@@ -270,6 +284,8 @@ TEST_F(LangFixture, ArabicTableIsCompleteAndBuiltIn)
     AppLang::set(QStringLiteral("ar"));
     int arabic = 0;
     for (const Entry& e : table) {
+        if (!e.forms.isEmpty())
+            continue; // plurals: PluralsInBothLanguages
         const QByteArray sense = e.sense.toUtf8();
         EXPECT_EQ(e.sense.isEmpty() ? tr(e.source) : trAs(e.source, sense.constData()), e.translation)
             << e.source.toStdString();
@@ -306,4 +322,125 @@ TEST_F(LangFixture, QtOwnTextsFollowTheLanguage)
     QDialogButtonBox arBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     EXPECT_EQ(arBox.button(QDialogButtonBox::Ok)->text().remove(QLatin1Char('&')), QStringLiteral("حسنًا"));
     EXPECT_EQ(QLocale().language(), QLocale::Arabic);
+}
+
+TEST_F(LangFixture, PluralsInBothLanguages)
+{
+    struct Case {
+        qint64 n;
+        const char* fr;
+        const char* ar;
+    };
+    // French: 0 and 1 singular. Arabic: zero, one, two, few (3–10), many (11–99), other (100…).
+    const std::vector<std::pair<const char*, std::vector<Case>>> nouns{
+        {"contrats",
+         {{0, "0 contrat", "0 عقد"},
+          {1, "1 contrat", "عقد واحد"},
+          {2, "2 contrats", "عقدان"},
+          {3, "3 contrats", "3 عقود"},
+          {11, "11 contrats", "11 عقدًا"},
+          {100, "100 contrats", "100 عقد"}}},
+        {"voitures",
+         {{0, "0 voiture", "0 سيارة"},
+          {1, "1 voiture", "سيارة واحدة"},
+          {2, "2 voitures", "سيارتان"},
+          {3, "3 voitures", "3 سيارات"},
+          {11, "11 voitures", "11 سيارةً"},
+          {100, "100 voitures", "100 سيارة"}}},
+        {"avis",
+         {{0, "0 avis", "0 رأي"},
+          {1, "1 avis", "رأي واحد"},
+          {2, "2 avis", "رأيان"},
+          {3, "3 avis", "3 آراء"},
+          {11, "11 avis", "11 رأيًا"},
+          {100, "100 avis", "100 رأي"}}},
+    };
+    for (const auto& [noun, cases] : nouns) {
+        for (const Case& c : cases) {
+            AppLang::set(QStringLiteral("fr"));
+            EXPECT_EQ(countOf(c.n, QString::fromUtf8(noun)), QString::fromUtf8(c.fr)) << noun << " " << c.n;
+            AppLang::set(QStringLiteral("ar"));
+            EXPECT_EQ(countOf(c.n, QString::fromUtf8(noun)), QString::fromUtf8(c.ar)) << noun << " " << c.n;
+        }
+    }
+    // A sentence with its count.
+    const std::vector<Case> days{{0, "0 jour", "0 يوم"},   {1, "1 jour", "يوم واحد"},   {2, "2 jours", "يومان"},
+                                 {3, "3 jours", "3 أيام"}, {11, "11 jours", "11 يومًا"}, {100, "100 jours", "100 يوم"}};
+    for (const Case& c : days) {
+        AppLang::set(QStringLiteral("fr"));
+        EXPECT_EQ(trn(QStringLiteral("%n jour"), QStringLiteral("%n jours"), c.n), QString::fromUtf8(c.fr));
+        AppLang::set(QStringLiteral("ar"));
+        EXPECT_EQ(trn(QStringLiteral("%n jour"), QStringLiteral("%n jours"), c.n), QString::fromUtf8(c.ar));
+    }
+    // Every count noun of the lists has its six Arabic forms (none falls back to French).
+    AppLang::set(QStringLiteral("ar"));
+    for (const char* noun :
+         {"voitures", "clients",     "contrats", "réservations", "demandes",      "mouvements", "dépenses", "factures",
+          "éléments", "devis",       "alertes",  "commandes",    "connexions",    "actions",    "comptes",  "employés",
+          "saisons",  "succursales", "articles", "avis",         "notifications", "trajets"}) {
+        const QString shown = countOf(2, QString::fromUtf8(noun));
+        EXPECT_FALSE(shown.contains(QString::fromUtf8(noun))) << noun;
+        EXPECT_FALSE(shown.contains(QLatin1Char('2'))) << noun << ": the dual needs no number";
+    }
+}
+
+TEST_F(LangFixture, NumbersUnitsAndAges)
+{
+    const QChar nnbsp(0x202F);
+    const QChar nbsp(0x00A0);
+    const std::vector<FormatCase> cases{
+        {"decimal comma", "fr", [] { return number(168.9, 1); }, QStringLiteral("168,9")},
+        {"groups", "fr", [] { return number(43702); }, u"43"_s + nnbsp + u"702"_s},
+        {"minus attached", "fr", [] { return number(-2490); }, u"-2"_s + nnbsp + u"490"_s},
+        {"negative zero", "fr", [] { return number(-0.004, 2); }, QStringLiteral("0")},
+        {"trailing zeros", "fr", [] { return number(12.50, 2); }, QStringLiteral("12,5")},
+        {"minus in Arabic", "ar", [] { return number(-450); }, kLri + u"-450"_s + kPdi},
+        {"text number", "fr", [] { return numberText(QStringLiteral("1234.5")); }, u"1"_s + nnbsp + u"234,5"_s},
+        {"text not a number", "fr", [] { return numberText(QStringLiteral("n/a")); }, QStringLiteral("n/a")},
+        {"percent", "fr", [] { return percent(20); }, u"20"_s + nnbsp + u"%"_s},
+        {"percent", "ar", [] { return percent(20); }, kLri + u"20%"_s + kPdi},
+        {"km", "fr", [] { return withUnit(168.9, Unit::km, 1); }, u"168,9"_s + nbsp + u"km"_s},
+        {"km", "ar", [] { return withUnit(43702, Unit::km); }, kLri + u"43"_s + nnbsp + u"702"_s + kPdi + u" كم"_s},
+        {"km/h", "fr", [] { return withUnit(92, Unit::kmh); }, u"92"_s + nbsp + u"km/h"_s},
+        {"km/h", "ar", [] { return withUnit(92, Unit::kmh); }, kLri + u"92"_s + kPdi + u" كم/س"_s},
+        {"ago now", "fr", [] { return agoText(30); }, QStringLiteral("À l'instant")},
+        {"ago min", "fr", [] { return agoText(600); }, u"il y a 10"_s + nbsp + u"min"_s},
+        {"ago h", "fr", [] { return agoText(21 * 3600); }, u"il y a 21"_s + nbsp + u"h"_s},
+        {"ago h", "ar", [] { return agoText(21 * 3600); }, u"منذ "_s + kLri + u"21"_s + kPdi + u" س"_s},
+        {"ago days", "fr", [] { return agoText(3 * 86400); }, QStringLiteral("il y a 3 jours")},
+        {"ago one day", "ar", [] { return agoText(86400); }, QStringLiteral("منذ يوم واحد")},
+        // Money keeps its own form: an ordinary space, two decimals or none.
+        {"dh", "fr", [] { return dh(-2490); }, QStringLiteral("-2 490 DH")},
+    };
+    for (const FormatCase& c : cases) {
+        AppLang::set(QString::fromLatin1(c.lang));
+        EXPECT_EQ(c.actual(), c.expected) << c.name << " (" << c.lang << ")";
+    }
+}
+
+TEST_F(LangFixture, QueuedLabelsAreTranslatedWhenShown)
+{
+    OutboxItem item;
+    const OpLabel label =
+        fillFr(QStringLiteral("Paiement {0} DH — {1}"), {QStringLiteral("300"), QStringLiteral("CT-2025-0042")});
+    EXPECT_EQ(label.text, QStringLiteral("Paiement 300 DH — CT-2025-0042"));
+    item.label = label.text;
+    item.labelTemplate = label.tmpl;
+    item.labelArgs = label.args;
+    EXPECT_EQ(outboxLabel(item), QStringLiteral("Paiement 300 DH — CT-2025-0042"));
+    AppLang::set(QStringLiteral("ar"));
+    EXPECT_EQ(outboxLabel(item), u"أداء "_s + kLri + u"300"_s + kPdi + u" درهم — "_s + kLri + u"CT-2025-0042"_s + kPdi);
+    // An argument that is a word of the interface is translated too.
+    item.labelTemplate = QStringLiteral("Stock {0} — {1}");
+    item.labelArgs = {QStringLiteral("Sortie"), QStringLiteral("Pneus")};
+    EXPECT_TRUE(outboxLabel(item).startsWith(tr(QStringLiteral("Stock {0} — {1}")).left(4)));
+    EXPECT_FALSE(outboxLabel(item).contains(QStringLiteral("Sortie")));
+
+    // Stored by an older version: the filled label alone, translated when it is a text of the table.
+    OutboxItem old;
+    old.label = QStringLiteral("Paiement 300 DH — CT-2025-0042");
+    EXPECT_EQ(outboxLabel(old), old.label);
+    old.label = QStringLiteral("Alertes GPS lues");
+    EXPECT_EQ(outboxLabel(old), tr(QStringLiteral("Alertes GPS lues")));
+    EXPECT_NE(outboxLabel(old), old.label);
 }

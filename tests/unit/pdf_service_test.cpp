@@ -217,10 +217,9 @@ TEST_F(PdfEnv, TheProvisionalContractCarriesTheAmountsAndShapesArabic)
     EXPECT_EQ(QFileInfo(fr).fileName(), u"provisoire_abc.pdf"_s);
     ASSERT_TRUE(read(fr).startsWith("%PDF"));
     const QString text = pdfText(fr);
-    for (const char* expected :
-         {"Atlas Cars", "CONTRAT DE LOCATION PROVISOIRE", "Karim Alaoui", "+212 6 12 34 56 78", "Dacia Logan",
-          "12345-A-6", "3 jour(s)", "250.00 DH", "750.00 DH", "300.00 DH", "450.00 DH", "2000.00 DH",
-          "Signature du locataire", "Signature de l'agence"})
+    for (const char* expected : {"Atlas Cars", "CONTRAT DE LOCATION PROVISOIRE", "Karim Alaoui", "+212 6 12 34 56 78",
+                                 "Dacia Logan", "12345-A-6", "3 jours", "250.00 DH", "750.00 DH", "300.00 DH",
+                                 "450.00 DH", "2000.00 DH", "Signature du locataire", "Signature de l'agence"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
     EXPECT_TRUE(text.contains(QRegularExpression(u"CIN / Passeport\\s+-\\s*\\n"_s))) << text.toStdString();
     EXPECT_FALSE(text.contains(u"TMP-"_s));

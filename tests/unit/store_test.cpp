@@ -132,6 +132,36 @@ TEST_F(StoreFixture, OutboxRowsReadLeniently)
     EXPECT_THROW(store->outboxAll(), StoreFailure);
 }
 
+TEST_F(StoreFixture, ALabelKeepsItsTemplateAndAnOlderFileGetsTheColumns)
+{
+    {
+        auto store = open();
+        OutboxItem templated = item(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
+        templated.labelTemplate = QStringLiteral("Paiement {0} DH — {1}");
+        templated.labelArgs = {QStringLiteral("300"), QStringLiteral("« contrat »")};
+        templated = store->outboxAdd(templated);
+        EXPECT_EQ(store->outboxAll().first(), templated);
+        // A file written before the template columns: the table as it was, one item in it.
+        store->exec(QStringLiteral("DELETE FROM outbox"));
+        store->exec(QStringLiteral("ALTER TABLE outbox DROP COLUMN label_args"));
+        store->exec(QStringLiteral("ALTER TABLE outbox DROP COLUMN label_template"));
+        store->exec(QStringLiteral("INSERT INTO outbox (op_key, kind, method, path, body, form, label, status, attempts, "
+                                   "created_at) VALUES ('b', 'expense.create', 'POST', '/agency/expenses.php', '{}', 0, "
+                                   "'Dépense 250 DH', 'pending', 0, '2025-03-01T09:15:42.123000Z')"));
+    }
+    auto store = open();
+    const QList<OutboxItem> items = store->outboxAll();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().label, QStringLiteral("Dépense 250 DH"));
+    EXPECT_TRUE(items.first().labelTemplate.isEmpty());
+    // The reopened file takes templated items again.
+    OutboxItem next = item(QStringLiteral("cccccccccccccccccccccccccccccccc"));
+    next.labelTemplate = QStringLiteral("Dépense {0} DH");
+    next.labelArgs = {QStringLiteral("80")};
+    next = store->outboxAdd(next);
+    EXPECT_EQ(store->outboxAll().last(), next);
+}
+
 TEST_F(StoreFixture, WipeKeepsOnlyDeviceKeys)
 {
     auto store = open();

@@ -147,13 +147,14 @@ public:
                                              blocked ? kRed : kAmber, 20, devicePixelRatioF()));
                 m_detail->setColor(blocked ? kRed : kGrey);
             }
-            m_label->setVerbatim(bidi(quillmar::tr(item.label)));
+            m_label->setVerbatim(bidi(outboxLabel(item)));
             if (blocked) {
                 m_detail->setVerbatim(bidi(quillmar::tr(item.error.value_or(QString()))));
             } else if (item.attempts == 0) {
                 m_detail->setFr(QStringLiteral("Enregistré sur ce PC, en attente d'envoi"));
             } else {
-                QString text = trf(QStringLiteral("Nouvelle tentative bientôt ({0} essai(s))"), {item.attempts});
+                QString text = trn(QStringLiteral("Nouvelle tentative bientôt (%n essai)"),
+                                   QStringLiteral("Nouvelle tentative bientôt (%n essais)"), item.attempts);
                 if (item.error && !item.error->isEmpty())
                     text += QStringLiteral(" · ") + bidi(quillmar::tr(*item.error));
                 m_detail->setVerbatim(text);
@@ -161,7 +162,7 @@ public:
             m_pill->setVisible(!blocked);
             controlsChanged |= offer(m_retry, blocked, &OperationLine::makeRetry);
             for (QWidget* control : controls())
-                control->setAccessibleDescription(item.label);
+                control->setAccessibleDescription(outboxLabel(item));
         }
         // Never on the operation on its way: the server may be applying it.
         controlsChanged |= offer(m_discard, (blocked || item.attempts >= 3) && !onItsWay, &OperationLine::makeDiscard);
@@ -197,7 +198,7 @@ private:
     {
         auto* button = new Button(fr, this);
         button->setObjectName(name);
-        button->setAccessibleDescription(m_item.label);
+        button->setAccessibleDescription(outboxLabel(m_item));
         connect(button, &QPushButton::clicked, this, [this, &action] {
             const OutboxItem item = m_item; // the action may update this line
             action(item);

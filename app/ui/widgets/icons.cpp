@@ -1,6 +1,7 @@
 #include "ui/widgets/icons.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
@@ -35,12 +36,25 @@ QSvgRenderer* renderer(const QString& name)
     return r;
 }
 
+/// Icons that point a way along the line (back, forward, out): drawn mirrored
+/// right to left, so that they point the way one reads.
+bool mirrored(const QString& name)
+{
+    static const QStringList directional{
+        QStringLiteral("chevron-left"), QStringLiteral("chevron-right"), QStringLiteral("chevrons-left"),
+        QStringLiteral("chevrons-right"), QStringLiteral("arrow-left"), QStringLiteral("arrow-right"),
+        QStringLiteral("log-out"), QStringLiteral("log-in"), QStringLiteral("undo-2"), QStringLiteral("redo-2")};
+    return QGuiApplication::layoutDirection() == Qt::RightToLeft && directional.contains(name);
+}
+
 QPixmap render(const QString& name, const QColor& color, const QSize& pixels)
 {
-    const QString key = QStringLiteral("qm-icon:%1:%2:%3x%4")
+    const bool mirror = mirrored(name);
+    const QString key = QStringLiteral("qm-icon:%1:%2:%3x%4%5")
                             .arg(name, color.name(QColor::HexArgb))
                             .arg(pixels.width())
-                            .arg(pixels.height());
+                            .arg(pixels.height())
+                            .arg(mirror ? QStringLiteral(":mirrored") : QString());
     QPixmap pm;
     if (QPixmapCache::find(key, &pm))
         return pm;
@@ -57,6 +71,8 @@ QPixmap render(const QString& name, const QColor& color, const QSize& pixels)
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(pm.rect(), color);
     }
+    if (mirror)
+        pm = QPixmap::fromImage(pm.toImage().mirrored(true, false));
     QPixmapCache::insert(key, pm);
     return pm;
 }

@@ -1,6 +1,8 @@
 #include "ui/widgets/lang_toggle.h"
 
+#include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "i18n.h"
@@ -35,6 +37,16 @@ public:
     }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // Space is the button's own; Enter chooses too.
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -73,14 +85,25 @@ LangToggle::LangToggle(QWidget* parent)
     row->addWidget(m_fr);
     row->addWidget(m_ar);
 
-    // A click toggles the segment: set the language, then show the one in force
-    // (the previous one when the choice could not be kept).
+    // One segment checked at a time: a click, Space, Enter or the accessible
+    // toggle checks the other one, which sets its language; then the one in
+    // force shows (the previous one when the choice could not be kept).
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
+    group->addButton(m_fr);
+    group->addButton(m_ar);
     const auto choose = [this](const QString& code) {
         guarded(this, [&] { AppLang::set(code); });
         follow(AppLang::current());
     };
-    connect(m_fr, &QAbstractButton::clicked, this, [choose] { choose(QStringLiteral("fr")); });
-    connect(m_ar, &QAbstractButton::clicked, this, [choose] { choose(QStringLiteral("ar")); });
+    connect(m_fr, &QAbstractButton::toggled, this, [choose](bool on) {
+        if (on)
+            choose(QStringLiteral("fr"));
+    });
+    connect(m_ar, &QAbstractButton::toggled, this, [choose](bool on) {
+        if (on)
+            choose(QStringLiteral("ar"));
+    });
     connect(&AppLang::instance(), &AppLang::changed, this, &LangToggle::follow);
     follow(AppLang::current());
 }
@@ -103,8 +126,10 @@ void LangToggle::paintEvent(QPaintEvent*)
 void LangToggle::follow(const QString& code)
 {
     // Checked state mirrors the language; a click on the current one keeps it.
-    m_fr->setChecked(code != QLatin1String("ar"));
-    m_ar->setChecked(code == QLatin1String("ar"));
+    const QSignalBlocker fr(m_fr);
+    const QSignalBlocker ar(m_ar);
+    (code == QLatin1String("ar") ? m_ar : m_fr)->setChecked(true);
+    (code == QLatin1String("ar") ? m_fr : m_ar)->setChecked(false);
 }
 
 } // namespace quillmar

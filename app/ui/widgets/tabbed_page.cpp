@@ -15,6 +15,7 @@ TabbedPage::TabbedPage(Services& services, QStringList labels, QList<TabFactory>
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(14);
     m_row = new QHBoxLayout;
+    m_row->setContentsMargins(24, 16, 24, 0); // the tabs on the pages' grid (GPS, reports)
     m_selector = new SegmentedSelector(labels, 0, this);
     m_selector->setObjectName(u"tabs"_s);
     m_row->addWidget(m_selector);
@@ -35,7 +36,21 @@ void TabbedPage::selectTab(int index)
         m_tab->deleteLater();
     }
     m_tab = m_tabs.at(index)(m_services, this);
+    applyViewMargins();
     m_layout->addWidget(m_tab, 1);
+}
+
+void TabbedPage::setViewMargins(const QMargins& margins)
+{
+    m_viewMargins = margins;
+    applyViewMargins();
+}
+
+void TabbedPage::applyViewMargins()
+{
+    // A list keeps its own margins; any other view gets the page's.
+    if (m_tab && !m_viewMargins.isNull() && !m_tab->inherits("quillmar::ListTab"))
+        m_tab->setContentsMargins(m_viewMargins);
 }
 
 void TabbedPage::setSelectorMargins(int left, int top, int right, int bottom)

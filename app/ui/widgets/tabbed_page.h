@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
+#include <QMargins>
 #include <QWidget>
 #include <functional>
 
@@ -30,10 +31,14 @@ public:
     void selectTab(int index);
     QWidget* tab() const { return m_tab; }
     SegmentedSelector* selector() const { return m_selector; }
-    /// The margins around the selector's row (none by default).
+    /// The margins around the selector's row (the pages' grid by default).
     void setSelectorMargins(int left, int top, int right, int bottom);
+    /// Margins around a view that is not a list (a list keeps its own), now and for the next tabs.
+    void setViewMargins(const QMargins& margins);
 
 private:
+    void applyViewMargins();
+
     Services& m_services;
     QList<TabFactory> m_tabs;
     int m_index = 0;
@@ -41,6 +46,7 @@ private:
     QVBoxLayout* m_layout = nullptr;
     QHBoxLayout* m_row = nullptr;
     QWidget* m_tab = nullptr;
+    QMargins m_viewMargins;
 };
 
 } // namespace quillmar

@@ -12,6 +12,21 @@
 
 namespace quillmar {
 
+namespace {
+
+/// `shown` for the label's own painting: QLabel aligns a plain text by the
+/// text's first strong letter, so a line without Arabic letters (a plate, a
+/// name, "GPS") gets a right-to-left mark in Arabic and keeps to the start edge.
+QString forLabel(const QString& shown)
+{
+    QString out = bidiForDisplay(shown);
+    if (isAr() && !out.isEmpty() && !out.isRightToLeft())
+        out.prepend(QChar(0x200F));
+    return out;
+}
+
+} // namespace
+
 QFont fontPx(const QFont& base, qreal px, int weight)
 {
     QFont f = base;
@@ -72,7 +87,7 @@ void Text::setVerbatim(const QString& text)
     m_fr.clear();
     m_mode = Mode::verbatim;
     setTextFormat(Qt::PlainText);
-    QLabel::setText(bidiForDisplay(text));
+    QLabel::setText(forLabel(text));
     setAccessibleName(text);
     updateGeometry();
 }
@@ -212,7 +227,7 @@ void Text::retranslate()
     if (m_mode != Mode::french)
         return;
     const QString shown = quillmar::tr(m_fr);
-    QLabel::setText(bidiForDisplay(shown));
+    QLabel::setText(forLabel(shown));
     setAccessibleName(shown);
     updateGeometry();
 }

@@ -93,6 +93,7 @@ AdminScreen::AdminScreen(Services& services, QWidget* parent)
                  parent)
 {
     setObjectName(u"adminScreen"_s);
+    setViewMargins({24, 8, 24, 24}); // the GPS views' margins
 }
 
 // ---------------------------------------------------------------- staff
@@ -293,7 +294,7 @@ DataListConfig seasonsConfig(SeasonsView* view)
         strongCol(u"Nom"_s, 3, "name"),
         textCol(u"Période"_s, 3,
                 [](const QJsonObject& row) {
-                    return frDate(textOf(row, "start_date")) + u" → "_s + frDate(textOf(row, "end_date"));
+                    return rangeText(frDate(textOf(row, "start_date")), frDate(textOf(row, "end_date")));
                 }),
         textCol(u"Ajustement"_s, 2, adjustmentText),
         {u"Statut"_s, 2, [](const QJsonObject& row) { return activePill(row, u"Active"_s, u"Désactivée"_s); }},

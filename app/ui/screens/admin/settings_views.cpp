@@ -128,7 +128,7 @@ CachedObjectView* fill(QWidget* owner, CachedObjectView* view)
 }
 
 /// Queues one PATCH of the settings and reads them again.
-bool queueSettings(QWidget* context, CachedObjectView* view, QString kind, QString path, QString label, QJsonObject body)
+bool queueSettings(QWidget* context, CachedObjectView* view, QString kind, QString path, OpLabel label, QJsonObject body)
 {
     Operation op;
     op.kind = std::move(kind);

@@ -92,7 +92,8 @@ QCoro::Task<bool> addCar(QWidget* context)
             },
         .label =
             [](const FormValues& values, const QJsonObject&) {
-                return u"Voiture "_s + answerOf(values, u"brand"_s) + QLatin1Char(' ') + answerOf(values, u"model"_s);
+                return fillFr(u"Voiture {0}"_s,
+                              {answerOf(values, u"brand"_s) + QLatin1Char(' ') + answerOf(values, u"model"_s)});
             },
         .done = u"Voiture enregistrée."_s,
         .form = true,
@@ -132,7 +133,7 @@ QCoro::Task<bool> editCar(QWidget* context, QJsonObject car)
     if (body.isEmpty())
         co_return false;
     co_return queueOp(guard, Operation{.kind = u"car.update"_s,
-                                       .label = u"Modification "_s + brandModel(car),
+                                       .label = fillFr(u"Modification {0}"_s, {brandModel(car)}),
                                        .method = u"PATCH"_s,
                                        .path = carPath("/agency/cars.php?id=", car),
                                        .body = std::move(body)});
@@ -141,7 +142,7 @@ QCoro::Task<bool> editCar(QWidget* context, QJsonObject car)
 bool setCarStatus(QWidget* context, const QJsonObject& car, const QString& status)
 {
     return queueOp(context, Operation{.kind = u"car.status"_s,
-                                      .label = brandModel(car) + u" → "_s + status,
+                                      .label = fillFr(u"{0} → {1}"_s, {brandModel(car), statusLabel(status).first}),
                                       .method = u"PATCH"_s,
                                       .path = carPath("/agency/car_status.php?id=", car),
                                       .body = {{u"status"_s, status}}});
@@ -155,7 +156,7 @@ QCoro::Task<bool> deleteCar(QWidget* context, QJsonObject car)
     if (!yes || !guard)
         co_return false;
     co_return queueOp(guard, Operation{.kind = u"car.delete"_s,
-                                       .label = u"Suppression "_s + brandModel(car),
+                                       .label = fillFr(u"Suppression {0}"_s, {brandModel(car)}),
                                        .method = u"DELETE"_s,
                                        .path = carPath("/agency/cars.php?id=", car)});
 }

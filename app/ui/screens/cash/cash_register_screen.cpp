@@ -69,8 +69,9 @@ const WriteOp& cashMovementOp()
             },
         .label =
             [](const FormValues& values, const QJsonObject&) {
-                const QString sign = answerOf(values, u"type"_s) == QLatin1String("entree") ? u"+"_s : u"−"_s;
-                return u"Caisse "_s + sign + answerOf(values, u"montant"_s) + u" DH"_s;
+                // The sign belongs to the number, which keeps it at its start in both directions.
+                const QString sign = answerOf(values, u"type"_s) == QLatin1String("entree") ? u"+"_s : u"-"_s;
+                return fillFr(u"Caisse {0} DH"_s, {sign + answerOf(values, u"montant"_s)});
             },
         .cashMovement =
             [](const OutboxItem& item) {
@@ -140,7 +141,8 @@ void CashTotalsBlock::refresh()
     if (queued.isEmpty()) {
         m_pill->hide();
     } else {
-        m_pill->setFr(trf(u"{0} opération(s) en attente d'envoi, déjà comptées"_s, {queued.size()}));
+        m_pill->setFr(trn(u"%n opération en attente d'envoi, déjà comptée"_s,
+                          u"%n opérations en attente d'envoi, déjà comptées"_s, queued.size()));
         m_pill->show();
     }
 }
@@ -200,7 +202,7 @@ CashRegisterScreen::CashRegisterScreen(Services& services, QWidget* parent) : QW
         {u"Montant"_s, 2,
          [](const QJsonObject& row) {
              const bool in = row.value(u"type"_s).toString() == QLatin1String("entree");
-             Cell cell = strong((in ? u"+"_s : u"−"_s) + QLatin1Char(' ') + dh(numberOf(row.value(u"montant"_s))));
+             Cell cell = strong(signedDh((in ? 1 : -1) * numberOf(row.value(u"montant"_s))));
              cell.main.color = in ? kIn : kOut;
              return ListCell(cell);
          }},

@@ -109,7 +109,7 @@ const WriteOp& returnOp()
                     field("general_notes", "Remarques", FieldType::text, false, std::nullopt, true),
                 };
             },
-        .label = [](const FormValues&, const QJsonObject& row) { return u"Retour — "_s + contractLabel(row); },
+        .label = [](const FormValues&, const QJsonObject& row) { return fillFr(u"Retour — {0}"_s, {contractLabel(row)}); },
         .done = u"Retour enregistré."_s,
         .cashMovement =
             [](const OutboxItem& item) {
@@ -146,7 +146,7 @@ const WriteOp& extendOp()
                 };
             },
         .body = extendBody,
-        .label = [](const FormValues&, const QJsonObject& row) { return u"Prolongation — "_s + contractLabel(row); },
+        .label = [](const FormValues&, const QJsonObject& row) { return fillFr(u"Prolongation — {0}"_s, {contractLabel(row)}); },
         .done = u"Prolongation enregistrée."_s,
         .cashMovement =
             [](const OutboxItem& item) {
@@ -180,7 +180,7 @@ const WriteOp& paymentOp()
         .body = paymentBody,
         .label =
             [](const FormValues& values, const QJsonObject& row) {
-                return u"Paiement "_s + answerOf(values, u"amount"_s) + u" DH — "_s + contractLabel(row);
+                return fillFr(u"Paiement {0} DH — {1}"_s, {answerOf(values, u"amount"_s), contractLabel(row)});
             },
         .done = u"Paiement enregistré (la caisse est mise à jour)."_s,
         .cashMovement =

@@ -256,7 +256,7 @@ QList<OutboxItem> queueNewContract(SyncService& sync, const NewContract& contrac
     const QString ref = SyncService::newKey();
     QList<Operation> ops;
     ops.append({.kind = u"contract.quick"_s,
-                .label = u"Contrat "_s + contract.carLabel + u" — "_s + contract.customerLabel,
+                .label = fillFr(u"Contrat {0} — {1}"_s, {contract.carLabel, contract.customerLabel}),
                 .method = u"POST"_s,
                 .path = u"/agency/quick_contract.php"_s,
                 .body = contract.body,
@@ -637,7 +637,7 @@ void NewContractDialog::refresh()
     const bool dated = m_start.isValid() && m_end.isValid();
     const int days = dated ? rentalDays(m_start, m_end) : 0;
     const double price = numberOf(m_inputs.value(u"price"_s)->text());
-    m_estimateDays->setText(dated ? bidi(trf(u"{0} jour(s)"_s, {days}) + u" × "_s + dh(price) + u"  =  "_s) : QString());
+    m_estimateDays->setText(dated ? bidi(trn(u"%n jour"_s, u"%n jours"_s, days) + u" × "_s + dh(price) + u"  =  "_s) : QString());
     m_estimateTotal->setText(dated ? bidi(dh(days * price)) : QString());
     for (QLabel* l : {m_estimateDays, m_estimateTotal, m_estimateNote})
         l->setVisible(dated);
@@ -740,7 +740,8 @@ QCoro::Task<> NewContractDialog::runScan(QString imagePath)
         if (result->documentPath)
             (result->isPermit() ? m_permitDocument : m_idDocument) = *result->documentPath;
         ok = filled > 0;
-        message = ok ? trf(u"{0} champ(s) rempli(s). Vérifiez avant de créer le contrat."_s, {filled})
+        message = ok ? trn(u"%n champ rempli. Vérifiez avant de créer le contrat."_s,
+                           u"%n champs remplis. Vérifiez avant de créer le contrat."_s, filled)
                      : u"Aucune information lue. Essayez une image plus nette et bien éclairée."_s;
     }
     m_scanning = false;

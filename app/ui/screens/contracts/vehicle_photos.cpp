@@ -69,9 +69,10 @@ private:
 
 QString reportLine(const QJsonObject& report)
 {
-    QStringList parts{textOf(report, "created_at")};
+    const QString at = textOf(report, "created_at");
+    QStringList parts{at.size() >= 10 ? frDate(at) + at.mid(10) : at};
     if (const QString km = textOf(report, "mileage"); !km.isEmpty())
-        parts << km + u" km"_s;
+        parts << unitText(km, Unit::km);
     if (const QString fuel = textOf(report, "fuel_level"); !fuel.isEmpty())
         parts << fuel;
     return partsLine(parts);

@@ -163,7 +163,8 @@ QCoro::Task<bool> CustomersScreen::add(QWidget* context, QMap<QString, QString> 
     op.method = u"POST"_s;
     op.path = kCustomersPath;
     op.body = newCustomerBody(*values);
-    op.label = u"Client "_s + (answerOf(*values, u"first_name"_s) + u" "_s + answerOf(*values, u"last_name"_s)).trimmed();
+    op.label = fillFr(u"Client {0}"_s,
+                      {(answerOf(*values, u"first_name"_s) + u" "_s + answerOf(*values, u"last_name"_s)).trimmed()});
     op.localRef = SyncService::newKey();
     const bool online = services.session().online();
     if (!queueOp(guard, std::move(op), u"Client enregistré."_s))
@@ -228,7 +229,7 @@ QCoro::Task<bool> editCustomer(QWidget* context, QJsonObject customer)
     op.method = u"PATCH"_s;
     op.path = kCustomersPath + u"?id="_s + idOf(customer);
     op.body = changed;
-    op.label = u"Modification "_s + customerName(customer);
+    op.label = fillFr(u"Modification {0}"_s, {customerName(customer)});
     co_return queueOp(guard, std::move(op));
 }
 

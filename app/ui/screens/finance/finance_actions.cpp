@@ -62,7 +62,7 @@ const WriteOp& expenseCreateOp()
                 };
             },
         .label = [](const FormValues& v,
-                    const QJsonObject&) { return u"Dépense "_s + answerOf(v, u"amount"_s) + u" DH"_s; },
+                    const QJsonObject&) { return fillFr(u"Dépense {0} DH"_s, {answerOf(v, u"amount"_s)}); },
         .createsRecord = true,
         .cashMovement =
             [](const OutboxItem& item) {
@@ -117,7 +117,7 @@ const WriteOp& customerInvoiceCreateOp()
                                         }});
                 return body;
             },
-        .label = [](const FormValues& v, const QJsonObject&) { return u"Facture "_s + answerOf(v, u"client_name"_s); },
+        .label = [](const FormValues& v, const QJsonObject&) { return fillFr(u"Facture {0}"_s, {answerOf(v, u"client_name"_s)}); },
         .createsRecord = true,
     };
     return op;

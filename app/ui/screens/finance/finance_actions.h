@@ -37,7 +37,7 @@ struct QUILLMAR_EXPORT DeleteRequest {
     QString path;
     QString title;   ///< French: the question
     QString message; ///< what is deleted (data, shown as it is)
-    QString label;   ///< French, as queued
+    OpLabel label;   ///< French template and values, as queued
     bool danger = true;
 };
 /// Asks `request.title` and, when confirmed and `context` is still there, queues it.

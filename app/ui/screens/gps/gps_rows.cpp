@@ -94,13 +94,7 @@ QString ageText(const QJsonValue& seconds)
     const std::optional<double> s = strictNumber(seconds);
     if (!s)
         return u"—"_s;
-    if (*s < 90)
-        return tr(u"À l'instant"_s);
-    if (*s < 3600)
-        return QString::number(std::llround(*s / 60)) + u" min"_s;
-    if (*s < 86400)
-        return QString::number(std::llround(*s / 3600)) + u" h"_s;
-    return QString::number(std::llround(*s / 86400)) + u" j"_s;
+    return agoText(*s);
 }
 
 int roundedSpeed(const QJsonValue& speed)

@@ -81,11 +81,6 @@ QWidget* item(const QString& first, const QString& second, QWidget* trailing = n
     return w;
 }
 
-QString orDash(const QString& text)
-{
-    return text.isEmpty() ? u"—"_s : text;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- page
@@ -206,7 +201,7 @@ DataListScreen* makeFleetView(Services& services, QWidget* parent)
              const gps::CarState s = gps::stateOf(r);
              return pillCell(gps::stateLabel(s), gps::stateTone(s));
          }},
-        textCol(u"Vitesse"_s, 2, [](const QJsonObject& r) { return QString::number(gps::roundedSpeed(r.value(u"speed_kmh"_s))) + u" km/h"_s; }),
+        textCol(u"Vitesse"_s, 2, [](const QJsonObject& r) { return withUnit(gps::roundedSpeed(r.value(u"speed_kmh"_s)), Unit::kmh); }),
         textCol(u"Dernière position"_s, 2, [](const QJsonObject& r) { return gps::ageText(r.value(u"age_seconds"_s)); }),
         {QString(), 1,
          [screen](const QJsonObject& r) {
@@ -465,13 +460,13 @@ QWidget* RulesView::build(const QJsonObject& answer, QWidget* parent)
     titleRow->addWidget(edit);
     agencyColumn->addLayout(titleRow);
     const QString night = settings.value(u"night_alert_enabled"_s).toBool()
-                              ? bidi(gps::timeInitial(settings.value(u"night_alert_start"_s), u"01:00"_s) + u" → "_s
-                                     + gps::timeInitial(settings.value(u"night_alert_end"_s), u"05:00"_s))
+                              ? rangeText(gps::timeInitial(settings.value(u"night_alert_start"_s), u"01:00"_s),
+                                          gps::timeInitial(settings.value(u"night_alert_end"_s), u"05:00"_s))
                               : quillmar::tr(u"désactivée"_s);
     auto* line = new Text(QString(), agency);
     line->setObjectName(u"agencyRulesLine"_s);
     line->setVerbatim(quillmar::tr(u"Limite de vitesse par défaut"_s) + u" : "_s
-                      + bidi(orDash(textOf(settings, "default_speed_limit")) + u" km/h"_s) + u"   ·   "_s
+                      + unitText(textOf(settings, "default_speed_limit"), Unit::kmh) + u"   ·   "_s
                       + quillmar::tr(u"Alerte de nuit"_s) + u" : "_s + night);
     agencyColumn->addWidget(line);
     column->addWidget(agency);
@@ -483,13 +478,13 @@ QWidget* RulesView::build(const QJsonObject& answer, QWidget* parent)
         const QJsonObject rule = v.toObject();
         const QString zone = textOf(rule, "geofence_radius_km").isEmpty()
                                  ? u"—"_s
-                                 : bidi(textOf(rule, "geofence_radius_km") + u" km ("_s + textOf(rule, "geofence_lat")
-                                        + u", "_s + textOf(rule, "geofence_lng") + u")"_s);
+                                 : unitText(textOf(rule, "geofence_radius_km"), Unit::km) + u" ("_s
+                                       + bidi(textOf(rule, "geofence_lat") + u", "_s + textOf(rule, "geofence_lng")) + u")"_s;
         auto* button = new IconButton(u"pencil"_s, u"Modifier"_s);
         button->setObjectName(u"editCarRules-"_s + textOf(rule, "id"));
         connect(button, &QToolButton::clicked, this, [this, rule] { launch(this, editCar(rule)); });
         items.append(item(bidi(textOf(rule, "car")) + u"  ·  "_s + bidi(textOf(rule, "registration_number")),
-                          quillmar::tr(u"Vitesse max"_s) + u" : "_s + bidi(orDash(textOf(rule, "speed_limit")) + u" km/h"_s)
+                          quillmar::tr(u"Vitesse max"_s) + u" : "_s + unitText(textOf(rule, "speed_limit"), Unit::kmh)
                               + u"   ·   "_s + quillmar::tr(u"Zone"_s) + u" : "_s + zone,
                           button));
     }
@@ -615,8 +610,8 @@ TripsView::TripsView(Services& services, QWidget* parent) : QWidget(parent), m_s
             header->setPixelSize(15, QFont::Bold);
             const QString total = summary.contains(u"total_km"_s) ? textOf(summary, "total_km") : u"0"_s;
             const QString count = summary.contains(u"trip_count"_s) ? textOf(summary, "trip_count") : QString::number(trips.size());
-            header->setVerbatim(quillmar::tr(u"Distance totale"_s) + u" : "_s + bidi(total + u" km"_s) + u"  ·  "_s + bidi(count)
-                                + u" "_s + quillmar::tr(u"trajets"_s));
+            header->setVerbatim(quillmar::tr(u"Distance totale"_s) + u" : "_s + unitText(total, Unit::km) + u"  ·  "_s
+                                + countOf(count.toLongLong(), u"trajets"_s));
             col->addWidget(header);
             QList<QWidget*> items;
             for (const QJsonObject& t : trips) {
@@ -628,9 +623,9 @@ TripsView::TripsView(Services& services, QWidget* parent) : QWidget(parent), m_s
                     button = map;
                 }
                 const QString speed = t.contains(u"max_speed_kmh"_s) ? textOf(t, "max_speed_kmh") : u"—"_s;
-                items.append(item(bidi(textOf(t, "start") + u"  →  "_s + textOf(t, "end")),
-                                  bidi(textOf(t, "distance_km") + u" km"_s) + u"  ·  "_s + quillmar::tr(u"vitesse max"_s) + u" "_s
-                                      + bidi(speed + u" km/h"_s),
+                items.append(item(rangeText(textOf(t, "start"), textOf(t, "end")),
+                                  unitText(textOf(t, "distance_km"), Unit::km) + u"  ·  "_s + quillmar::tr(u"vitesse max"_s)
+                                      + u" "_s + unitText(speed, Unit::kmh),
                                   button));
             }
             col->addWidget(itemList(page, items));

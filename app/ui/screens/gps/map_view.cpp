@@ -304,12 +304,12 @@ void MapView::fillCard()
     const QJsonObject& e = *entry;
     m_cardName->setVerbatim(gps::pageLine(QStringList{textOf(e, "brand"), textOf(e, "model")}.join(QLatin1Char(' ')).trimmed()));
     m_cardPlate->setVerbatim(gps::pageLine(bidi(textOf(e, "plate"))));
-    m_cardSpeed->setVerbatim(gps::pageLine(bidi(QString::number(gps::roundedSpeed(e.value(u"speed_kmh"_s))) + u" km/h"_s)
-                                           + u"  ·  "_s + bidi(gps::ageText(e.value(u"age_seconds"_s)))));
+    m_cardSpeed->setVerbatim(gps::pageLine(withUnit(gps::roundedSpeed(e.value(u"speed_kmh"_s)), Unit::kmh) + u"  ·  "_s
+                                           + gps::ageText(e.value(u"age_seconds"_s))));
     const bool mileage = e.contains(u"mileage"_s) && !e.value(u"mileage"_s).isNull();
     m_cardMileage->setVisible(mileage);
     if (mileage)
-        m_cardMileage->setVerbatim(quillmar::tr(u"Kilométrage"_s) + u" : "_s + bidi(textOf(e, "mileage") + u" km"_s));
+        m_cardMileage->setVerbatim(quillmar::tr(u"Kilométrage"_s) + u" : "_s + unitText(textOf(e, "mileage"), Unit::km));
     const bool blocked = e.value(u"engine_blocked"_s).toBool();
     m_unblock->setVisible(blocked);
     m_block->setVisible(!blocked);

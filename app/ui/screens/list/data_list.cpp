@@ -529,7 +529,7 @@ void DataListScreen::showRows(QList<QJsonObject> shown, bool keepScroll)
 
 void DataListScreen::updateToolbar()
 {
-    m_count->setVerbatim(QString::number(m_model->rowCount()) + QLatin1Char(' ') + quillmar::tr(m_config.countNoun));
+    m_count->setVerbatim(countOf(m_model->rowCount(), m_config.countNoun));
     if (m_fromCache) {
         // The time keeps its left-to-right order inside Arabic text.
         m_copy->setFr(trf(QStringLiteral("Copie du {0}"), {bidi(stamp(m_loadedAt))}));

@@ -38,7 +38,7 @@ struct QUILLMAR_EXPORT DataListConfig {
     std::function<QString(const QJsonObject&)> searchText;
     QString emptyText;
     QString emptyIcon;
-    QString countNoun;
+    QString countNoun; ///< French plural ("contrats"); shown with the count, singular or plural (`countOf`)
     std::optional<QMap<QString, QString>> query;
     std::function<QList<QJsonObject>(const QList<OutboxItem>&)> pendingRows;
     std::function<QList<QJsonObject>(const QList<QJsonObject>&, const QList<OutboxItem>&)> mergePending;

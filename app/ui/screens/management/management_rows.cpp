@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/values.h"
+#include "i18n.h"
 
 using namespace Qt::StringLiterals;
 
@@ -77,7 +78,9 @@ QList<QJsonObject> withQueuedReads(const QList<QJsonObject>& rows, const QList<O
 QString starsText(const QJsonValue& rating)
 {
     const int stars = int(std::clamp(numberOf(rating), 0.0, 5.0));
-    return QString(stars, QChar(0x2605)) + QString(5 - stars, QChar(0x2606));
+    const QString shown = QString(stars, QChar(0x2605)) + QString(5 - stars, QChar(0x2606));
+    // Right to left, the stars fill from the right: a right-to-left isolate.
+    return isAr() ? QChar(0x2067) + shown + QChar(0x2069) : shown;
 }
 
 QString newestId(const QList<QJsonObject>& rows)

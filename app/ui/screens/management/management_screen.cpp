@@ -112,6 +112,7 @@ ManagementScreen::ManagementScreen(Services& services, QWidget* parent)
                  parent)
 {
     setObjectName(u"managementScreen"_s);
+    setViewMargins({24, 8, 24, 24}); // the GPS views' margins
 }
 
 // ---------------------------------------------------------------- salaries

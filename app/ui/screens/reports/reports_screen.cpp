@@ -96,10 +96,9 @@ void ReportsScreen::changeEvent(QEvent* event)
 
 void ReportsScreen::pointChevrons()
 {
-    // Previous points back in reading order: left, or right in right-to-left.
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    m_previous->setIcon(icon(rtl ? u"chevron-right"_s : u"chevron-left"_s, AppTheme::text));
-    m_next->setIcon(icon(rtl ? u"chevron-left"_s : u"chevron-right"_s, AppTheme::text));
+    // Previous points back in reading order (the icons mirror right to left).
+    m_previous->setIcon(icon(u"chevron-left"_s, AppTheme::text));
+    m_next->setIcon(icon(u"chevron-right"_s, AppTheme::text));
 }
 
 void ReportsScreen::setView(ReportView view)

@@ -287,7 +287,7 @@ BookingRequestsScreen::BookingRequestsScreen(Services& services, QWidget* parent
         textCol(u"Période"_s, 3,
                 [](const QJsonObject& row) {
                     // One left-to-right run in either language (the cell isolates it).
-                    return frDate(textOf(row, "start_date")) + u" → "_s + frDate(textOf(row, "end_date"));
+                    return rangeText(frDate(textOf(row, "start_date")), frDate(textOf(row, "end_date")));
                 }),
         {u"Statut"_s, 3, bookingStatusCell},
         {QString(), 1,
