@@ -1,7 +1,9 @@
-// quillmar_screenshots OUTDIR [--lang fr|ar] [PAGE…]
+// quillmar_screenshots OUTDIR [--lang fr|ar] [--size WxH] [PAGE…]
 //
 // Renders every registered page (screenshots.h), in French then in Arabic, to
 // OUTDIR/<page>-<lang>.png, over real services on a throw-away encrypted store.
+// With --size, every page is drawn in a window of that size (a screen's free
+// area: 1366x768, 1280x720…) into OUTDIR/<page>-<lang>-<W>x<H>.png.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -81,13 +83,13 @@ std::unique_ptr<SqlStore> openStore(const QString& key, const QString& dir, QStr
     return store;
 }
 
-bool render(const shots::Page& page, Services& services, const QString& file)
+bool render(const shots::Page& page, Services& services, const QString& file, const QSize& size)
 {
     QWidget window;
     window.setObjectName(QStringLiteral("quillmarWindow"));
     window.setAttribute(Qt::WA_StyledBackground);
     window.setWindowTitle(QStringLiteral("Quillmar Desktop"));
-    window.resize(page.size);
+    window.resize(size.isValid() ? size : page.size);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -142,8 +144,16 @@ int main(int argc, char** argv)
         langs = {args.at(langAt + 1)};
         args.remove(langAt, 2);
     }
+    QSize size;
+    const qsizetype sizeAt = args.indexOf(QStringLiteral("--size"));
+    if (sizeAt >= 0 && sizeAt + 1 < args.size()) {
+        const QStringList wh = args.at(sizeAt + 1).split(QLatin1Char('x'));
+        if (wh.size() == 2)
+            size = QSize(wh[0].toInt(), wh[1].toInt());
+        args.remove(sizeAt, 2);
+    }
     if (args.isEmpty() || args.first().startsWith(QLatin1Char('-'))) {
-        std::fputs("usage: quillmar_screenshots OUTDIR [--lang fr|ar] [PAGE...]\n", stderr);
+        std::fputs("usage: quillmar_screenshots OUTDIR [--lang fr|ar] [--size WxH] [PAGE...]\n", stderr);
         return 2;
     }
     const QString outDir = QDir(args.takeFirst()).absolutePath();
@@ -182,8 +192,11 @@ int main(int argc, char** argv)
         for (const shots::Page& page : shots::pages()) {
             if (!only.isEmpty() && !only.contains(page.name))
                 continue;
-            const QString file = outDir + QLatin1Char('/') + page.name + QLatin1Char('-') + lang + QStringLiteral(".png");
-            if (render(page, services, file)) {
+            const QString suffix =
+                size.isValid() ? QStringLiteral("-%1x%2").arg(size.width()).arg(size.height()) : QString();
+            const QString file =
+                outDir + QLatin1Char('/') + page.name + QLatin1Char('-') + lang + suffix + QStringLiteral(".png");
+            if (render(page, services, file, size)) {
                 std::printf("%s\n", qPrintable(file));
             } else {
                 std::fprintf(stderr, "Cannot write %s\n", qPrintable(file));
