@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <limits>
 
 namespace quillmar {
 
@@ -19,7 +20,32 @@ QRect availableArea(const QWidget* window)
     QScreen* screen = nullptr;
     if (window) {
         const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : window;
-        screen = owner->screen();
+        // The screen that holds most of the window; none holds any of it (dragged
+        // off the edge): the nearest one.
+        const QRect frame = owner->frameGeometry();
+        qint64 best = -1;
+        for (QScreen* candidate : QGuiApplication::screens()) {
+            const QRect shared = candidate->geometry().intersected(frame);
+            const qint64 covered = shared.isEmpty() ? 0 : qint64(shared.width()) * shared.height();
+            if (covered > best) {
+                best = covered;
+                screen = candidate;
+            }
+        }
+        if (best == 0) {
+            screen = owner->screen();
+            int nearest = std::numeric_limits<int>::max();
+            for (QScreen* candidate : QGuiApplication::screens()) {
+                const QRect g = candidate->geometry();
+                const QPoint c = frame.center();
+                const int dx = qMax(0, qMax(g.left() - c.x(), c.x() - g.right()));
+                const int dy = qMax(0, qMax(g.top() - c.y(), c.y() - g.bottom()));
+                if (dx + dy < nearest) {
+                    nearest = dx + dy;
+                    screen = candidate;
+                }
+            }
+        }
     }
     if (!screen)
         screen = QGuiApplication::primaryScreen();

@@ -11,8 +11,9 @@ class QWidget;
 namespace quillmar {
 
 /// The part of the screen a window opens on that windows may take (without
-/// the taskbar): the screen of its parent's window, else its own screen, else
-/// the primary screen. Empty when there is no screen.
+/// the taskbar): the screen that holds most of its parent's window (else of
+/// the window itself), the nearest one when none holds any of it, else the
+/// primary screen. Empty when there is no screen.
 QUILLMAR_EXPORT QRect availableArea(const QWidget* window);
 
 /// The frame the window system draws around `window` (title bar, borders), as

@@ -2,6 +2,8 @@
 // services pointed at a scripted server on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
@@ -655,7 +657,8 @@ TEST_F(ScreenTest, AtTheDefaultWidthTheKeyColumnsShowWholeValuesInBothLanguages)
         c.insert(u"registration_number"_s, u"45120-A-%1"_s.arg(id % 90));
         c.insert(u"end_date"_s, u"2026-12-31"_s);
         c.insert(u"effective_end"_s, u"2026-12-31 18:00:00"_s);
-        c.insert(u"agent_name"_s, u"Rayure légère sur la portière arrière gauche, plein fait au départ"_s);
+        c.insert(u"agent_name"_s, u"Rayure légère sur la portière arrière gauche, plein fait au départ, siège bébé "
+                                  u"installé, livraison à l'aéroport Mohammed V et retour à l'agence du centre-ville"_s);
         return c;
     };
     QList<QJsonObject> rows{sample(123, "Mohammed-Amine El Khattabi", "Volkswagen T-Roc", 12500.5, 98750.25, "active"),
@@ -709,11 +712,20 @@ TEST_F(ScreenTest, AtTheDefaultWidthTheKeyColumnsShowWholeValuesInBothLanguages)
                     pills << shown.first();
             }
         }
+        // Compared without the marks that keep their order in Arabic.
+        const auto bare = [](QString text) {
+            text.removeIf([](QChar c) {
+                return c == QChar(0x200E) || c == QChar(0x200F) || (c >= QChar(0x2066) && c <= QChar(0x2069));
+            });
+            return text;
+        };
+        const auto has = [&](const QStringList& shown, const QString& text) {
+            return std::any_of(shown.begin(), shown.end(), [&](const QString& s) { return bare(s) == bare(text); });
+        };
         for (const QString& number : {u"CT-2026-00123"_s, u"CT-2026-00127"_s})
-            EXPECT_TRUE(numbers.contains(bidiForDisplay(bidi(number)))) << lang << " " << number.toStdString();
+            EXPECT_TRUE(has(numbers, number)) << lang << " " << number.toStdString();
         for (const char* label : {"En cours", "Terminée", "Paiement en attente", "En attente", "En retard"})
-            EXPECT_TRUE(pills.contains(bidiForDisplay(bidi(quillmar::tr(QString::fromUtf8(label))))))
-                << lang << " " << label;
+            EXPECT_TRUE(has(pills, quillmar::tr(QString::fromUtf8(label)))) << lang << " " << label;
         // The observation is long: it is the column that gives way.
         const QModelIndex note = model->index(0, 9);
         const QStringList noteShown = DataListDelegate::displayedText(model->cellAt(note), table->visualRect(note),

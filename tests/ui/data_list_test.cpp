@@ -591,7 +591,8 @@ TEST_F(ListTest, ColumnsShowTheirValuesWholeAndScrollSidewaysOnlyBelowTheirWidth
 {
     // A free-text column beside the others: it takes the width left and cuts
     // its long values; the others never cut theirs.
-    const QString note = QStringLiteral("Client fidèle, préfère les voitures automatiques et paie toujours en avance");
+    const QString note = QStringLiteral("Client fidèle depuis 2019, préfère les voitures automatiques, paie toujours en "
+                                        "avance et demande la livraison à l'aéroport Mohammed V pour chaque location");
     config.columns.insert(1, noteCol(QStringLiteral("Observation"), 2, [note](const QJsonObject&) { return note; }));
     server.on(kApiPath, listReply(someCustomers()));
     showList(QSize(1000, 700));

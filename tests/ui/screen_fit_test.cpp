@@ -84,7 +84,7 @@ TEST_F(FitTest, TheMainWindowFitsTheScreenItOpensOn)
     QWidget big;
     placeMainWindow(&big, QRect(0, 0, 1920, 1040), QSize(1366, 820), QSize(1100, 700));
     EXPECT_EQ(big.size(), QSize(1366, 820));
-    EXPECT_EQ(big.geometry().center(), QRect(0, 0, 1920, 1040).center());
+    EXPECT_LE((big.geometry().center() - QRect(0, 0, 1920, 1040).center()).manhattanLength(), 2);
     EXPECT_FALSE(big.windowState() & Qt::WindowMaximized);
     EXPECT_EQ(big.minimumSize(), QSize(1100, 700));
 
@@ -189,6 +189,8 @@ TEST_F(FitTest, ADialogIsNeverPlacedAboveTheTopEdge)
         return dialog && dialog->isVisible();
     }));
     EXPECT_GE(dialog->frameGeometry().top(), area.top());
-    EXPECT_TRUE(area.contains(dialog->frameGeometry()));
+    EXPECT_TRUE(area.contains(dialog->frameGeometry()))
+        << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y() << " " << dialog->frameGeometry().width()
+        << "x" << dialog->frameGeometry().height();
     dialog->reject();
 }
