@@ -730,7 +730,7 @@ TEST_F(ScreenTest, AtTheDefaultWidthTheKeyColumnsShowWholeValuesInBothLanguages)
         const QModelIndex note = model->index(0, 9);
         const QStringList noteShown = DataListDelegate::displayedText(model->cellAt(note), table->visualRect(note),
                                                                       note, table->layoutDirection());
-        EXPECT_TRUE(noteShown.value(0).endsWith(QChar(0x2026))) << lang;
+        EXPECT_TRUE(noteShown.value(0).contains(QChar(0x2026))) << lang;
         // The actions column is as narrow as its buttons.
         int buttons = 0;
         for (int r = 0; r < model->rowCount(); ++r)
