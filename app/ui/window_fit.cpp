@@ -90,13 +90,14 @@ void fitToArea(QWidget* dialog, const QRect& area)
     QRect room = area.marginsRemoved(frame);
     if (room.width() > 2 * kDialogGap && room.height() > 2 * kDialogGap)
         room.adjust(kDialogGap, kDialogGap, -kDialogGap, -kDialogGap);
-    // A minimum larger than the room gives way: the body scrolls instead.
-    const QSize minimum = dialog->minimumSize();
-    if (minimum.width() > room.width() || minimum.height() > room.height())
-        dialog->setMinimumSize(minimum.boundedTo(room.size()));
-    const QSize size = dialog->size().boundedTo(room.size());
-    if (size != dialog->size())
-        dialog->resize(size);
+    // Shorter only: a taller minimum gives way and the body scrolls instead.
+    // The width stays (every dialog is narrower than the smallest screen the
+    // program runs on, and a dialog's photo grid lays itself out again without
+    // end when narrowed below the width it was built for).
+    if (dialog->minimumHeight() > room.height())
+        dialog->setMinimumHeight(room.height());
+    if (dialog->height() > room.height())
+        dialog->resize(dialog->width(), room.height());
     const QSize shown = dialog->size();
 
     // Centred over the parent's window, else over the area.

@@ -25,7 +25,7 @@ QUILLMAR_EXPORT QMargins frameMargins(const QWidget* window);
 /// made smaller where the area is smaller. The caller shows the window.
 QUILLMAR_EXPORT void placeMainWindow(QWidget* window, const QRect& area, QSize preferred, QSize minimum);
 
-/// Makes a dialog no wider and no taller than `area` (its frame included) and
+/// Makes a dialog no taller than `area` (its frame included) and
 /// places it centred over its parent's window, moved inside `area` where it
 /// would cross an edge; never above the top edge. Dialogs keep their title and
 /// buttons fixed around a scrolling body, so a shorter dialog scrolls inside.
