@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
-#include <QScreen>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,6 +21,7 @@
 #include "services.h"
 #include "theme.h"
 #include "ui/root.h"
+#include "ui/window_fit.h"
 
 namespace quillmar {
 
@@ -195,15 +194,12 @@ int main(QWidget* window, const QStringList& arguments)
                          [window](const QByteArray& grant) { bringForward(window, grant); });
     }
 
-    // 2. The window: 1366 × 820 logical pixels centred, at least 1100 × 700.
+    // 2. The window: 1366 × 820 logical pixels centred, at least 1100 × 700,
+    // on the screen it opens on; where that is smaller, the whole free area.
     applyTheme();
     window->setWindowTitle(QStringLiteral("Quillmar Desktop"));
-    window->setMinimumSize(1100, 700);
-    window->resize(1366, 820);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window->move(area.center() - QPoint(1366 / 2, 820 / 2));
-    }
+    window->winId(); // the native window, so that its frame is known
+    placeMainWindow(window, availableArea(window), QSize(1366, 820), QSize(1100, 700));
     window->setObjectName(QStringLiteral("quillmarWindow"));
     window->setAttribute(Qt::WA_StyledBackground);
     window->show();

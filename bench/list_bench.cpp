@@ -126,7 +126,6 @@ DataListConfig contractsConfig()
     c.emptyText = QStringLiteral("Contrats");
     c.emptyIcon = QStringLiteral("file-text");
     c.countNoun = QStringLiteral("contrats");
-    c.minWidth = 1620;
     c.pendingRows = [](const QList<OutboxItem>& ops) {
         QList<QJsonObject> rows;
         for (const OutboxItem& op : ops)

@@ -1,5 +1,6 @@
 #include "ui/launch.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -7,6 +8,7 @@
 #include "core/failure.h"
 #include "i18n.h"
 #include "ui/form_dialog.h"
+#include "ui/window_fit.h"
 
 namespace quillmar {
 
@@ -67,6 +69,12 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
+    // Every dialog fits the screen it opens on, before it places itself.
+    if (event->type() == QEvent::Show && receiver->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(receiver);
+        if (widget->isWindow() && qobject_cast<QDialog*>(widget))
+            fitToArea(widget, availableArea(widget));
+    }
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -57,6 +57,7 @@ void guarded(QWidget* context, Body&& body)
 /// The application object of the program and of its tests. An exception that
 /// escapes an event handler (a slot, a paint, a timer) is caught here and shown
 /// as a red notice on the receiver's window, instead of ending the program.
+/// Every dialog is fitted to the screen it opens on as it is shown (`fitToArea`).
 class QUILLMAR_EXPORT Application : public QApplication {
     Q_OBJECT
 public:

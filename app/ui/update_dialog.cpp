@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app_scope.h"
@@ -113,7 +114,16 @@ UpdateDialog::UpdateDialog(Services& services, QWidget* parent) : QDialog(parent
     m_notesList = new QVBoxLayout;
     m_notesList->setSpacing(4);
     notes->addLayout(m_notesList);
-    offer->addWidget(m_notesBox);
+    // Long release notes scroll between the title and the buttons.
+    auto* notesScroll = new QScrollArea(m_offer);
+    notesScroll->setObjectName(QStringLiteral("updateNotesScroll"));
+    notesScroll->setWidgetResizable(true);
+    notesScroll->setFrameShape(QFrame::NoFrame);
+    notesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    notesScroll->setWidget(m_notesBox);
+    notesScroll->viewport()->setAutoFillBackground(false);
+    m_notesBox->setAutoFillBackground(false);
+    offer->addWidget(notesScroll, 1);
 
     m_consequence = new Text(QString(), m_offer);
     m_consequence->setObjectName(QStringLiteral("updateConsequence"));
@@ -235,6 +245,8 @@ bool UpdateDialog::event(QEvent* event)
 void UpdateDialog::rebuildNotes(const QStringList& notes)
 {
     m_notesBox->setVisible(!notes.isEmpty());
+    if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("updateNotesScroll")))
+        scroll->setVisible(!notes.isEmpty());
     if (notes == m_shownNotes)
         return;
     m_shownNotes = notes;

@@ -26,8 +26,9 @@ TEST(Host, DrawsTheFirstCompleteFrameIntoAPngAndExits)
 {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("first.png"));
+    // The screen the test runs on (a 1920 × 1080 one): there the window keeps 1366 × 820.
     const auto r = test::runProcess(desktop(), {QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--screenshot"), png},
-                                    {}, {QStringLiteral("QT_QPA_PLATFORM=offscreen")});
+                                    {}, {QStringLiteral("QT_QPA_PLATFORM=") + qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"))});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     ASSERT_FALSE(r.crashed);
     const QImage image(png);

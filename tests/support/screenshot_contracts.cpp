@@ -14,7 +14,9 @@
 #include "screenshots.h"
 #include "services.h"
 #include "ui/screens/cash/cash_register_screen.h"
+#include "ui/pages.h"
 #include "ui/screens/contracts/contracts_screen.h"
+#include "ui/shell.h"
 #include "ui/screens/list/data_list.h"
 
 using namespace Qt::StringLiterals;
@@ -153,3 +155,19 @@ QUILLMAR_SCREENSHOT("contracts", [](QWidget* parent) -> QWidget* { return new Co
                     loaded<ContractsScreen>);
 QUILLMAR_SCREENSHOT("caisse", [](QWidget* parent) -> QWidget* { return new CashRegisterScreen(AppScope::of(parent), parent); }, seed, false,
                     loaded<CashRegisterScreen>);
+
+// The contracts page as the shell shows it, beside the sidebar: with --size
+// 1366x768 or 1280x720, what a laptop screen shows.
+static const bool kContractsInShell = [] {
+    shots::Page page;
+    page.name = u"contracts-shell"_s;
+    page.prepare = [](Services& services) {
+        seed(services);
+        Shell::setProcessPage(pageIndex(PageId::contracts));
+    };
+    page.ready = [](QWidget* home) {
+        auto* screen = home->findChild<ContractsScreen*>();
+        return screen && screen->list()->model()->rowCount() > 0;
+    };
+    return shots::add(page);
+}();

@@ -18,6 +18,7 @@
 #include "ui/screens/contracts/new_contract_dialog.h"
 #include "ui/widgets/photo_slots.h"
 #include "ui/screens/contracts/vehicle_photos.h"
+#include "ui/window_fit.h"
 
 using namespace Qt::StringLiterals;
 
@@ -65,7 +66,7 @@ QString photo(Services& services, const QColor& body, int variant)
 /// A dialog drawn inside the page, over a dimmed background.
 class Stage : public QWidget {
 public:
-    Stage(QWidget* parent, QDialog* dialog, QSize size) : QWidget(parent), m_dialog(dialog)
+    Stage(QWidget* parent, QDialog* dialog, QSize size) : QWidget(parent), m_dialog(dialog), m_size(size)
     {
         m_dialog->setParent(this);
         m_dialog->setWindowFlags(Qt::Widget);
@@ -82,14 +83,16 @@ protected:
         dim.setAlpha(120);
         p.fillRect(rect(), dim);
     }
+    /// As on a screen of the page's size: the dialog fitted and centred.
     void resizeEvent(QResizeEvent*) override
     {
-        const QSize s = m_dialog->size();
-        m_dialog->move((width() - s.width()) / 2, (height() - s.height()) / 2);
+        m_dialog->resize(m_size);
+        fitToArea(m_dialog, rect());
     }
 
 private:
     QDialog* m_dialog;
+    QSize m_size;
 };
 
 QJsonObject car(int id, const char* brand, const char* model, const char* plate, double price)

@@ -16,6 +16,7 @@
 #include "screenshots.h"
 #include "services.h"
 #include "ui/form_dialog.h"
+#include "ui/window_fit.h"
 #include "ui/screens/list/data_list.h"
 #include "ui/shell.h"
 #include "ui/widgets/text.h"
@@ -122,7 +123,6 @@ DataListConfig customersList()
     c.emptyText = QStringLiteral("Clients");
     c.emptyIcon = QStringLiteral("users");
     c.countNoun = QStringLiteral("clients");
-    c.minWidth = 1500;
     c.pendingRows = [](const QList<OutboxItem>& ops) {
         QList<QJsonObject> rows;
         for (const OutboxItem& op : ops)
@@ -182,6 +182,7 @@ public:
         m_dialog->setStyleSheet(QStringLiteral("quillmar--FormDialog { background: white; border-radius: 18px; }"));
         m_dialog->show();
         m_dialog->submit(); // the required amount is empty: "Obligatoire" under it
+        m_size = m_dialog->size();
     }
 
 protected:
@@ -190,14 +191,16 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), QColor(0x0F, 0x17, 0x2A, 120));
     }
+    /// As on a screen of the page's size: the dialog fitted and centred.
     void resizeEvent(QResizeEvent*) override
     {
-        const QSize s = m_dialog->size();
-        m_dialog->move((width() - s.width()) / 2, (height() - s.height()) / 2);
+        m_dialog->resize(m_size);
+        fitToArea(m_dialog, rect());
     }
 
 private:
     FormDialog* m_dialog;
+    QSize m_size;
 };
 
 bool addShellPages()

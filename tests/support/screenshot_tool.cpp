@@ -1,7 +1,9 @@
-// quillmar_screenshots OUTDIR [--lang fr|ar] [--check-french] [PAGE…]
+// quillmar_screenshots OUTDIR [--lang fr|ar] [--size WxH] [--check-french] [PAGE…]
 //
 // Renders every registered page (screenshots.h), in French then in Arabic, to
 // OUTDIR/<page>-<lang>.png, over real services on a throw-away encrypted store.
+// With --size, every page is drawn in a window of that size (a screen's free
+// area: 1366x768, 1280x720…) into OUTDIR/<page>-<lang>-<W>x<H>.png.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 // --check-french: in Arabic, every visible text of each page (and of the
 // windows it opened) that is a French text of the translation table with
@@ -170,13 +172,14 @@ QStringList frenchLeft(QWidget* root)
     return found;
 }
 
-bool render(const shots::Page& page, Services& services, const QString& file, QStringList* french = nullptr)
+bool render(const shots::Page& page, Services& services, const QString& file, const QSize& size,
+            QStringList* french = nullptr)
 {
     QWidget window;
     window.setObjectName(QStringLiteral("quillmarWindow"));
     window.setAttribute(Qt::WA_StyledBackground);
     window.setWindowTitle(QStringLiteral("Quillmar Desktop"));
-    window.resize(page.size);
+    window.resize(size.isValid() ? size : page.size);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -240,8 +243,16 @@ int main(int argc, char** argv)
         args.remove(langAt, 2);
     }
     const bool checkFrench = args.removeAll(QStringLiteral("--check-french")) > 0;
+    QSize size;
+    const qsizetype sizeAt = args.indexOf(QStringLiteral("--size"));
+    if (sizeAt >= 0 && sizeAt + 1 < args.size()) {
+        const QStringList wh = args.at(sizeAt + 1).split(QLatin1Char('x'));
+        if (wh.size() == 2)
+            size = QSize(wh[0].toInt(), wh[1].toInt());
+        args.remove(sizeAt, 2);
+    }
     if (args.isEmpty() || args.first().startsWith(QLatin1Char('-'))) {
-        std::fputs("usage: quillmar_screenshots OUTDIR [--lang fr|ar] [--check-french] [PAGE...]\n", stderr);
+        std::fputs("usage: quillmar_screenshots OUTDIR [--lang fr|ar] [--size WxH] [--check-french] [PAGE...]\n", stderr);
         return 2;
     }
     const QString outDir = QDir(args.takeFirst()).absolutePath();
@@ -281,12 +292,15 @@ int main(int argc, char** argv)
         for (const shots::Page& page : shots::pages()) {
             if (!only.isEmpty() && !only.contains(page.name))
                 continue;
-            const QString file = outDir + QLatin1Char('/') + page.name + QLatin1Char('-') + lang + QStringLiteral(".png");
+            const QString suffix =
+                size.isValid() ? QStringLiteral("-%1x%2").arg(size.width()).arg(size.height()) : QString();
+            const QString file =
+                outDir + QLatin1Char('/') + page.name + QLatin1Char('-') + lang + suffix + QStringLiteral(".png");
             QStringList french;
             // A stand-alone page is shown before any language is known (the
             // fatal screen speaks both): it is not an Arabic page.
             const bool checking = checkFrench && lang == QLatin1String("ar") && !page.standalone;
-            if (render(page, services, file, checking ? &french : nullptr)) {
+            if (render(page, services, file, size, checking ? &french : nullptr)) {
                 std::printf("%s\n", qPrintable(file));
                 for (const QString& text : french)
                     std::fprintf(stderr, "French left on %s: %s\n", qPrintable(page.name), qPrintable(text));

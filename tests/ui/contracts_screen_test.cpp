@@ -2,6 +2,8 @@
 // services pointed at a scripted server on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
@@ -9,17 +11,22 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
 #include "api_fixture.h"
+#include "outbox_item.h"
 #include "recording_platform.h"
 #include "core/sync.h"
 #include "i18n.h"
 #include "services.h"
 #include "ui/screens/contracts/contract_actions.h"
 #include "ui/form_dialog.h"
+#include "ui/pages.h"
 #include "ui/root.h"
+#include "ui/screens/list/data_list_delegate.h"
+#include "ui/shell.h"
 #include "ui/screens/cash/cash_register_screen.h"
 #include "ui/screens/contracts/contracts_screen.h"
 #include "ui/widgets/kpi.h"
@@ -635,4 +642,100 @@ TEST_F(ScreenTest, TheCashTotalsFollowEachReadInTheSameBlock)
     ASSERT_TRUE(waitUntil([&] { return server.count(u"/api/v1/agency/caisse.php"_s) > reads; }));
     ASSERT_TRUE(waitUntil([&] { return !totals->isVisible(); }));
     EXPECT_EQ(root->findChild<CashTotalsBlock*>(u"cashTotals"_s), totals);
+}
+
+TEST_F(ScreenTest, AtTheDefaultWidthTheKeyColumnsShowWholeValuesInBothLanguages)
+{
+    // Contracts as an agency has them: long names, big amounts, every pill,
+    // one with a payment queued.
+    const auto sample = [](int id, const char* name, const char* car, double paid, double rest, const char* status) {
+        QJsonObject c = contract(id, paid, rest, status, "2026-11-28");
+        c.insert(u"contract_number"_s, u"CT-2026-%1"_s.arg(id, 5, 10, QLatin1Char('0')));
+        c.insert(u"customer_name"_s, QString::fromUtf8(name));
+        c.insert(u"customer_phone"_s, u"+212 6 61 22 33 44"_s);
+        c.insert(u"car"_s, QString::fromUtf8(car));
+        c.insert(u"registration_number"_s, u"45120-A-%1"_s.arg(id % 90));
+        c.insert(u"end_date"_s, u"2026-12-31"_s);
+        c.insert(u"effective_end"_s, u"2026-12-31 18:00:00"_s);
+        c.insert(u"agent_name"_s, u"Rayure légère sur la portière arrière gauche, plein fait au départ, siège bébé "
+                                  u"installé, livraison à l'aéroport Mohammed V et retour à l'agence du centre-ville"_s);
+        return c;
+    };
+    QList<QJsonObject> rows{sample(123, "Mohammed-Amine El Khattabi", "Volkswagen T-Roc", 12500.5, 98750.25, "active"),
+                            sample(124, "Salma Bennani", "Dacia Logan", 1200, 0, "terminee"),
+                            sample(125, "Youssef Idrissi", "Renault Clio 5", 0, 3500, "annulee"),
+                            sample(126, "Fatima-Zahra Ouazzani", "Peugeot 208", 0, 2100, "en_attente")};
+    rows[3].insert(u"overdue"_s, false);
+    QJsonObject late = sample(127, "Abdelkader Benjelloun", "Hyundai Tucson", 500, 4500, "active");
+    late.insert(u"overdue"_s, true);
+    rows << late;
+    services->store().outboxAdd(test::outboxItem(u"payment.create"_s, u"/agency/payments.php"_s,
+                                                 {{u"amount"_s, u"300"_s}, {u"contract_id"_s, 125}})
+                                    .label(u"Paiement 300 DH"_s)
+                                    .stored());
+    services->syncService().reload();
+    server.on(u"/api/v1/agency/contracts.php"_s, ScriptedReply::json(page(rows)));
+
+    for (const char* lang : {"fr", "ar"}) {
+        AppLang::set(QString::fromLatin1(lang));
+        // The contracts page of the shell in a window of the default width, or
+        // maximised on a 1366 × 768 screen.
+        Shell::setProcessPage(pageIndex(PageId::contracts));
+        QuillmarApp::setHomeFactory([](bool, QWidget* parent) -> QWidget* { return new Shell(parent); });
+        delete root;
+        root = new QuillmarApp(*services);
+        root->resize(1366, 768);
+        root->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+        ContractsScreen* screen = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            screen = root->findChild<ContractsScreen*>();
+            return screen && screen->list()->model()->rowCount() == rows.size();
+        }));
+        QCoreApplication::processEvents();
+        QTableView* table = screen->list()->table();
+        DataListModel* model = screen->list()->model();
+
+        QStringList numbers, pills;
+        // Number, customer, car, start, end, total, rest, status: never cut.
+        for (int r = 0; r < model->rowCount(); ++r) {
+            for (int c = 1; c <= 8; ++c) {
+                const QModelIndex index = model->index(r, c);
+                const QStringList shown = DataListDelegate::displayedText(
+                    model->cellAt(index), table->visualRect(index), index, table->layoutDirection());
+                ASSERT_FALSE(shown.isEmpty()) << lang << " " << r << "," << c;
+                for (const QString& line : shown)
+                    EXPECT_FALSE(line.contains(QChar(0x2026))) << lang << " column " << c << ": " << line.toStdString();
+                if (c == 1)
+                    numbers << shown.first();
+                if (c == 8)
+                    pills << shown.first();
+            }
+        }
+        // Compared without the marks that keep their order in Arabic.
+        const auto bare = [](QString text) {
+            text.removeIf([](QChar c) {
+                return c == QChar(0x200E) || c == QChar(0x200F) || (c >= QChar(0x2066) && c <= QChar(0x2069));
+            });
+            return text;
+        };
+        const auto has = [&](const QStringList& shown, const QString& text) {
+            return std::any_of(shown.begin(), shown.end(), [&](const QString& s) { return bare(s) == bare(text); });
+        };
+        for (const QString& number : {u"CT-2026-00123"_s, u"CT-2026-00127"_s})
+            EXPECT_TRUE(has(numbers, number)) << lang << " " << number.toStdString();
+        for (const char* label : {"En cours", "Terminée", "Paiement en attente", "En attente", "En retard"})
+            EXPECT_TRUE(has(pills, quillmar::tr(QString::fromUtf8(label)))) << lang << " " << label;
+        // The observation is long: it is the column that gives way.
+        const QModelIndex note = model->index(0, 9);
+        const QStringList noteShown = DataListDelegate::displayedText(model->cellAt(note), table->visualRect(note),
+                                                                      note, table->layoutDirection());
+        EXPECT_TRUE(noteShown.value(0).contains(QChar(0x2026))) << lang;
+        // The actions column is as narrow as its buttons.
+        int buttons = 0;
+        for (int r = 0; r < model->rowCount(); ++r)
+            buttons = qMax(buttons, int(model->cellAt(model->index(r, 0)).buttons.size()));
+        EXPECT_EQ(table->columnWidth(0), 2 * 12 + buttons * 34 - 4) << lang;
+    }
+    Shell::setProcessPage(0);
 }

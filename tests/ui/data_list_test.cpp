@@ -15,6 +15,7 @@
 #include "core/repo.h"
 #include "theme.h"
 #include "ui/screens/list/data_list.h"
+#include "ui/screens/list/data_list_delegate.h"
 #include "ui/form_dialog.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/pill.h"
@@ -586,27 +587,80 @@ TEST_F(ListTest, HeaderFooterFiltersActionsAndTheirTabOrder)
     EXPECT_EQ(list->table()->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("CLIENT"));
 }
 
-TEST_F(ListTest, AWideTableScrollsSidewaysWithAVisibleBarOnlyWhenNarrower)
+TEST_F(ListTest, ColumnsShowTheirValuesWholeAndScrollSidewaysOnlyBelowTheirWidths)
 {
+    // A free-text column beside the others: it takes the width left and cuts
+    // its long values; the others never cut theirs.
+    const QString note = QStringLiteral("Client fidèle depuis 2019, préfère les voitures automatiques, paie toujours en "
+                                        "avance et demande la livraison à l'aéroport Mohammed V pour chaque location");
+    config.columns.insert(1, noteCol(QStringLiteral("Observation"), 2, [note](const QJsonObject&) { return note; }));
     server.on(kApiPath, listReply(someCustomers()));
-    config.minWidth = 1620;
-    showList(QSize(1366, 820));
+    showList(QSize(1000, 700));
     waitForRows();
-    QScrollBar* bar = list->table()->horizontalScrollBar();
+    QTableView* table = list->table();
+    QScrollBar* bar = table->horizontalScrollBar();
+    const auto widths = [&] {
+        QList<int> out;
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            out << table->columnWidth(c);
+        return out;
+    };
+    const auto shown = [&](int row, int column) {
+        const QModelIndex index = list->model()->index(row, column);
+        return DataListDelegate::displayedText(list->model()->cellAt(index), table->visualRect(index), index,
+                                               table->layoutDirection());
+    };
+    const auto expectWhole = [&](const char* when) {
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            for (int c : {0, 2})
+                for (const QString& line : shown(r, c))
+                    EXPECT_FALSE(line.contains(QChar(0x2026))) << when << ": " << line.toStdString();
+    };
+
+    EXPECT_FALSE(bar->isVisible());
+    QList<int> wide = widths();
+    int total = 0;
+    for (int w : wide)
+        total += w;
+    EXPECT_EQ(total, table->viewport()->width());
+    // The menu column is as narrow as its button; the note has the rest.
+    EXPECT_EQ(wide[3], DataListDelegate::naturalWidth(rowMenu({}), false));
+    EXPECT_GT(wide[1], wide[0]);
+    expectWhole("wide");
+    const QString cut = shown(0, 1).value(0);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    QStyleOptionViewItem noteCell;
+    noteCell.rect = table->visualRect(list->model()->index(0, 1));
+    noteCell.direction = table->layoutDirection();
+    EXPECT_EQ(DataListDelegate::elidedCellText(list->model()->cellAt(list->model()->index(0, 1)), noteCell,
+                                               list->model()->index(0, 1)),
+              note);
+
+    // Narrower than what the columns need: they keep their widths and scroll.
+    root->resize(420, 700);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->height(), 10);
-    int total = 0;
-    for (int c = 0; c < 3; ++c)
-        total += list->table()->columnWidth(c);
-    EXPECT_EQ(total, 1620);
+    const QList<int> narrow = widths();
+    EXPECT_EQ(narrow[0], wide[0]);
+    EXPECT_EQ(narrow[2], wide[2]);
+    EXPECT_LT(narrow[1], wide[1]);
+    expectWhole("narrow");
+    // The note keeps at least its title.
+    QFont bold = table->horizontalHeader()->font();
+    bold.setWeight(QFont::Bold);
+    EXPECT_GE(narrow[1], QFontMetrics(bold).horizontalAdvance(QStringLiteral("OBSERVATION")) + 24);
 
-    root->resize(1800, 820);
+    // In Arabic the values are longer or shorter: measured again, still whole.
+    AppLang::set(QStringLiteral("ar"));
     QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return list && list->isRightToLeft() && list->hasResult(); }));
+    root->resize(1000, 700);
+    QCoreApplication::processEvents();
+    table = list->table();
+    bar = table->horizontalScrollBar();
     EXPECT_FALSE(bar->isVisible());
-    total = 0;
-    for (int c = 0; c < 3; ++c)
-        total += list->table()->columnWidth(c);
-    EXPECT_EQ(total, list->table()->viewport()->width());
+    expectWhole("arabic");
 }
 
 TEST_F(ListTest, TheToolbarWrapsWhenNarrowAndMirrorsInArabic)

@@ -222,7 +222,7 @@ DataListConfig branchesConfig(BranchesView* view)
     };
     c.columns = {
         strongCol(u"Nom"_s, 3, "name", "city"),
-        textCol(u"Adresse"_s, 3, "address"),
+        noteCol(u"Adresse"_s, 3, "address"),
         textCol(u"Téléphone"_s, 2, "phone"),
         {QString(), 1, [view](const QJsonObject& row) { return actionsCell(row, [view, row] { return view->menuActions(row); }); }},
     };
@@ -256,12 +256,13 @@ DataListConfig activityConfig()
     c.columns = {
         textCol(u"Date"_s, 2, "created_at"),
         textCol(u"Utilisateur"_s, 2, "user_name"),
-        strongCol(u"Action"_s, 6,
-                  [](const QJsonObject& row) {
-                      const QString description = textOf(row, "description");
-                      return description.isEmpty() ? textOf(row, "action_type") : description;
-                  },
-                  "entity_type"),
+        freeText(strongCol(
+            u"Action"_s, 6,
+            [](const QJsonObject& row) {
+                const QString description = textOf(row, "description");
+                return description.isEmpty() ? textOf(row, "action_type") : description;
+            },
+            "entity_type")),
     };
     return c;
 }

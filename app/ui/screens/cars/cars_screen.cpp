@@ -147,7 +147,6 @@ DataListConfig CarsScreen::config()
     c.emptyText = u"Aucune voiture pour l'instant"_s;
     c.emptyIcon = u"car"_s;
     c.countNoun = u"voitures"_s;
-    c.minWidth = 1000;
     c.searchText = [](const QJsonObject& row) {
         return textOf(row, "brand") + QLatin1Char(' ') + textOf(row, "model") + QLatin1Char(' ')
             + textOf(row, "registration_number") + QLatin1Char(' ') + textOf(row, "status");

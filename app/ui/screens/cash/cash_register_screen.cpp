@@ -188,12 +188,13 @@ CashRegisterScreen::CashRegisterScreen(Services& services, QWidget* parent) : QW
     };
     c.columns = {
         dateCol(u"Date"_s, 2, "date_mouvement"),
-        strongCol(u"Description"_s, 5,
-                  [](const QJsonObject& row) {
-                      const QString description = textOf(row, "description");
-                      return description.isEmpty() ? categoryLabel(textOf(row, "categorie")) : description;
-                  },
-                  category),
+        freeText(strongCol(
+            u"Description"_s, 5,
+            [](const QJsonObject& row) {
+                const QString description = textOf(row, "description");
+                return description.isEmpty() ? categoryLabel(textOf(row, "categorie")) : description;
+            },
+            category)),
         textCol(u"Mode"_s, 2,
                 [](const QJsonObject& row) {
                     const QString mode = enumLabel(textOf(row, "mode_paiement"));

@@ -419,7 +419,6 @@ DataListConfig ContractsScreen::config()
     c.emptyText = u"Aucun contrat"_s;
     c.emptyIcon = u"file-text"_s;
     c.countNoun = u"contrats"_s;
-    c.minWidth = 1620;
     c.searchText = [](const QJsonObject& row) {
         QString text;
         text.reserve(128);
@@ -498,7 +497,7 @@ DataListConfig ContractsScreen::config()
                  return pillCell(u"En retard"_s, Tone::danger);
              return statusPill(row.value(u"status"_s).toString());
          }},
-        textCol(u"Observation"_s, 3, "agent_name"),
+        noteCol(u"Observation"_s, 3, "agent_name"),
         textCol(u"Durée"_s, 2, "days"),
         moneyCol(u"Prix/jour"_s, 3, "price_per_day"),
         moneyCol(u"Avance"_s, 3, "paid"),

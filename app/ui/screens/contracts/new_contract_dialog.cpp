@@ -366,6 +366,17 @@ QLineEdit* NewContractDialog::addInput(const QString& key, QWidget* parent)
 
 namespace {
 
+/// The panels of `stack` take the room of the one shown only: the hidden
+/// ones (the new customer's fields while "Existant" is chosen) leave no gap.
+void showCurrentPanelOnly(QStackedWidget* stack)
+{
+    for (int i = 0; i < stack->count(); ++i) {
+        const bool shown = i == stack->currentIndex();
+        stack->widget(i)->setSizePolicy(QSizePolicy::Preferred, shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    stack->updateGeometry();
+}
+
 /// A group's box: the heading, then a grid of labelled inputs two per line.
 struct Group {
     QWidget* box;
@@ -430,6 +441,7 @@ QWidget* NewContractDialog::customerGroup(QWidget* parent)
     g.grid->addLayout(modeRow, 0, 0, 1, 2);
 
     m_customerPanels = new QStackedWidget(g.box);
+    m_customerPanels->setObjectName(u"customerPanels"_s);
     // Existing customer.
     auto* existing = new QWidget(m_customerPanels);
     auto* existingLayout = new QVBoxLayout(existing);
@@ -488,6 +500,7 @@ QWidget* NewContractDialog::customerGroup(QWidget* parent)
     freshLayout->addWidget(n.box);
     m_customerPanels->addWidget(fresh);
     g.grid->addWidget(m_customerPanels, 1, 0, 1, 2);
+    showCurrentPanelOnly(m_customerPanels);
     return g.box;
 }
 
@@ -594,6 +607,7 @@ void NewContractDialog::setNewCustomer(bool isNew)
     m_newCustomer = isNew;
     m_mode->setCurrent(isNew ? 1 : 0);
     m_customerPanels->setCurrentIndex(isNew ? 1 : 0);
+    showCurrentPanelOnly(m_customerPanels);
     refresh();
 }
 

@@ -246,7 +246,7 @@ DataListScreen* makeCommandsView(Services& services, QWidget* parent)
              return textOf(r, "command_type") == QLatin1String("engineStop") ? pillCell(u"Blocage"_s, Tone::danger)
                                                                               : pillCell(u"Déblocage"_s, Tone::success);
          }},
-        strongCol(u"Motif"_s, 3, "reason", "sent_by_email"),
+        freeText(strongCol(u"Motif"_s, 3, "reason", "sent_by_email")),
         textCol(u"Statut"_s, 1, "status"),
     };
     return new DataListScreen(std::move(c), &services, parent);
@@ -287,9 +287,12 @@ DataListScreen* makeConfigView(Services& services, QWidget* parent)
     };
     c.columns = {
         strongCol(u"Nom"_s, 3, "name",
-                  [](const QJsonObject& r) { return r.value(u"is_default"_s).toBool() ? quillmar::tr(u"Par défaut"_s) : QString(); }),
-        textCol(u"Fournisseur"_s, 2, [](const QJsonObject& r) { return quillmar::tr(gps::providerLabel(textOf(r, "gps_provider"))); }),
-        textCol(u"Serveur"_s, 4, "url"),
+                  [](const QJsonObject& r) {
+                      return r.value(u"is_default"_s).toBool() ? quillmar::tr(u"Par défaut"_s) : QString();
+                  }),
+        textCol(u"Fournisseur"_s, 2,
+                [](const QJsonObject& r) { return quillmar::tr(gps::providerLabel(textOf(r, "gps_provider"))); }),
+        noteCol(u"Serveur"_s, 4, "url"),
         {QString(), 1,
          [screen](const QJsonObject& r) -> ListCell {
              if (textOf(r, "id").isEmpty())

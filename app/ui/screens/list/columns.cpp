@@ -37,6 +37,17 @@ Col textCol(const QString& label, int flex, RowValue value, CellTint tint)
                       std::move(tint));
 }
 
+Col freeText(Col col)
+{
+    col.width = ColWidth::fill;
+    return col;
+}
+
+Col noteCol(const QString& label, int flex, RowValue value)
+{
+    return freeText(textCol(label, flex, std::move(value)));
+}
+
 Col strongCol(const QString& label, int flex, RowValue main, RowValue sub, CellTint tint)
 {
     return textColumn(

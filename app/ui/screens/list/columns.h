@@ -13,11 +13,24 @@
 
 namespace quillmar {
 
-/// One column: a French title, a share of the width and its cells.
+/// How a column takes its width. The list page sets the widths: a column is
+/// never cut unless it holds free text.
+enum class ColWidth {
+    /// As wide as its widest value and its title: identifiers, names, cars and
+    /// plates, dates, amounts, pills; a row's buttons exactly as wide as they are.
+    whole,
+    /// Free text (notes, observations): at least its title, then the width the
+    /// other columns leave; a long value ends with "…" and shows whole in its tooltip.
+    fill,
+};
+
+/// One column: a French title, its share of the width left to share, its
+/// cells and how it takes its width.
 struct QUILLMAR_EXPORT Col {
     QString label;
     int flex = 1;
     std::function<ListCell(const QJsonObject&)> cell;
+    ColWidth width = ColWidth::whole;
 };
 
 /// Where a column reads its value: a key of the row, or a function of the
@@ -51,6 +64,10 @@ enum class Emphasis { plain, strong };
 
 /// One line of text: the value as text.
 QUILLMAR_EXPORT Col textCol(const QString& label, int flex, RowValue value, CellTint tint = {});
+/// `col` holding free text (`ColWidth::fill`): cut with "…" when long.
+QUILLMAR_EXPORT Col freeText(Col col);
+/// Free text on one line: a `textCol` that is cut with "…" when long.
+QUILLMAR_EXPORT Col noteCol(const QString& label, int flex, RowValue value);
 /// The value in bold ("—" when empty) and, when `sub` gives a text, a grey
 /// second line under it.
 QUILLMAR_EXPORT Col strongCol(const QString& label, int flex, RowValue main, RowValue sub = {}, CellTint tint = {});

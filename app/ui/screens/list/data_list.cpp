@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app_scope.h"
 #include "core/failure.h"
@@ -323,6 +324,11 @@ DataListScreen::~DataListScreen() = default;
 
 bool DataListScreen::event(QEvent* event)
 {
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange
+        || event->type() == QEvent::LayoutDirectionChange) {
+        m_measured = false;
+        layoutColumns();
+    }
     // F5 inside the list reads it again; it overrides the window's own F5.
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -443,6 +449,7 @@ void DataListScreen::showResult(QList<QJsonObject> rows, bool fromCache, QDateTi
     rules.searchText = m_config.searchText;
     m_outbox = m_services ? m_services->syncService().snapshot() : QList<OutboxItem>();
     m_rows.rebuild(rules, m_serverRows, m_outbox);
+    m_measured = false;
     showRows(m_rows.matching(m_search->text()), !first);
     orderTabs();
 }
@@ -476,6 +483,7 @@ void DataListScreen::rebuildWith(QList<OutboxItem> outbox)
     rules.searchText = m_config.searchText;
     m_rows.rebuild(rules, m_serverRows, outbox);
     m_outbox = std::move(outbox);
+    m_measured = false;
     showRows(m_rows.matching(m_search->text()), true);
 }
 
@@ -624,23 +632,82 @@ void DataListScreen::setHoverRow(int row)
     }
 }
 
+int DataListScreen::headerWidth(int column) const
+{
+    QFont font = m_table->horizontalHeader()->font();
+    font.setWeight(QFont::Bold);
+    const QString title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    // The section's padding (12 on each side) and a pixel of rounding.
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(title))) + 2 * 12 + 2;
+}
+
+void DataListScreen::measureColumns()
+{
+    // Every row read, not only those the search shows: the columns keep their
+    // widths while the user types.
+    const QList<QJsonObject>& rows = m_rows.all();
+    m_naturalWidths.resize(m_config.columns.size());
+    m_buttonColumns.fill(false, m_config.columns.size());
+    for (int c = 0; c < m_config.columns.size(); ++c) {
+        const Col& col = m_config.columns[c];
+        int width = headerWidth(c);
+        if (col.width == ColWidth::fill) {
+            width = qMax(width, kFillMinimum);
+        } else if (col.cell) {
+            for (const QJsonObject& row : rows) {
+                const bool pendingFirst = c == 0 && row.value(QLatin1String("_pending")).toBool();
+                const ListCell cell = col.cell(row);
+                if (cell.kind == ListCell::Kind::buttons || cell.kind == ListCell::Kind::menu)
+                    m_buttonColumns[c] = true;
+                width = qMax(width, DataListDelegate::naturalWidth(cell, pendingFirst));
+            }
+        }
+        m_naturalWidths[c] = width;
+    }
+    m_measured = true;
+}
+
 void DataListScreen::layoutColumns()
 {
     if (!m_table || m_config.columns.isEmpty())
         return;
+    if (!m_measured)
+        measureColumns();
+    // Every column gets what it needs to be shown whole (free text: its
+    // title); what is left goes to the free-text columns, or to all columns
+    // but the buttons when there is none. Narrower than that, the table scrolls.
+    const int count = int(m_config.columns.size());
+    QList<int> widths = m_naturalWidths;
+    int needed = 0;
+    for (int w : widths)
+        needed += w;
     const int available = m_table->viewport()->width();
-    const bool scrolls = m_config.minWidth > 0 && available < m_config.minWidth;
-    const int width = qMax(available, m_config.minWidth);
-    int flexSum = 0;
-    for (const Col& c : m_config.columns)
-        flexSum += qMax(1, c.flex);
-    int used = 0;
-    for (int i = 0; i < m_config.columns.size(); ++i) {
-        const int w = i == m_config.columns.size() - 1 ? width - used : width * qMax(1, m_config.columns[i].flex) / flexSum;
-        if (m_table->columnWidth(i) != w)
-            m_table->setColumnWidth(i, w);
-        used += w;
+    const int least = qMax(needed, m_config.minWidth);
+    const bool scrolls = available < least;
+    const int rest = (scrolls ? least : available) - needed;
+    bool anyFill = false;
+    for (const Col& col : m_config.columns)
+        anyFill = anyFill || col.width == ColWidth::fill;
+    const auto takesRest = [&](int c) {
+        return anyFill ? m_config.columns[c].width == ColWidth::fill : !m_buttonColumns.value(c);
+    };
+    int flexSum = 0, last = -1;
+    for (int c = 0; c < count; ++c)
+        if (takesRest(c)) {
+            flexSum += qMax(1, m_config.columns[c].flex);
+            last = c;
+        }
+    int given = 0;
+    for (int c = 0; c < count && flexSum > 0; ++c) {
+        if (!takesRest(c))
+            continue;
+        const int share = c == last ? rest - given : rest * qMax(1, m_config.columns[c].flex) / flexSum;
+        widths[c] += share;
+        given += share;
     }
+    for (int c = 0; c < count; ++c)
+        if (m_table->columnWidth(c) != widths[c])
+            m_table->setColumnWidth(c, widths[c]);
     const Qt::ScrollBarPolicy policy = scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
     if (m_table->horizontalScrollBarPolicy() != policy)
         m_table->setHorizontalScrollBarPolicy(policy);

@@ -58,6 +58,8 @@ struct QUILLMAR_EXPORT DataListConfig {
     std::function<QWidget*(QWidget* parent, const QList<QJsonObject>& rows)> footer;
     /// Shows the rows now shown in the footer `footer` made.
     std::function<void(QWidget* footer, const QList<QJsonObject>& rows)> updateFooter;
+    /// A floor under the width the columns need (`ColWidth`); 0: none. The
+    /// list page sizes its columns itself: a page rarely needs this.
     int minWidth = 0;
 };
 
@@ -116,6 +118,10 @@ private:
     void showRows(QList<QJsonObject> rows, bool keepScroll);
     void queueChanged(SyncChange change);
     void rebuildWith(QList<OutboxItem> outbox);
+    void measureColumns();
+    /// How wide a column's title is drawn, with the section's padding.
+    int headerWidth(int column) const;
+    /// Sets the columns' widths (`ColWidth`) for the table's width.
     void layoutColumns();
     void updateToolbar();
     void setHoverRow(int row);
@@ -158,6 +164,11 @@ private:
     QPointer<QWidget> m_footer; ///< made once by `DataListConfig::footer`
     DataListModel* m_model = nullptr;
     DataListDelegate* m_delegate = nullptr;
+    QList<int> m_naturalWidths;  ///< per column, what it needs to be shown whole
+    QList<bool> m_buttonColumns; ///< per column, whether it holds a row's buttons
+    bool m_measured = false;     ///< whether the two above hold for the rows read
+    /// The least a free-text column is given (more when its title is wider).
+    static constexpr int kFillMinimum = 140;
 };
 
 } // namespace quillmar

@@ -11,6 +11,7 @@
 #include <QStaticText>
 #include <QTextOption>
 #include <QToolTip>
+#include <cmath>
 
 #include "i18n.h"
 #include "theme.h"
@@ -90,6 +91,30 @@ QChar separator()
     return QChar(0x1F);
 }
 
+/// A line as it is shown in `width`: cut with "…" when it does not fit. A line
+/// without Arabic letters (phone, plate, Latin name) keeps its own order inside
+/// a right-to-left row: "0661 23 45 67", never "67 45 23 0661".
+QString fittedLine(const CellLine& line, int width)
+{
+    return QFontMetrics(line.font).elidedText(bidiForDisplay(bidi(line.text)), Qt::ElideRight, width);
+}
+
+/// How wide a line is drawn, whole (measured once per text and font).
+int lineWidth(const CellLine& line)
+{
+    static QHash<QString, int> widths;
+    if (line.text.isEmpty())
+        return 0;
+    const QString key = line.text + separator() + line.font.key();
+    if (const auto it = widths.constFind(key); it != widths.constEnd())
+        return *it;
+    if (widths.size() > 20000)
+        widths.clear();
+    const int width = int(std::ceil(QFontMetricsF(line.font).horizontalAdvance(bidiForDisplay(bidi(line.text))))) + 1;
+    widths.insert(key, width);
+    return width;
+}
+
 /// One line of a cell, as `Cell::paint` draws it: cut with "…", aligned to
 /// the start of `dir`, vertically centred in `rect`.
 void drawLine(QPainter* painter, const CellLine& line, const QRect& rect, Qt::LayoutDirection dir)
@@ -107,9 +132,7 @@ void drawLine(QPainter* painter, const CellLine& line, const QRect& rect, Qt::La
         option.setWrapMode(QTextOption::NoWrap);
         shaped->text.setTextFormat(Qt::PlainText);
         shaped->text.setTextOption(option);
-        // A line without Arabic letters (phone, plate, Latin name) keeps its
-        // own order inside a right-to-left row: "0661 23 45 67", never "67 45 23 0661".
-        shaped->text.setText(fm.elidedText(bidiForDisplay(bidi(line.text)), Qt::ElideRight, rect.width()));
+        shaped->text.setText(fittedLine(line, rect.width()));
         shaped->text.setPerformanceHint(QStaticText::AggressiveCaching);
         shaped->text.prepare(QTransform(), line.font);
         shaped->width = shaped->text.size().width();
@@ -319,6 +342,45 @@ bool DataListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, con
             popUpMenu(entries, view, buttonRect(option.rect, index, hit, option.direction));
     }
     return true;
+}
+
+int DataListDelegate::naturalWidth(const ListCell& cell, bool pendingFirst)
+{
+    int content = 0;
+    switch (cell.kind) {
+    case ListCell::Kind::text:
+        content = qMax(lineWidth(cell.text.main), cell.text.sub ? lineWidth(*cell.text.sub) : 0);
+        break;
+    case ListCell::Kind::pill: {
+        const QString shown = bidi(quillmar::tr(cell.pillText));
+        content = Pill::sizeFor(shown, Pill::pillFont(), hasIcon(cell.pillIcon), cell.pillDot).width();
+        break;
+    }
+    case ListCell::Kind::menu:
+        return 2 * kCellPadding + kMenuButton;
+    case ListCell::Kind::buttons:
+        content = cell.buttons.isEmpty() ? 0 : int(cell.buttons.size()) * (kButton + kButtonGap) - kButtonGap;
+        break;
+    }
+    return 2 * kCellPadding + content + (pendingFirst ? kClock + kClockGap : 0);
+}
+
+QStringList DataListDelegate::displayedText(const ListCell& cell, const QRect& rect, const QModelIndex& index,
+                                            Qt::LayoutDirection direction)
+{
+    const QRect content = contentRect(rect, index, direction);
+    if (cell.kind == ListCell::Kind::text) {
+        QStringList lines{fittedLine(cell.text.main, content.width())};
+        if (cell.text.sub && !cell.text.sub->text.isEmpty())
+            lines << fittedLine(*cell.text.sub, content.width());
+        return lines;
+    }
+    if (cell.kind == ListCell::Kind::pill) {
+        const Pill::Geometry g = Pill::layout(content, bidi(quillmar::tr(cell.pillText)), Pill::pillFont(),
+                                              hasIcon(cell.pillIcon), cell.pillDot, direction);
+        return {g.shownText};
+    }
+    return {};
 }
 
 QString DataListDelegate::elidedCellText(const ListCell& cell, const QStyleOptionViewItem& option,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QStyledItemDelegate>
 
 #include "quillmar_export.h"
@@ -56,6 +57,14 @@ public:
     /// coordinates of `view`), at its leading edge. The menu deletes itself
     /// when it closes.
     static QMenu* popUpMenu(const QList<MenuAction>& actions, QAbstractItemView* view, const QRect& anchor);
+
+    /// The width a cell needs to be shown whole: its lines, pill or buttons,
+    /// its padding and, in the first cell of a provisional row, the clock.
+    static int naturalWidth(const ListCell& cell, bool pendingFirst);
+    /// What a cell shows in `rect`, as it is drawn: each line of a text cell or
+    /// the label of a pill, cut with "…" where the space is too narrow.
+    static QStringList displayedText(const ListCell& cell, const QRect& rect, const QModelIndex& index,
+                                     Qt::LayoutDirection direction);
 
     /// The whole text of a cell whose text or pill is cut with "…" in the
     /// space `option` gives it; empty when everything is shown.

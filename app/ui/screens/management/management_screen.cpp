@@ -304,7 +304,7 @@ DataListConfig reviewsConfig(ReviewsView* view)
              cell.main.color = AppTheme::amberIcon;
              return ListCell(cell);
          }},
-        textCol(u"Commentaire"_s, 5, "comment"),
+        noteCol(u"Commentaire"_s, 5, "comment"),
         {QString(), 1, [view](const QJsonObject& row) { return actionsCell(row, [view, row] { return view->menuActions(row); }); }},
     };
     return c;
