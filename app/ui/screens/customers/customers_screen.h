@@ -34,6 +34,17 @@ QUILLMAR_EXPORT QJsonObject newCustomerBody(const FormValues& values);
 /// of its body.
 QUILLMAR_EXPORT QList<QJsonObject> pendingCustomerRows(const QList<OutboxItem>& items);
 
+/// The server's customers with what is queued for each applied on copies
+/// (items set aside take no part): the fields of its "customer.update"s in
+/// queue order, and `is_blacklisted` as its last "customer.blacklist" or
+/// "customer.unblacklist" leaves it. A row changed so carries the waiting
+/// mark "_queued" (true).
+QUILLMAR_EXPORT QList<QJsonObject> applyQueuedCustomers(const QList<QJsonObject>& rows, const QList<OutboxItem>& items);
+
+/// The customers as every check must see them: the queued creations
+/// (`pendingCustomerRows`), then the server's with their queued changes.
+QUILLMAR_EXPORT QList<QJsonObject> customersWithQueued(const QList<QJsonObject>& rows, const QList<OutboxItem>& items);
+
 /// The customer among `customers` that already holds `cin` (trimmed, case
 /// ignored), as "first last"; none for an empty or temporary ("TMP-") number.
 QUILLMAR_EXPORT std::optional<QString> cinHolder(const QString& cin, const QList<QJsonObject>& customers);
@@ -76,7 +87,8 @@ public:
     /// Reads an identity document chosen by the user (`scanIdDocument`: shrunk,
     /// then read by the server), then opens `add` with what it read, even when
     /// nothing was. Needs a connection; a refusal shows the server's message,
-    /// any other failure "Scan impossible…", and the form does not open.
+    /// an unreadable picture the photo store's, a server out of reach "Scan
+    /// impossible…", and the form does not open.
     static QCoro::Task<bool> scan(QWidget* context, std::optional<QList<QJsonObject>> known = std::nullopt);
 
 private:
