@@ -1,5 +1,6 @@
 #include "ui/screens/admin/admin_rows.h"
 
+#include <QHash>
 #include <QUrlQuery>
 
 #include "core/values.h"
@@ -51,6 +52,56 @@ bool isQueued(const QJsonObject& row)
 bool flagOn(const QJsonValue& value)
 {
     return value.isBool() ? value.toBool() : value.isDouble() && value.toDouble() == 1;
+}
+
+QList<QJsonObject> withQueuedEdits(const QList<QJsonObject>& rows, const QList<OutboxItem>& items, const QString& kind)
+{
+    QHash<QString, QJsonObject> edits;
+    for (const OutboxItem& item : items) {
+        if (item.status == OutboxStatus::needsResolution || item.kind != kind)
+            continue;
+        const QString id = pathQueryValue(item.path, u"id"_s);
+        if (id.isEmpty())
+            continue;
+        QJsonObject& fields = edits[id];
+        for (auto it = item.body.begin(); it != item.body.end(); ++it)
+            fields.insert(it.key(), it.value());
+    }
+    if (edits.isEmpty())
+        return rows;
+    QList<QJsonObject> out = rows;
+    for (QJsonObject& row : out) {
+        const auto it = edits.constFind(textOf(row, "id"));
+        if (it == edits.cend())
+            continue;
+        for (auto f = it->begin(); f != it->end(); ++f)
+            row.insert(f.key(), f.value());
+        row.insert(u"_updating"_s, true);
+    }
+    return out;
+}
+
+QList<QJsonObject> withQueuedMovements(const QList<QJsonObject>& rows, const QList<OutboxItem>& items)
+{
+    QHash<QString, double> moves;
+    for (const OutboxItem& item : items) {
+        if (item.status == OutboxStatus::needsResolution || item.kind != QLatin1String("stock.movement"))
+            continue;
+        const double quantity = numberOf(item.body.value(u"quantity"_s));
+        const bool out = textOf(item.body, "type") == QLatin1String("sortie");
+        moves[textOf(item.body, "item_id")] += out ? -quantity : quantity;
+    }
+    if (moves.isEmpty())
+        return rows;
+    QList<QJsonObject> out = rows;
+    for (QJsonObject& row : out) {
+        const auto it = moves.constFind(textOf(row, "id"));
+        if (it == moves.cend())
+            continue;
+        row.insert(u"quantity"_s, numberValue(QJsonValue(numberOf(row.value(u"quantity"_s)) + *it)));
+        row.insert(u"_moving"_s, true);
+    }
+    return out;
 }
 
 QList<QJsonObject> pendingStaffRows(const QList<OutboxItem>& items)
