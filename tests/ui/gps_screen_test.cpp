@@ -252,6 +252,8 @@ TEST_F(GpsScreenTest, TripsAreReadForTheChosenCarAndPeriod)
 TEST_F(GpsScreenTest, AlertsFilterAndMarkAllReadUpToTheNewestRead)
 {
     server.on(u"/api/v1/agency/gps_alerts.php"_s, [](const ReceivedRequest& r) {
+        if (r.method != "GET") // the marking stays queued: the server is busy
+            return ScriptedReply::json(503, {{u"message"_s, u"Serveur occupé"_s}});
         const bool critical = r.query.contains(u"filter=critical"_s);
         QJsonArray rows{QJsonObject{{u"id"_s, 41}, {u"car"_s, u"Dacia Logan"_s}, {u"alert_type"_s, u"speed"_s}, {u"severity"_s, u"critical"_s},
                                     {u"is_read"_s, false}, {u"message"_s, u"134 km/h"_s}}};
