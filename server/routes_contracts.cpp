@@ -261,6 +261,7 @@ Reply quickContract(Call& c)
     const qint64 payNow = field::money(c.arg(u"payment_amount"_s), u"payment_amount"_s).value_or(0);
     const QString method = field::choice(c.arg(u"payment_method"_s), u"payment_method"_s, kPaymentMethods, u"especes"_s);
     const auto km = field::integer(c.arg(u"km_depart"_s), u"km_depart"_s, 0, 10'000'000);
+    const QString fuel = field::choice(c.arg(u"fuel_level"_s), u"fuel_level"_s, kFuelLevels, u"plein"_s);
     if (carBusy(c.db, carId, start.toString(Qt::ISODate), end.toString(Qt::ISODate)))
         fail(409, u"car_unavailable"_s, u"Cette voiture est déjà louée sur ces dates."_s);
 
@@ -277,13 +278,15 @@ Reply quickContract(Call& c)
     const QString number = nextContractNumber(c.db, c.agencyId, QDate::currentDate().year());
     const qint64 id = c.db.insert(
         u"INSERT INTO contracts(agency_id, contract_number, car_id, customer_id, start_date, start_time, end_date, "
-          "end_time, cur_end_date, cur_end_time, days, price_c, total_c, deposit_c, pickup_location, dropoff_location, "
-          "km_depart, fuel_depart, notes, status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?7, ?8, ?9, ?10, ?11, "
-          "?12, ?13, ?14, ?15, 'plein', ?16, 'active', ?17)"_s,
+        "end_time, cur_end_date, cur_end_time, days, price_c, total_c, deposit_c, pickup_location, dropoff_location, "
+        "km_depart, fuel_depart, notes, status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?7, ?8, ?9, ?10, "
+        "?11, "
+        "?12, ?13, ?14, ?15, ?18, ?16, 'active', ?17)"_s,
         {c.agencyId, number, carId, customerId, start.toString(Qt::ISODate), startTime, end.toString(Qt::ISODate),
-         endTime, days, price, days * price, deposit, field::text(c.arg(u"pickup_location"_s), u"pickup_location"_s, 200),
+         endTime, days, price, days * price, deposit,
+         field::text(c.arg(u"pickup_location"_s), u"pickup_location"_s, 200),
          field::text(c.arg(u"dropoff_location"_s), u"dropoff_location"_s, 200), km ? Param(*km) : Param(nullptr),
-         field::text(c.arg(u"notes"_s), u"notes"_s, 5000, field::Lines::Many), nowIso()});
+         field::text(c.arg(u"notes"_s), u"notes"_s, 5000, field::Lines::Many), nowIso(), fuel});
     if (start <= QDate::currentDate())
         c.db.run(u"UPDATE cars SET status = 'rented' WHERE id = ?1"_s, {carId});
     if (km)

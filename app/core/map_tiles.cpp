@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -13,7 +14,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "http.h"
 #include "version.h"
@@ -99,6 +103,62 @@ MapTiles::MapTiles(QString urlTemplate, QString folder, QObject* parent)
 {
     m_memory.setMaxCost(400); // tiles of 256 KB decoded: about 100 MB at most
     m_decoder.setMaxThreadCount(1);
+    trimDisk();
+}
+
+void MapTiles::setDiskLimit(qint64 bytes)
+{
+    m_diskLimit = bytes;
+    trimDisk();
+}
+
+void MapTiles::trimDisk()
+{
+    if (m_trimming) {
+        m_trimAgain = true;
+        return;
+    }
+    m_trimming = true;
+    m_decoder.start([this, folder = m_folder, limit = m_diskLimit] {
+        struct Copy {
+            QString path;
+            QDateTime used;
+            qint64 size;
+        };
+        std::vector<Copy> copies;
+        qint64 total = 0;
+        QDirIterator it(folder, {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            copies.push_back({info.filePath(), info.lastRead(), info.size()});
+            total += info.size();
+        }
+        int evicted = 0;
+        if (total > limit) {
+            std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.used < b.used; });
+            for (const Copy& c : copies) {
+                if (total <= limit - limit / 10)
+                    break;
+                if (QFile::remove(c.path)) {
+                    total -= c.size;
+                    ++evicted;
+                }
+            }
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, total, evicted] {
+                m_trimming = false;
+                m_diskBytes = total;
+                m_counts.evicted += evicted;
+                if (evicted > 0)
+                    m_notOnDisk.clear(); // looked up again when next wanted
+                if (std::exchange(m_trimAgain, false))
+                    trimDisk();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 MapTiles::~MapTiles()
@@ -143,14 +203,24 @@ void MapTiles::readFromDisk(const TileId& tile, const QString& file)
     m_reading.insert(tile);
     m_decoder.start([this, tile, file] {
         QImage image(file);
-        if (!image.isNull())
+        bool stale = false;
+        if (!image.isNull()) {
             image = image.convertToFormat(QImage::Format_RGB32);
+            // Used now: the last to go when the disk copies are trimmed.
+            QFile copy(file);
+            if (copy.open(QIODevice::ReadWrite)) {
+                stale = copy.fileTime(QFileDevice::FileModificationTime)
+                        < QDateTime::currentDateTimeUtc().addDays(-kRefreshAfterDays);
+                copy.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileAccessTime);
+            }
+        }
         // Queued to this object's thread; the destructor waits for this task.
-        QMetaObject::invokeMethod(this, [this, tile, image] { diskRead(tile, image); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, tile, image, stale] { diskRead(tile, image, stale); }, Qt::QueuedConnection);
     });
 }
 
-void MapTiles::diskRead(const TileId& tile, const QImage& image)
+void MapTiles::diskRead(const TileId& tile, const QImage& image, bool stale)
 {
     m_reading.remove(tile);
     if (image.isNull()) {
@@ -163,6 +233,11 @@ void MapTiles::diskRead(const TileId& tile, const QImage& image)
     ++m_counts.disk;
     m_memory.insert(tile, new QImage(image), 1);
     emit tileReady(tile);
+    if (stale) {
+        // Shown as it is, and asked for afresh: offline, the copy stays.
+        ++m_counts.refreshed;
+        request(tile);
+    }
 }
 
 void MapTiles::request(const TileId& tile)
@@ -224,7 +299,11 @@ void MapTiles::fetch(TileId tile)
             QSaveFile out(file);
             if (out.open(QIODevice::WriteOnly)) {
                 out.write(answer.body);
-                out.commit();
+                if (out.commit() && self->m_diskBytes >= 0) {
+                    self->m_diskBytes += answer.body.size();
+                    if (self->m_diskBytes > self->m_diskLimit)
+                        self->trimDisk();
+                }
             }
             self->m_notOnDisk.remove(tile);
             self->m_memory.insert(tile, new QImage(image.convertToFormat(QImage::Format_RGB32)), 1);

@@ -70,9 +70,11 @@ QUILLMAR_EXPORT Camera fit(const QList<LatLng>& points, QSize viewport, int padd
 } // namespace mercator
 
 /// The map's tiles: kept in memory, on disk (so that a map seen once shows
-/// offline) and fetched from the tile server, a few at a time, newest wish
-/// first. Tiles on disk are decoded on a worker thread, never while a frame
-/// is drawn. `tileReady` tells when a tile read from disk or fetched is there.
+/// offline; bounded, least recently used first, a copy's last use kept as its
+/// access time and its fetch as its modification time) and fetched from the
+/// tile server, a few at a time, newest wish first. Tiles on disk are decoded
+/// on a worker thread, never while a frame is drawn. `tileReady` tells when a
+/// tile read from disk or fetched is there.
 class QUILLMAR_EXPORT MapTiles : public QObject {
     Q_OBJECT
 public:
@@ -82,6 +84,18 @@ public:
 
     /// At most this many requests at once.
     static constexpr int kParallel = 4;
+    /// The disk copies' size limit unless told otherwise: 200 MB.
+    static constexpr qint64 kDefaultDiskLimit = 200LL * 1024 * 1024;
+    /// A copy older than this is fetched again (and shown meanwhile, and offline).
+    static constexpr int kRefreshAfterDays = 30;
+
+    /// Bounds the disk copies: past `bytes`, those used least recently are
+    /// deleted until a tenth of the limit is free again. Checked at start and
+    /// after each tile written.
+    void setDiskLimit(qint64 bytes);
+    qint64 diskLimit() const { return m_diskLimit; }
+    /// The size of the disk copies as last counted (-1 before the first count).
+    qint64 diskBytes() const { return m_diskBytes; }
 
     /// The tile from memory; a null image when it is not there yet (a copy
     /// on disk is then read in the background and `tileReady` follows).
@@ -102,6 +116,8 @@ public:
         int disk = 0;
         int fetched = 0;
         int failed = 0;
+        int refreshed = 0; ///< copies found too old, fetched again
+        int evicted = 0;   ///< copies deleted to stay within the limit
     };
     const Counts& counts() const { return m_counts; }
 
@@ -112,7 +128,10 @@ private:
     void pump();
     void fetch(mercator::TileId tile);
     void readFromDisk(const mercator::TileId& tile, const QString& file);
-    void diskRead(const mercator::TileId& tile, const QImage& image);
+    void diskRead(const mercator::TileId& tile, const QImage& image, bool stale);
+    /// Counts the copies on the decoder thread and deletes the least recently
+    /// used while above the limit.
+    void trimDisk();
 
     QString m_template;
     QString m_folder;
@@ -124,6 +143,10 @@ private:
     QSet<mercator::TileId> m_reading;           ///< being decoded from disk
     QSet<mercator::TileId> m_notOnDisk;         ///< looked for on disk in vain
     Counts m_counts;
+    qint64 m_diskLimit = kDefaultDiskLimit;
+    qint64 m_diskBytes = -1;
+    bool m_trimming = false;
+    bool m_trimAgain = false; ///< asked for while a trim ran (the limit changed, more was written)
     QThreadPool m_decoder; ///< last member: its work ends before the rest goes
 };
 

@@ -559,6 +559,12 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info)
     co_return target;
 }
 
+void UpdateService::reveal(const QString& file) const
+{
+    if (m_launcher.reveal)
+        m_launcher.reveal(file);
+}
+
 QCoro::Task<> UpdateService::launchInstaller(QString file)
 {
     if (!m_launcher.supported)

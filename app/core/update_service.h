@@ -131,6 +131,13 @@ public:
     QString updateDir() const;
     /// True when a file can be written to and deleted from `installDir()`.
     bool canWriteInstallDir() const;
+    /// Whether the package can be installed here by itself (the platform's
+    /// launcher runs the replacement script); otherwise `installUnavailable`
+    /// says why and the package is only downloaded and shown (`reveal`).
+    bool canInstall() const { return m_launcher.supported; }
+    const QString& installUnavailable() const { return m_launcher.unsupportedReason; }
+    /// Shows a downloaded package in the system's file manager.
+    void reveal(const QString& file) const;
     /// Starts the replacement script for the package `file` (the caller then
     /// ends the program), or raises `UpdateFailure`: when the install folder
     /// cannot be written (the package is then shown in the file manager), and

@@ -3771,5 +3771,45 @@ même sans Internet.</source>
         <source>Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été enregistrée avant de la ressaisir.</source>
         <translation>يرد الخادم بخطأ. تحقق على الموقع من أنها لم تُسجَّل مسبقًا قبل إعادة إدخالها.</translation>
     </message>
+    <message>
+        <source>Liste noire · En attente d'envoi</source>
+        <translation>اللائحة السوداء · في انتظار الإرسال</translation>
+    </message>
+    <message>
+        <source>OK · En attente d'envoi</source>
+        <translation>حسنًا · في انتظار الإرسال</translation>
+    </message>
+    <message>
+        <source>Ce client est sur la liste noire (en attente d'envoi) : le serveur refusera le contrat.</source>
+        <translation>هذا الزبون في القائمة السوداء (في انتظار الإرسال): سيرفض الخادم العقد.</translation>
+    </message>
+    <message>
+        <source>Aucune notification non lue</source>
+        <translation>لا توجد إشعارات غير مقروءة</translation>
+    </message>
+    <message>
+        <source>Aucune alerte non lue</source>
+        <translation>لا توجد تنبيهات غير مقروءة</translation>
+    </message>
+    <message>
+        <source>L'installation automatique n'existe que sous Windows. Téléchargez le paquet : son dossier s'ouvrira ensuite, pour l'installer à la main.</source>
+        <translation>التثبيت التلقائي متاح على Windows فقط. نزّل الحزمة: سيُفتح مجلدها بعد ذلك لتثبيتها يدويًا.</translation>
+    </message>
+    <message>
+        <source>Paquet enregistré : {0}. Son dossier est ouvert : installez-le à la main.</source>
+        <translation>حُفظت الحزمة: {0}. مجلدها مفتوح: ثبّتها يدويًا.</translation>
+    </message>
+    <message>
+        <source>Téléchargement…</source>
+        <translation>جارٍ التنزيل…</translation>
+    </message>
+    <message>
+        <source>Télécharger le paquet</source>
+        <translation>تنزيل الحزمة</translation>
+    </message>
+    <message>
+        <source>Afficher dans le dossier</source>
+        <translation>عرض في المجلد</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,8 @@
 #include "ui/update_dialog.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -174,7 +176,8 @@ UpdateDialog::UpdateDialog(Services& services, QWidget* parent) : QDialog(parent
     connect(m_later, &QPushButton::clicked, this, &UpdateDialog::reject);
     m_install = new Button(QStringLiteral("Installer maintenant"), QStringLiteral("download"), m_offer);
     m_install->setObjectName(QStringLiteral("updateInstall"));
-    connect(m_install, &QPushButton::clicked, this, [this] { launch(this, install()); });
+    connect(m_install, &QPushButton::clicked, this,
+            [this] { launch(this, m_services.updateService().canInstall() ? install() : downloadPackage()); });
     offer->addSpacing(4);
     offer->addLayout(buttonRow({m_later, m_install}));
     outer->addWidget(m_offer);
@@ -202,7 +205,15 @@ void UpdateDialog::refresh()
     }
     m_current->setFr(trf(QStringLiteral("Vous utilisez la version {0}."), {bidi(service.currentVersion())}));
     const int queued = int(m_services.syncService().snapshot().size());
-    m_consequence->setFr(queued > 0
+    const bool manual = !service.canInstall();
+    if (manual && !m_package.isEmpty())
+        m_consequence->setFr(
+            trf(QStringLiteral("Paquet enregistré : {0}. Son dossier est ouvert : installez-le à la main."),
+                {bidi(QDir::toNativeSeparators(m_package))}));
+    else if (manual)
+        m_consequence->setFr(service.installUnavailable());
+    else
+        m_consequence->setFr(queued > 0
                              ? trn(QStringLiteral("L'application va se fermer puis se rouvrir. Votre opération "
                                                   "en attente est conservée et sera envoyée ensuite."),
                                    QStringLiteral("L'application va se fermer puis se rouvrir. Vos %n opérations "
@@ -221,7 +232,12 @@ void UpdateDialog::refresh()
         m_errorLabel->setFr(*m_error);
     m_later->setEnabled(!m_installing);
     m_install->setEnabled(!m_installing);
-    m_install->setFr(m_installing ? QStringLiteral("Installation…") : QStringLiteral("Installer maintenant"));
+    if (manual)
+        m_install->setFr(m_installing          ? QStringLiteral("Téléchargement…")
+                         : m_package.isEmpty() ? QStringLiteral("Télécharger le paquet")
+                                               : QStringLiteral("Afficher dans le dossier"));
+    else
+        m_install->setFr(m_installing ? QStringLiteral("Installation…") : QStringLiteral("Installer maintenant"));
     fitHeight();
 }
 
@@ -277,24 +293,45 @@ void UpdateDialog::rebuildNotes(const QStringList& notes)
 
 QCoro::Task<> UpdateDialog::install()
 {
-    if (m_installing || !m_services.updateService().info())
+    return proceed(true);
+}
+
+QCoro::Task<> UpdateDialog::downloadPackage()
+{
+    return proceed(false);
+}
+
+QCoro::Task<> UpdateDialog::proceed(bool installAfter)
+{
+    UpdateService& service = m_services.updateService();
+    if (m_installing)
+        co_return;
+    if (!installAfter && !m_package.isEmpty() && QFileInfo::exists(m_package)) {
+        service.reveal(m_package); // downloaded already: shown again
+        co_return;
+    }
+    if (!service.info())
         co_return;
     QPointer<UpdateDialog> self(this);
-    UpdateService& service = m_services.updateService();
     const UpdateInfo info = *service.info();
     m_installing = true;
     m_error.reset();
     refresh();
     std::optional<QString> error;
+    QString package;
     try {
         const QString file = co_await service.download(info);
-        co_await service.launchInstaller(file);
-        // The replacement script waits for this program to end.
-        if (programExit())
-            programExit()(0);
-        else
-            QCoreApplication::exit(0);
-        co_return;
+        if (!installAfter) {
+            package = file;
+        } else {
+            co_await service.launchInstaller(file);
+            // The replacement script waits for this program to end.
+            if (programExit())
+                programExit()(0);
+            else
+                QCoreApplication::exit(0);
+            co_return;
+        }
     } catch (const UpdateFailure& failure) {
         error = failure.message();
     } catch (...) {
@@ -304,6 +341,10 @@ QCoro::Task<> UpdateDialog::install()
         co_return;
     m_installing = false;
     m_error = error;
+    if (!package.isEmpty()) {
+        m_package = package;
+        service.reveal(package);
+    }
     refresh();
 }
 

@@ -22,6 +22,8 @@ class Text;
 /// The update dialog: the version the update service found, its notes and
 /// what happens to the unsent work, with "Installer maintenant" (download,
 /// hand-over to the replacement script, end of the program) and "Plus tard".
+/// Where the platform cannot install by itself, it says why and offers
+/// "Télécharger le paquet" instead, which shows the package in its folder.
 /// Follows the service's `info` and `progress` while open. Cannot be closed
 /// while installing.
 class QUILLMAR_EXPORT UpdateDialog : public QDialog {
@@ -37,6 +39,11 @@ public:
     /// installation; on success the program ends with exit code 0, otherwise
     /// the failure is shown and the dialog can be used again.
     QCoro::Task<> install();
+    /// Where the package cannot be installed by itself: downloads it (with
+    /// its progress) and shows it in its folder; again, shows it once more.
+    QCoro::Task<> downloadPackage();
+    /// The package downloaded by `downloadPackage` ("" before).
+    QString packagePath() const { return m_package; }
 
     /// How the program ends once the replacement script runs (default:
     /// QCoreApplication::exit); tests replace it, an empty function restores it.
@@ -51,14 +58,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    /// Downloads the package, then installs it or (`installAfter` false) shows it in its folder.
+    QCoro::Task<> proceed(bool installAfter);
     void refresh();
     void fitHeight();
     void rebuildNotes(const QStringList& notes);
 
     Services& m_services;
-    bool m_installing = false;
+    bool m_installing = false; ///< or downloading the package
     std::optional<QString> m_error;
     QStringList m_shownNotes;
+    QString m_package;
 
     QWidget* m_upToDate = nullptr;
     QWidget* m_offer = nullptr;

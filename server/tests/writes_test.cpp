@@ -213,13 +213,18 @@ TEST_F(ServerTest, ASwapBeforeTheStartKeepsTheNewCarFreeUntilTheContractRuns)
         }
     const QDate start = QDate::currentDate().addDays(400);
     const HttpAnswer k = send("POST", u"/agency/quick_contract.php"_s,
-                              {{u"car_id"_s, first}, {u"customer_mode"_s, u"existing"_s}, {u"customer_id"_s, customer},
+                              {{u"car_id"_s, first},
+                               {u"customer_mode"_s, u"existing"_s},
+                               {u"customer_id"_s, customer},
                                {u"start_date"_s, start.toString(Qt::ISODate)},
-                               {u"end_date"_s, start.addDays(3).toString(Qt::ISODate)}, {u"custom_price_per_day"_s, 250}},
+                               {u"end_date"_s, start.addDays(3).toString(Qt::ISODate)},
+                               {u"custom_price_per_day"_s, 250},
+                               {u"fuel_level"_s, u"1/4"_s}},
                               newKey());
     ASSERT_EQ(k.status, 201) << k.body.toStdString();
     const qint64 id = k.json.value(u"id"_s).toInteger();
     s_used.insert(id);
+    EXPECT_EQ(contract(id).value(u"fuel_depart"_s).toString(), u"1/4"_s) << "the departure fuel of the contract itself";
 
     const HttpAnswer swap = send("POST", u"/agency/contract_swap_car.php?id=%1"_s.arg(id), {{u"new_car_id"_s, second}},
                                  newKey());
@@ -236,6 +241,8 @@ TEST_F(ServerTest, ASwapBeforeTheStartKeepsTheNewCarFreeUntilTheContractRuns)
                                   newKey());
     ASSERT_EQ(other.status, 201) << other.body.toStdString();
     s_used.insert(other.json.value(u"id"_s).toInteger());
+    EXPECT_EQ(contract(other.json.value(u"id"_s).toInteger()).value(u"fuel_depart"_s).toString(), u"plein"_s)
+        << "none given: full";
     const HttpAnswer back = send("POST", u"/agency/contract_swap_car.php?id=%1"_s.arg(id), {{u"new_car_id"_s, first}},
                                  newKey());
     EXPECT_EQ(back.status, 409);

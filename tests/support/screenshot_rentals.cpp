@@ -132,6 +132,15 @@ void seed(Services& services)
         u"Demande refusée — Mehdi Alaoui"_s);
     add("booking.accept", u"/agency/booking_requests.php?id=6"_s, {{u"action"_s, u"accept"_s}},
         u"Demande acceptée — Zineb Kettani"_s);
+    add("customer.blacklist", u"/agency/customer_blacklist.php?id=28&action=blacklist"_s,
+        {{u"reason"_s, u"Chèque sans provision"_s}}, u"Liste noire — Nadia Tazi"_s);
+    const QDate today = QDate::currentDate();
+    add("contract.quick", u"/agency/quick_contract.php"_s,
+        {{u"car_id"_s, 9},
+         {u"customer_id"_s, 30},
+         {u"start_date"_s, today.addDays(2).toString(Qt::ISODate)},
+         {u"end_date"_s, today.addDays(4).toString(Qt::ISODate)}},
+        u"Contrat Dacia Logan — Salma Berrada"_s);
     services.syncService().reload();
     services.session().markOnline(false);
     services.session().notify();

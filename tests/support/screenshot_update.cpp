@@ -8,6 +8,7 @@
 #include "app_scope.h"
 #include "core/store.h"
 #include "core/sync.h"
+#include "core/platform/installer.h"
 #include "core/update_service.h"
 #include "outbox_item.h"
 #include "screenshots.h"
@@ -21,7 +22,8 @@ namespace {
 enum class Stage {
     available,
     installing,
-    failed
+    failed,
+    manual ///< where the package cannot install itself (Linux)
 };
 
 UpdateInfo offer(const QString& url)
@@ -63,13 +65,20 @@ public:
             url = QStringLiteral("http://127.0.0.1:%1/Quillmar-Desktop-0.6.0.zip").arg(m_silent.serverPort());
         }
         updates.setState(offer(url), std::nullopt);
+        // The pictures of the installation are those of a system that runs the script.
+        InstallerLauncher launcher = InstallerLauncher::system();
+        if (stage != Stage::manual) {
+            launcher.supported = true;
+            launcher.startDetached = [](const QString&, const QStringList&) { return false; };
+        }
+        updates.setLauncher(launcher);
 
         m_dialog = new UpdateDialog(services, this);
         m_dialog->setWindowFlags(Qt::Widget);
         m_dialog->setAttribute(Qt::WA_StyledBackground);
         m_dialog->setStyleSheet(QStringLiteral("quillmar--UpdateDialog { background: white; border-radius: 18px; }"));
         m_dialog->show();
-        if (stage != Stage::available) {
+        if (stage != Stage::available && stage != Stage::manual) {
             QPointer<UpdateService> service(&updates);
             auto run = [](QPointer<UpdateDialog> dialog, QPointer<UpdateService> service,
                           bool installing) -> QCoro::Task<> {
@@ -109,6 +118,7 @@ bool addUpdatePages()
         {"update-dialog-available", Stage::available},
         {"update-dialog-installing", Stage::installing},
         {"update-dialog-failed", Stage::failed},
+        {"update-dialog-manual", Stage::manual},
     };
     for (const auto& s : stages) {
         shots::Page page;

@@ -347,19 +347,71 @@ TEST_F(AdminTest, ASalaryOpensWithItsAmountAndAPaymentIsAProvisionalCashOutWaiti
     EXPECT_EQ(dialog->text(u"mode_paiement"_s), u"virement"_s);
     submit(dialog);
     ASSERT_TRUE(waitUntil([&] { return isQueued(rowOf(list, 2)); }));
-    EXPECT_EQ(cellOf(list, 2, 2).kind, ListCell::Kind::pill);
     EXPECT_FALSE(isQueued(rowOf(list, 3)));
     EXPECT_EQ(notice(), u"Salaire enregistré (la caisse est mise à jour)."_s);
+    // The waiting mark, and "Payer" still: a second payment (an advance, the rest) adds up.
+    pay = cellOf(list, 2, 2);
+    ASSERT_EQ(pay.kind, ListCell::Kind::buttons);
+    ASSERT_EQ(pay.buttons.size(), 2);
+    EXPECT_EQ(pay.buttons[0].tooltip, u"Paiement en attente d'envoi"_s);
+    EXPECT_FALSE(pay.buttons[0].acts());
+    EXPECT_EQ(pay.buttons[1].tooltip, u"Payer"_s);
+    pay.buttons[1].onTap();
+    dialog = form();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setText(u"montant"_s, u"500"_s);
+    submit(dialog);
 
     const QList<OutboxItem> items = store().outboxAll();
-    ASSERT_EQ(items.size(), 1);
+    ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].label, u"Salaire 4500 DH — Youssef Bennani"_s);
     EXPECT_EQ(items[0].body.value(u"staff_id"_s), QJsonValue(2));
+    EXPECT_EQ(items[1].label, u"Salaire 500 DH — Youssef Bennani"_s);
     const QList<QJsonObject> cash = queuedMovements(items);
-    ASSERT_EQ(cash.size(), 1);
+    ASSERT_EQ(cash.size(), 2);
     EXPECT_EQ(cash[0].value(u"type"_s).toString(), u"sortie"_s);
     EXPECT_EQ(cash[0].value(u"categorie"_s).toString(), u"salaire"_s);
     EXPECT_DOUBLE_EQ(cash[0].value(u"montant"_s).toDouble(), 4500);
+    EXPECT_DOUBLE_EQ(cash[1].value(u"montant"_s).toDouble(), 500);
+}
+
+TEST_F(AdminTest, StockMovementsAddUpWhileQueuedAndOnlyADeletionWithholdsTheRow)
+{
+    serve(u"/agency/stock.php"_s,
+          {{{u"id"_s, 7}, {u"name"_s, u"Huile 5W30"_s}, {u"quantity"_s, 10}, {u"low_stock"_s, false}},
+           {{u"id"_s, 8}, {u"name"_s, u"Lave-glace"_s}, {u"quantity"_s, 4}, {u"low_stock"_s, false}}});
+    auto* view = qobject_cast<StockView*>(page<ManagementScreen>(1)->tab());
+    ASSERT_NE(view, nullptr);
+    DataListScreen* list = view->list();
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 2; }));
+    const struct {
+        const char* type;
+        const char* quantity;
+        QString shown;
+    } moves[] = {{"sortie", "3", u"7 · En attente d'envoi"_s},
+                 {"sortie", "2", u"5 · En attente d'envoi"_s},
+                 {"entree", "6", u"11 · En attente d'envoi"_s}};
+    for (const auto& m : moves) {
+        // The entry stays in the menu while the earlier movements wait.
+        tap(view->menuActions(rowOf(list, 7)), "Entrée / sortie");
+        FormDialog* dialog = form();
+        ASSERT_NE(dialog, nullptr);
+        dialog->setText(u"type"_s, QString::fromLatin1(m.type));
+        dialog->setText(u"quantity"_s, QString::fromLatin1(m.quantity));
+        submit(dialog);
+        ASSERT_TRUE(waitUntil([&] { return cellOf(list, 7, 1).pillText == m.shown; })) << m.shown.toStdString();
+        EXPECT_EQ(cellOf(list, 7, 3).kind, ListCell::Kind::menu) << "the row's menu stays";
+    }
+    EXPECT_EQ(store().outboxAll().size(), 3);
+
+    // A deletion on its way leaves no action on its row.
+    tap(view->menuActions(rowOf(list, 8)), "Supprimer");
+    QDialog* question = waitForDialog(u"confirmDialog"_s);
+    ASSERT_NE(question, nullptr);
+    question->accept();
+    ASSERT_TRUE(waitUntil([&] { return isQueued(rowOf(list, 8)); }));
+    EXPECT_EQ(cellOf(list, 8, 3).kind, ListCell::Kind::buttons) << "only the clock";
+    EXPECT_FALSE(cellOf(list, 8, 3).buttons.first().acts());
 }
 
 TEST_F(AdminTest, AReviewRefusedOfflineLeavesAndReadAllSendsTheNewestIdSeen)
@@ -383,10 +435,22 @@ TEST_F(AdminTest, AReviewRefusedOfflineLeavesAndReadAllSendsTheNewestIdSeen)
     auto* notes = qobject_cast<NotificationsView*>(screen->tab());
     ASSERT_TRUE(waitUntil([&] { return notes->list()->model()->rowCount() == 3; }));
     EXPECT_EQ(cellOf(notes->list(), 12, 2).pillText, u"Non lue"_s);
-    root->findChild<QPushButton*>(u"readAllButton"_s)->click();
+    auto* button = root->findChild<QPushButton*>(u"readAllButton"_s);
+    EXPECT_TRUE(button->isEnabled());
+    // A search that shows only the oldest: all the rows read count, not the ones shown.
+    notes->list()->searchBox()->setText(u"Retour"_s);
+    notes->list()->applySearch();
+    ASSERT_TRUE(waitUntil([&] { return notes->list()->model()->rowCount() == 1; }));
+    button->click();
+    notes->list()->searchBox()->clear();
+    notes->list()->applySearch();
     ASSERT_TRUE(waitUntil([&] { return cellOf(notes->list(), 12, 2).pillText.isEmpty(); }));
     EXPECT_EQ(cellOf(notes->list(), 15, 3).kind, ListCell::Kind::text) << "no check button once read";
     const OutboxItem readAll = store().outboxAll().last();
     EXPECT_EQ(readAll.kind, u"notification.read_all"_s);
     EXPECT_EQ(readAll.body.value(u"up_to_id"_s).toString(), u"15"_s);
+    // Nothing unread left: the button says so instead of doing nothing.
+    ASSERT_TRUE(waitUntil([&] { return !button->isEnabled(); }));
+    EXPECT_EQ(button->toolTip(), u"Aucune notification non lue"_s);
+    EXPECT_EQ(store().outboxAll().size(), 1);
 }

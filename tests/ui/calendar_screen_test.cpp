@@ -1,5 +1,6 @@
 // The calendar: the month grid, the days of each reservation, the chips, the
 // navigation between months and the states of the read.
+#include "outbox_item.h"
 #include "rentals_env.h"
 #include "ui/screens/calendar/calendar_screen.h"
 #include "ui/widgets/empty_state.h"
@@ -143,6 +144,71 @@ TEST_F(RentalsEnv, TheGridShowsThreeChipsThenTheOthersAndMovesBetweenMonths)
     EXPECT_EQ(shown, monthName(now.month()) + u" "_s + QString::number(now.year()));
     EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; }))
         << shown.toStdString();
+}
+
+TEST(CalendarMonthTest, QueuedContractsAndDecisionsAreProvisionalRows)
+{
+    QJsonObject waiting = booked("Clio", "2024-05-10", "2024-05-12", "#F59E0B");
+    waiting.insert(u"id"_s, 7);
+    QJsonObject other = booked("Polo", "2024-05-11", "2024-05-11", "#F59E0B");
+    other.insert(u"id"_s, 8);
+    const QList<OutboxItem> items{
+        outboxItem(u"reservation.approve"_s, u"/agency/reservation_action.php?id=7&action=approve"_s),
+        outboxItem(u"contract.quick"_s, u"/agency/quick_contract.php"_s,
+                   {{u"car_id"_s, 5}, {u"start_date"_s, u"2024-05-20"_s}, {u"end_date"_s, u"2024-05-22"_s}})
+            .label(u"Contrat Dacia Logan — Salma Bennani"_s),
+        // Set aside: it shows nothing.
+        outboxItem(u"reservation.reject"_s, u"/agency/reservation_action.php?id=8&action=reject"_s)
+            .status(OutboxStatus::needsResolution),
+    };
+    const QList<QJsonObject> rows = calendarWithQueued({waiting, other}, items);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[0].value(u"_queued"_s).toBool());
+    EXPECT_EQ(chipColor(rows[0].value(u"color"_s)), QColor(0x10, 0xB9, 0x81, 230)) << "accepted: validated green";
+    EXPECT_EQ(rows[1], other);
+    EXPECT_TRUE(rows[2].value(u"_queued"_s).toBool());
+    EXPECT_EQ(rows[2].value(u"car"_s).toString(), u"Dacia Logan"_s);
+    EXPECT_EQ(rows[2].value(u"customer_name"_s).toString(), u"Salma Bennani"_s);
+    EXPECT_EQ(daysOf(CalendarMonth::build(calendarSpans(rows), QDate(2024, 5, 1)), 2), (QList<int>{20, 21, 22}));
+}
+
+TEST_F(RentalsEnv, TheCalendarFollowsTheRevisionAndShowsWhatIsQueuedAsProvisional)
+{
+    const QDate now = QDate::currentDate();
+    const QString day = now.toString(Qt::ISODate);
+    QJsonObject waiting = booked("Clio", day.toUtf8().constData(), day.toUtf8().constData(), "#F59E0B");
+    waiting.insert(u"id"_s, 7);
+    auto* screen = showPage<CalendarScreen>(u"/agency/reservations_calendar.php"_s, {waiting});
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return screen->board() != nullptr; }));
+    const auto todayChips = [&] {
+        for (CalendarDay* d : screen->board()->days())
+            if (d->isToday())
+                return d->chips();
+        return QList<CalendarChip*>();
+    };
+    ASSERT_EQ(todayChips().size(), 1);
+    EXPECT_FALSE(todayChips()[0]->isProvisional());
+
+    // A decision and a contract queued here show at once, without a read.
+    addItem(u"Accepter — réservation"_s, u"/agency/reservation_action.php?id=7&action=approve"_s, OutboxStatus::pending,
+            0, {}, {}, u"reservation.approve"_s);
+    addItem(u"Contrat Dacia Logan — Salma Bennani"_s, u"/agency/quick_contract.php"_s, OutboxStatus::pending, 0, {},
+            {{u"car_id"_s, 5}, {u"start_date"_s, day}, {u"end_date"_s, now.addDays(2).toString(Qt::ISODate)}},
+            u"contract.quick"_s);
+    ASSERT_TRUE(waitUntil([&] { return todayChips().size() == 2; }));
+    for (CalendarChip* chip : todayChips()) {
+        EXPECT_TRUE(chip->isProvisional()) << chip->text().toStdString();
+        EXPECT_TRUE(chip->toolTip().endsWith(u"En attente d'envoi"_s));
+    }
+    EXPECT_EQ(todayChips()[1]->text(), u"Dacia Logan"_s);
+    EXPECT_EQ(server.requestsTo(u"/api/v1/agency/reservations_calendar.php"_s).size(), 1);
+
+    // A sync or "Actualiser" raises the revision: the calendar reads again.
+    services->bumpRevision();
+    ASSERT_TRUE(
+        waitUntil([&] { return server.requestsTo(u"/api/v1/agency/reservations_calendar.php"_s).size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->board() && todayChips().size() == 2; }));
 }
 
 TEST_F(RentalsEnv, AServerErrorIsNotTakenForAMissingOfflineCopy)

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -161,7 +162,8 @@ TEST_F(CarsTest, TheMenuFollowsTheStatusAndWhatIsQueuedOnTheCar)
     } cases[] = {
         {4, u"Suppression en attente"_s, {u"Historique des entretiens"_s, u"Documents"_s}},
         {5, u"Maintenance en attente"_s, head + QStringList{u"Remettre disponible"_s, u"Supprimer"_s}},
-        {6, u"Modification en attente"_s, head.mid(1) + QStringList{u"Mettre en maintenance"_s, u"Supprimer"_s}},
+        // An edit is additive: a second one stays possible, from the values the first leaves.
+        {6, u"Modification en attente"_s, head + QStringList{u"Mettre en maintenance"_s, u"Supprimer"_s}},
         {1, u"Disponible"_s, head + QStringList{u"Mettre en maintenance"_s, u"Supprimer"_s}},
     };
     DataListModel* model = screen->list()->model();
@@ -173,6 +175,7 @@ TEST_F(CarsTest, TheMenuFollowsTheStatusAndWhatIsQueuedOnTheCar)
             }
         }
     }
+    EXPECT_EQ(rowOf(6).value(u"year"_s).toString(), u"2022"_s);
 }
 
 TEST_F(CarsTest, ACarAddedOfflineIsAPendingRowWithTheReferenceAContractCanUse)
@@ -477,7 +480,7 @@ TEST_F(CarsTest, WithOneGpsConnectionOnlyTheTrackerIsAskedFor)
     EXPECT_EQ(reads, (QStringList{u"action=connections"_s, u"action=devices&connection_id=3"_s}));
 }
 
-TEST_F(CarsTest, PhotosAreShrunkAndSentUnderTheKeyOfTheAction)
+TEST_F(CarsTest, PhotosAreSentAsPickedUnderTheKeyOfTheAction)
 {
     showCars({car(15)});
     QTemporaryDir files;
@@ -506,15 +509,13 @@ TEST_F(CarsTest, PhotosAreShrunkAndSentUnderTheKeyOfTheAction)
     EXPECT_EQ(sent[0].header("x-idempotency-key").size(), 32);
     const QList<ReceivedRequest::Part> parts = sent[0].parts();
     ASSERT_EQ(parts.size(), 2);
-    for (const ReceivedRequest::Part& p : parts) {
-        EXPECT_EQ(p.name, "photos[]");
-        QImage image;
-        ASSERT_TRUE(image.loadFromData(p.data));
-        EXPECT_LE(std::max(image.width(), image.height()), 1600);
+    // Each file byte for byte as picked, in the order picked; no copy made, the picked files kept.
+    const QStringList picked{big, small};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(parts[i].name, "photos[]");
+        QFile file(picked[i]);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(parts[i].data, file.readAll()) << i;
     }
-    QImage first;
-    first.loadFromData(parts[0].data);
-    EXPECT_EQ(first.width(), 1600);
-    // The shrunken copies are gone once sent.
     EXPECT_TRUE(QDir(services->photoStore().folder()).entryList(QDir::Files).isEmpty());
 }

@@ -1,8 +1,11 @@
 // The customers page: new customers queued with their identity number, the
 // CIN already known, edits of the changed fields only, the blacklist.
+#include <QFile>
 #include <QRegularExpression>
 
 #include "core/id_scan.h"
+#include "core/photo_store.h"
+#include "outbox_item.h"
 #include "photo_files.h"
 #include "rentals_env.h"
 #include "ui/file_picker.h"
@@ -101,6 +104,94 @@ TEST_F(CustomersTest, RowsShowTheirStatusAndTheBlacklistEntryThatFits)
     ASSERT_EQ(queued().size(), 2);
     EXPECT_EQ(queued()[1].label, u"Liste noire — Omar Alaoui"_s);
     EXPECT_EQ(queued()[1].body, (QJsonObject{{u"reason"_s, u"Chèque sans provision"_s}}));
+}
+
+TEST(CustomerRows, QueuedChangesAreLaidOverTheRowsTheLastBlacklistDecisionWinning)
+{
+    const QList<QJsonObject> rows{customer(1, "Omar", "Alaoui", "BE1"), customer(2, "Sara", "Bennis", "BE2", true),
+                                  customer(3, "Amal", "Tazi", "BE3")};
+    const QList<OutboxItem> items{
+        outboxItem(u"customer.update"_s, u"/agency/customers.php?id=1"_s, {{u"phone"_s, u"0700"_s}}),
+        outboxItem(u"customer.blacklist"_s, u"/agency/customer_blacklist.php?id=1&action=blacklist"_s,
+                   {{u"reason"_s, u"x"_s}}),
+        outboxItem(u"customer.update"_s, u"/agency/customers.php?id=1"_s, {{u"cin"_s, u"BE9"_s}}),
+        outboxItem(u"customer.unblacklist"_s, u"/agency/customer_blacklist.php?id=2&action=unblacklist"_s, {}),
+        // Set aside by the server: it changes nothing.
+        outboxItem(u"customer.blacklist"_s, u"/agency/customer_blacklist.php?id=3&action=blacklist"_s, {})
+            .status(OutboxStatus::needsResolution),
+        outboxItem(u"customer.create"_s, u"/agency/customers.php"_s,
+                   {{u"first_name"_s, u"Nadia"_s}, {u"cin"_s, u"BE7"_s}}),
+    };
+    const QList<QJsonObject> merged = applyQueuedCustomers(rows, items);
+    EXPECT_EQ(merged[0].value(u"phone"_s).toString(), u"0700"_s);
+    EXPECT_EQ(merged[0].value(u"cin"_s).toString(), u"BE9"_s);
+    EXPECT_EQ(merged[0].value(u"is_blacklisted"_s), QJsonValue(true));
+    EXPECT_TRUE(merged[0].value(u"_queued"_s).toBool());
+    EXPECT_EQ(merged[1].value(u"is_blacklisted"_s), QJsonValue(false));
+    EXPECT_TRUE(merged[1].value(u"_queued"_s).toBool());
+    EXPECT_EQ(merged[2], rows[2]);
+
+    // Every check reads the same: the queued creation first, then the queued CIN.
+    const QList<QJsonObject> known = customersWithQueued(rows, items);
+    ASSERT_EQ(known.size(), 4);
+    EXPECT_EQ(cinHolder(u"BE7"_s, known), std::optional<QString>(u"Nadia"_s));
+    EXPECT_EQ(cinHolder(u"BE9"_s, known), std::optional<QString>(u"Omar Alaoui"_s));
+    EXPECT_EQ(cinHolder(u"BE1"_s, known), std::nullopt) << "the old CIN is being changed";
+}
+
+TEST_F(CustomersTest, ABlacklistQueuedOfflineShowsWithTheWaitingMarkAndTheMenuFollowsIt)
+{
+    open({customer(1, "Omar", "Alaoui", "BE1"), customer(2, "Sara", "Bennis", "BE2")});
+    session().markOnline(false);
+    tap(cellOf(list(), 1, 5).actions, u"Liste noire"_s);
+    FormDialog* reason = form();
+    ASSERT_NE(reason, nullptr);
+    reason->setText(u"reason"_s, u"Chèque sans provision"_s);
+    submit(reason);
+    ASSERT_EQ(queued().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return cellOf(list(), 1, 4).pillText != u"OK"_s; }));
+    const ListCell status = cellOf(list(), 1, 4);
+    EXPECT_EQ(status.pillText, u"Liste noire · En attente d'envoi"_s);
+    EXPECT_EQ(status.tone, Tone::danger);
+    EXPECT_EQ(status.pillIcon, u"clock"_s);
+    // Not twice: the menu offers the removal, and the edit stays.
+    EXPECT_EQ(labels(cellOf(list(), 1, 5).actions),
+              (QStringList{u"Modifier"_s, u"Historique"_s, u"Retirer de la liste noire"_s}));
+
+    // An edit queued shows its values; a second edit starts from them.
+    tap(cellOf(list(), 2, 5).actions, u"Modifier"_s);
+    FormDialog* edit = form();
+    ASSERT_NE(edit, nullptr);
+    edit->setText(u"phone"_s, u"0700"_s);
+    submit(edit);
+    ASSERT_TRUE(waitUntil([&] { return rowOf(list(), 2).value(u"phone"_s).toString() == u"0700"_s; }));
+    EXPECT_EQ(cellOf(list(), 2, 4).pillText, u"OK · En attente d'envoi"_s);
+    tap(cellOf(list(), 2, 5).actions, u"Modifier"_s);
+    FormDialog* again = form();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->text(u"phone"_s), u"0700"_s);
+    again->setText(u"cin"_s, u"BE22"_s);
+    submit(again);
+    ASSERT_EQ(queued().size(), 3);
+    EXPECT_EQ(queued()[2].body, (QJsonObject{{u"cin"_s, u"BE22"_s}})) << "only what this edit changed";
+
+    // A new customer with the CIN queued for Sara is refused in the form.
+    root->findChild<QPushButton*>(u"newCustomerButton"_s)->click();
+    FormDialog* add = form();
+    ASSERT_NE(add, nullptr);
+    add->setText(u"first_name"_s, u"Amal"_s);
+    add->setText(u"last_name"_s, u"Tazi"_s);
+    add->setText(u"phone"_s, u"0661"_s);
+    add->setText(u"cin"_s, u"be22"_s);
+    submit(add);
+    EXPECT_NE(root->findChild<FormDialog*>(u"formDialog"_s), nullptr);
+    EXPECT_EQ(queued().size(), 3);
+    add->reject();
+
+    // Discarded in the sync page: the row is the server's again.
+    ASSERT_TRUE(waitUntil([&] { return !sync().busy(); }));
+    ASSERT_TRUE(sync().discard(queued()[0]));
+    ASSERT_TRUE(waitUntil([&] { return cellOf(list(), 1, 4).pillText == u"OK"_s; }));
 }
 
 TEST_F(CustomersTest, ANewCustomerIsQueuedWithItsReferenceAndShownAtOnceAndAKnownCinIsRefused)
@@ -231,6 +322,21 @@ TEST_F(CustomersTest, AScannedPassportFillsThePassportFieldAndARefusedScanOpensN
     EXPECT_EQ(dialog->text(u"first_name"_s), u"SALMA"_s);
     EXPECT_EQ(server.requestsTo(u"/api/v1/agency/customer_scan_id.php"_s).size(), 2);
     dialog->reject();
+
+    // A picture that cannot be read says so, in the photo store's words: not a matter of connection.
+    const QString broken = dir.path() + u"/broken.jpg"_s;
+    QFile junk(broken);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+    picker.answerNext({broken});
+    root->findChild<QPushButton*>(u"scanButton"_s)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto notices = root->findChildren<QLabel*>(u"snack"_s);
+        return !notices.isEmpty() && notices.last()->text() == PhotoUnreadable().message();
+    }));
+    EXPECT_EQ(server.requestsTo(u"/api/v1/agency/customer_scan_id.php"_s).size(), 2) << "nothing sent";
+    EXPECT_EQ(root->findChild<FormDialog*>(u"formDialog"_s), nullptr);
 
     // Nothing read: the empty form all the same.
     EXPECT_TRUE(scanPrefill(IdScan::fromAnswer({{u"fields"_s, u"none"_s}})).isEmpty());

@@ -249,19 +249,27 @@ TEST_F(GpsScreenTest, TripsAreReadForTheChosenCarAndPeriod)
     EXPECT_NE(first[2], second[2]);
 }
 
-TEST_F(GpsScreenTest, AlertsFilterAndMarkAllReadUpToTheNewestSeen)
+TEST_F(GpsScreenTest, AlertsFilterAndMarkAllReadUpToTheNewestRead)
 {
     server.on(u"/api/v1/agency/gps_alerts.php"_s, [](const ReceivedRequest& r) {
+        if (r.method != "GET") // the marking stays queued: the server is busy
+            return ScriptedReply::json(503, {{u"message"_s, u"Serveur occupé"_s}});
         const bool critical = r.query.contains(u"filter=critical"_s);
         QJsonArray rows{QJsonObject{{u"id"_s, 41}, {u"car"_s, u"Dacia Logan"_s}, {u"alert_type"_s, u"speed"_s}, {u"severity"_s, u"critical"_s},
                                     {u"is_read"_s, false}, {u"message"_s, u"134 km/h"_s}}};
-        if (!critical)
+        if (!critical) {
             rows.append(QJsonObject{{u"id"_s, 40}, {u"car"_s, u"Kia Picanto"_s}, {u"alert_type"_s, u"night_movement"_s},
                                     {u"severity"_s, u"warning"_s}, {u"is_read"_s, false}});
+            rows.append(QJsonObject{{u"id"_s, 42},
+                                    {u"car"_s, u"Kia Picanto"_s},
+                                    {u"alert_type"_s, u"closed_movement"_s},
+                                    {u"severity"_s, u"warning"_s},
+                                    {u"is_read"_s, false}});
+        }
         return ScriptedReply::json({{u"data"_s, rows}});
     });
     auto* alerts = qobject_cast<AlertsView*>(show(2)->view());
-    ASSERT_TRUE(waitUntil([&] { return alerts->list()->model()->rowCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return alerts->list()->model()->rowCount() == 3; }));
     // Critical and unread: only "Critique".
     EXPECT_EQ(alerts->list()->model()->cellAt(alerts->list()->model()->index(0, 3)).pillText, u"Critique"_s);
     EXPECT_EQ(alerts->list()->model()->cellAt(alerts->list()->model()->index(1, 3)).pillText, u"Non lue"_s);
@@ -271,14 +279,23 @@ TEST_F(GpsScreenTest, AlertsFilterAndMarkAllReadUpToTheNewestSeen)
     EXPECT_EQ(alerts->list()->config().id, u"alerts-critical"_s);
     EXPECT_EQ(server.requestsTo(u"/api/v1/agency/gps_alerts.php"_s).last().queryItems().first(),
               (std::pair{u"filter"_s, u"critical"_s}));
+    auto* button = alerts->list()->findChild<QPushButton*>(u"markAllReadButton"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
 
-    alerts->setFilter(u"all"_s);
-    ASSERT_TRUE(waitUntil([&] { return alerts->list()->model()->rowCount() == 2; }));
-    ASSERT_TRUE(alerts->markAllRead());
+    // With the filter on, the newest alert read of all, not the newest shown.
+    ASSERT_TRUE(await(alerts->markAllRead()));
     ASSERT_EQ(queued().size(), 1);
     EXPECT_EQ(queued().first().kind, u"gps.alerts_read"_s);
     EXPECT_EQ(queued().first().path, u"/agency/gps_alerts.php?action=mark_read_all"_s);
-    EXPECT_EQ(queued().first().body, (QJsonObject{{u"up_to_id"_s, 41}}));
+    EXPECT_EQ(queued().first().body, (QJsonObject{{u"up_to_id"_s, 42}}));
+    // Read at once here, and nothing left to mark: the button says so.
+    ASSERT_TRUE(waitUntil([&] { return !button->isEnabled(); }));
+    EXPECT_EQ(button->toolTip(), u"Aucune alerte non lue"_s);
+    alerts->setFilter(u"all"_s);
+    ASSERT_TRUE(waitUntil([&] { return alerts->list()->model()->rowCount() == 3; }));
+    EXPECT_EQ(alerts->list()->model()->cellAt(alerts->list()->model()->index(1, 3)).pillText, QString());
+    EXPECT_FALSE(alerts->list()->findChild<QPushButton*>(u"markAllReadButton"_s)->isEnabled());
 }
 
 TEST_F(GpsScreenTest, RuleFormsSendWhatTheServerReads)

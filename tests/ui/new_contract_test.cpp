@@ -344,6 +344,30 @@ TEST_F(NewContractTest, ABlacklistedCustomerIsWarnedAboutBeforeQueuing)
     ASSERT_TRUE(waitUntil([&] { return !sync().snapshot().isEmpty(); }));
 }
 
+TEST_F(NewContractTest, ACustomerBlacklistedOfflineIsWarnedAboutAsWaitingAndTheFuelGoesWithTheContract)
+{
+    // Put on the blacklist on this computer, not sent yet; Nadia's removal from it waits too.
+    addItem(u"Liste noire — Karim"_s, u"/agency/customer_blacklist.php?id=31&action=blacklist"_s, OutboxStatus::pending,
+            0, {}, {{u"reason"_s, u"Impayé"_s}}, u"customer.blacklist"_s);
+    addItem(u"Retrait liste noire — Nadia"_s, u"/agency/customer_blacklist.php?id=32&action=unblacklist"_s,
+            OutboxStatus::pending, 0, {}, {}, u"customer.unblacklist"_s);
+    NewContractDialog* d = filled();
+    ASSERT_NE(d, nullptr);
+    auto* warning = d->findChild<QLabel*>(u"blacklistNotice"_s);
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(),
+              u"Ce client est sur la liste noire (en attente d'envoi) : le serveur refusera le contrat."_s);
+    ASSERT_TRUE(d->chooseCustomer(u"32"_s));
+    EXPECT_FALSE(warning->isVisible()) << "taken off the blacklist, not sent yet";
+
+    // Half a tank and no photo: the level travels with the contract itself.
+    d->fuel()->setCurrentIndex(d->fuel()->findData(u"1/2"_s));
+    const QList<OutboxItem> queued = queuedAfter(d);
+    ASSERT_EQ(queued.size(), 3);
+    EXPECT_EQ(queued[2].kind, u"contract.quick"_s);
+    EXPECT_EQ(queued[2].body.value(u"fuel_level"_s).toString(), u"1/2"_s);
+}
+
 TEST_F(NewContractTest, ContractAndPhotosAreQueuedTogetherAndCancellingDeletesThePhotos)
 {
     ScriptedFilePicker files;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "app_env.h"
+#include "core/platform/installer.h"
 #include "core/update_service.h"
 #include "ui/launch.h"
 #include "ui/update_dialog.h"
@@ -32,6 +33,11 @@ struct UpdateDialogTest : UiEnv {
         server.on(kManifest, ScriptedReply::json(500, {}));
         updateService().setUpdateDir(updates.path());
         updateService().setInstallDir(install.path());
+        // A system whose launcher runs the replacement script, unless a test says otherwise.
+        InstallerLauncher launcher;
+        launcher.supported = true;
+        launcher.startDetached = [](const QString&, const QStringList&) { return false; };
+        updateService().setLauncher(launcher);
     }
     ~UpdateDialogTest() override { UpdateDialog::setProgramExit({}); }
 
@@ -241,4 +247,51 @@ TEST_F(UpdateDialogTest, TheShellShowsThePillAndOpensTheDialogByItselfOncePerVer
     // No update any more: no pill.
     updateService().setState(std::nullopt, std::nullopt);
     EXPECT_FALSE(pill->isVisible());
+}
+
+TEST_F(UpdateDialogTest, WhereNothingInstallsByItselfThePackageIsDownloadedAndShownInItsFolder)
+{
+    QStringList revealed;
+    InstallerLauncher launcher;
+    launcher.supported = false;
+    launcher.unsupportedReason = InstallerLauncher::system().unsupportedReason;
+    launcher.startDetached = [](const QString&, const QStringList&) {
+        ADD_FAILURE() << "nothing is run where the script cannot run";
+        return false;
+    };
+    launcher.reveal = [&](const QString& file) { revealed << file; };
+    updateService().setLauncher(launcher);
+    std::optional<int> exitCode;
+    UpdateDialog::setProgramExit([&](int code) { exitCode = code; });
+    updateService().setState(offer(), std::nullopt);
+
+    UpdateDialog* d = open();
+    ASSERT_NE(d, nullptr);
+    auto* button = part<Button>(d, "updateInstall");
+    // No "Installer maintenant": the reason, and the package to download.
+    EXPECT_EQ(button->text(), u"Télécharger le paquet"_s);
+    EXPECT_FALSE(launcher.unsupportedReason.isEmpty());
+    EXPECT_EQ(text(d, "updateConsequence"), launcher.unsupportedReason);
+
+    server.queue(u"/pkg.zip"_s, ScriptedReply::raw(200, kPackage).after(300ms));
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return d->installing(); }));
+    EXPECT_EQ(button->text(), u"Téléchargement…"_s);
+    ASSERT_TRUE(waitUntil([&] { return !d->installing(); }));
+    const QString zip = QDir(updates.path()).filePath(u"Quillmar-Desktop-0.6.0.zip"_s);
+    EXPECT_EQ(d->packagePath(), zip);
+    EXPECT_EQ(revealed, QStringList{zip});
+    EXPECT_FALSE(exitCode.has_value()) << "the program goes on";
+    EXPECT_FALSE(shown(d, "updateErrorBox"));
+    EXPECT_TRUE(text(d, "updateConsequence").contains(QDir::toNativeSeparators(zip)));
+    EXPECT_EQ(button->text(), u"Afficher dans le dossier"_s);
+    QFile f(zip);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kPackage);
+
+    // Again: shown once more, not downloaded twice.
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return revealed.size() == 2; }));
+    EXPECT_EQ(server.requestsTo(u"/pkg.zip"_s).size(), 1);
 }

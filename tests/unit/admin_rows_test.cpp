@@ -160,3 +160,32 @@ TEST(AdminRows, EditsSendOnlyWhatTheUserChanged)
     EXPECT_EQ(body.value(u"telegram_bot_token"_s), QJsonValue(u"123:NEW"_s));
     EXPECT_FALSE(body.contains(u"whatsapp_api_key"_s));
 }
+
+TEST(AdminRows, QueuedEditsAndStockMovementsAddUpOnTheirRows)
+{
+    const QList<QJsonObject> staff{{{u"id"_s, 1}, {u"phone"_s, u"0600"_s}, {u"poste"_s, u"Agent"_s}}, {{u"id"_s, 2}}};
+    const QList<QJsonObject> edited = withQueuedEdits(
+        staff,
+        {op("staff.update", "/agency/staff.php?id=1", {{u"phone"_s, u"0611"_s}}),
+         op("staff.update", "/agency/staff.php?id=1", {{u"poste"_s, u"Chef"_s}}),
+         op("staff.update", "/agency/staff.php?id=2", {{u"poste"_s, u"x"_s}}, OutboxStatus::needsResolution)},
+        u"staff.update"_s);
+    EXPECT_EQ(edited[0].value(u"phone"_s).toString(), u"0611"_s);
+    EXPECT_EQ(edited[0].value(u"poste"_s).toString(), u"Chef"_s);
+    EXPECT_EQ(idsOf(edited, "_updating"), QStringList{u"1"_s}) << "an edit set aside changes nothing";
+
+    const QList<QJsonObject> stock{{{u"id"_s, 7}, {u"quantity"_s, 10}}, {{u"id"_s, 8}, {u"quantity"_s, 4}}};
+    const QList<QJsonObject> moved =
+        withQueuedMovements(stock, {op("stock.movement", "/agency/stock.php?action=movement",
+                                       {{u"item_id"_s, 7}, {u"type"_s, u"sortie"_s}, {u"quantity"_s, u"3"_s}}),
+                                    op("stock.movement", "/agency/stock.php?action=movement",
+                                       {{u"item_id"_s, 7}, {u"type"_s, u"sortie"_s}, {u"quantity"_s, u"2"_s}}),
+                                    op("stock.movement", "/agency/stock.php?action=movement",
+                                       {{u"item_id"_s, 7}, {u"type"_s, u"entree"_s}, {u"quantity"_s, u"1"_s}}),
+                                    op("stock.movement", "/agency/stock.php?action=movement",
+                                       {{u"item_id"_s, 8}, {u"type"_s, u"sortie"_s}, {u"quantity"_s, u"4"_s}},
+                                       OutboxStatus::needsResolution)});
+    EXPECT_DOUBLE_EQ(moved[0].value(u"quantity"_s).toDouble(), 6);
+    EXPECT_EQ(idsOf(moved, "_moving"), QStringList{u"7"_s});
+    EXPECT_EQ(moved[1], stock[1]);
+}

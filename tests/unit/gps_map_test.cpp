@@ -1,5 +1,8 @@
 // The map's maths and tile cache, and the GPS pages' row rules.
 #include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -15,6 +18,7 @@
 #include "scripted_server.h"
 #include "test_support.h"
 #include "ui/screens/gps/gps_rows.h"
+#include "ui/screens/gps/map_widget.h"
 
 using namespace Qt::StringLiterals;
 
@@ -160,6 +164,122 @@ TEST(MapTilesTest, NoMoreThanAFewRequestsAtOnce)
     QTest::qWait(250);
     EXPECT_EQ(server.requests().size(), MapTiles::kParallel);
     ASSERT_TRUE(test::waitUntil([&] { return tiles.counts().fetched == 12; }));
+}
+
+TEST(MapTilesTest, TheDiskCopiesStayWithinTheirLimitLeastRecentlyUsedFirst)
+{
+    QTemporaryDir dir;
+    test::ScriptedServer server;
+    const QByteArray png = pngTile(Qt::darkBlue);
+    server.setFallback([png](const test::ReceivedRequest&) { return test::ScriptedReply::raw(200, png, "image/png"); });
+    MapTiles tiles(server.url(u"/{z}/{x}/{y}.png"_s), dir.path());
+    EXPECT_EQ(tiles.diskLimit(), 200LL * 1024 * 1024);
+    ASSERT_TRUE(test::waitUntil([&] { return tiles.diskBytes() == 0; })) << "counted at start";
+    for (int x = 0; x < 10; ++x)
+        tiles.request({6, x, 20});
+    ASSERT_TRUE(test::waitUntil([&] { return tiles.counts().fetched == 10; }));
+    EXPECT_EQ(tiles.diskBytes(), 10 * png.size());
+    // The tiles 0 and 1 were used last week, the others a month ago, and tile 0 again just now.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int x = 0; x < 10; ++x) {
+        QFile f(tiles.fileOf({6, x, 20}));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(now.addDays(x < 2 ? -7 : -29), QFileDevice::FileAccessTime);
+    }
+    MapTiles again(server.url(u"/{z}/{x}/{y}.png"_s), dir.path()); // nothing in memory: read from disk
+    QSignalSpy readyAgain(&again, &MapTiles::tileReady);
+    EXPECT_TRUE(again.cached({6, 0, 20}).isNull());
+    ASSERT_TRUE(test::waitUntil([&] { return readyAgain.size() == 1; }));
+
+    // Room for five copies: the least recently used go until a tenth of the room is free.
+    again.setDiskLimit(5 * png.size());
+    ASSERT_TRUE(test::waitUntil([&] { return again.counts().evicted > 0 && again.diskBytes() <= 5 * png.size(); }));
+    QStringList kept;
+    for (int x = 0; x < 10; ++x)
+        if (QFileInfo::exists(tiles.fileOf({6, x, 20})))
+            kept << QString::number(x);
+    ASSERT_LE(kept.size(), 4);
+    EXPECT_TRUE(kept.contains(u"0"_s)) << "used just now";
+    EXPECT_TRUE(kept.contains(u"1"_s)) << "used last week";
+}
+
+TEST(MapTilesTest, ACopyOlderThanThirtyDaysIsShownAndFetchedAgainOrKeptOffline)
+{
+    QTemporaryDir dir;
+    test::ScriptedServer server;
+    server.setFallback([](const test::ReceivedRequest&) {
+        return test::ScriptedReply::raw(200, pngTile(Qt::darkGreen), "image/png");
+    });
+    const QString templ = server.url(u"/{z}/{x}/{y}.png"_s);
+    const mercator::TileId tile{7, 3, 4};
+    const mercator::TileId fresh{7, 3, 5};
+    {
+        MapTiles first(templ, dir.path());
+        QSignalSpy ready(&first, &MapTiles::tileReady);
+        first.request(tile);
+        first.request(fresh);
+        ASSERT_TRUE(test::waitUntil([&] { return ready.size() == 2; }));
+    }
+    // The first tile was fetched 31 days ago.
+    QFile old(MapTiles(templ, dir.path()).fileOf(tile));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTimeUtc().addDays(-31), QFileDevice::FileModificationTime));
+    old.close();
+
+    // Online: shown at once from the disk, then fetched again; the fresh one is not.
+    server.setFallback(
+        [](const test::ReceivedRequest&) { return test::ScriptedReply::raw(200, pngTile(Qt::darkRed), "image/png"); });
+    const qsizetype asked = server.requests().size();
+    {
+        MapTiles online(templ, dir.path());
+        QSignalSpy ready(&online, &MapTiles::tileReady);
+        online.cached(tile);
+        online.cached(fresh);
+        ASSERT_TRUE(test::waitUntil([&] { return ready.size() == 3; }));
+        EXPECT_EQ(online.counts().refreshed, 1);
+        EXPECT_EQ(online.cached(tile).pixelColor(5, 5), QColor(Qt::darkRed)) << "the new copy";
+        EXPECT_EQ(online.cached(fresh).pixelColor(5, 5), QColor(Qt::darkGreen));
+        EXPECT_EQ(server.requests().size(), asked + 1);
+    }
+    EXPECT_GT(QFileInfo(MapTiles(templ, dir.path()).fileOf(tile)).lastModified(),
+              QDateTime::currentDateTime().addDays(-1));
+
+    // Offline, an old copy still shows.
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTimeUtc().addDays(-40), QFileDevice::FileModificationTime));
+    old.close();
+    server.close();
+    MapTiles offline(templ, dir.path());
+    QSignalSpy ready(&offline, &MapTiles::tileReady);
+    offline.cached(tile);
+    ASSERT_TRUE(test::waitUntil([&] { return ready.size() == 1 && offline.counts().failed == 1; }));
+    EXPECT_EQ(offline.cached(tile).pixelColor(5, 5), QColor(Qt::darkRed));
+    EXPECT_TRUE(QFileInfo::exists(offline.fileOf(tile)));
+}
+
+TEST(WheelZoomTest, ANotchIsALevelAndSmallMovesAddUp)
+{
+    const struct {
+        const char* what;
+        QList<std::pair<QPoint, QPoint>> events; // angle, pixels
+        QList<int> levels;
+    } cases[] = {
+        {"a wheel's notches", {{{0, 120}, {}}, {{0, -120}, {}}, {{0, 240}, {}}}, {1, -1, 2}},
+        {"a notch that also carries a few pixels", {{{0, 120}, {0, 15}}}, {1}},
+        {"touchpad steps in angle",
+         {{{0, 30}, {}}, {{0, 30}, {}}, {{0, 30}, {}}, {{0, 30}, {}}, {{0, 30}, {}}},
+         {0, 0, 0, 1, 0}},
+        {"touchpad pixels only", {{{}, {0, 60}}, {{}, {0, 70}}, {{}, {0, -10}}}, {0, 1, 0}},
+        {"a turn back drops what was gathered", {{{0, 100}, {}}, {{0, -30}, {}}, {{0, 100}, {}}}, {0, 0, 0}},
+        {"sideways moves do nothing", {{{120, 0}, {}}}, {0}},
+    };
+    for (const auto& c : cases) {
+        WheelZoom zoom;
+        QList<int> got;
+        for (const auto& [angle, pixels] : c.events)
+            got << zoom.add(angle, pixels);
+        EXPECT_EQ(got, c.levels) << c.what;
+    }
 }
 
 TEST(GpsRows, AgeTexts)

@@ -24,6 +24,9 @@ InstallerLauncher InstallerLauncher::system()
     // The package is a Windows program: there is nothing to run here. The
     // file manager still shows where it was saved.
     l.supported = false;
+    l.unsupportedReason =
+        QStringLiteral("L'installation automatique n'existe que sous Windows. Téléchargez le paquet : "
+                       "son dossier s'ouvrira ensuite, pour l'installer à la main.");
     l.reveal = [](const QString& file) { Platform::current().openWithSystem(QFileInfo(file).absolutePath()); };
 #endif
     return l;

@@ -12,6 +12,9 @@ namespace quillmar {
 struct QUILLMAR_EXPORT InstallerLauncher {
     /// True where the replacement script can run (Windows).
     bool supported = false;
+    /// Where it cannot: why, in the user's words (French), so that the
+    /// update dialog offers the package to download instead.
+    QString unsupportedReason;
     /// Starts `program` with `arguments` as a process that outlives this one;
     /// false when it could not be started.
     std::function<bool(const QString& program, const QStringList& arguments)> startDetached;

@@ -1,5 +1,8 @@
 #include "ui/screens/admin/admin_rows.h"
 
+#include <QHash>
+#include <QUrlQuery>
+
 #include "core/values.h"
 #include "i18n.h"
 
@@ -10,6 +13,33 @@ namespace quillmar {
 bool flagOn(const QJsonValue& value)
 {
     return value.isBool() ? value.toBool() : value.isDouble() && value.toDouble() == 1;
+}
+
+QList<QJsonObject> withQueuedEdits(const QList<QJsonObject>& rows, const QList<OutboxItem>& items, const QString& kind)
+{
+    QHash<QString, QJsonObject> edits;
+    for (const OutboxItem& item : items) {
+        if (item.status == OutboxStatus::needsResolution || item.kind != kind)
+            continue;
+        const QString id = pathQueryValue(item.path, u"id"_s);
+        if (id.isEmpty())
+            continue;
+        QJsonObject& fields = edits[id];
+        for (auto it = item.body.begin(); it != item.body.end(); ++it)
+            fields.insert(it.key(), it.value());
+    }
+    if (edits.isEmpty())
+        return rows;
+    QList<QJsonObject> out = rows;
+    for (QJsonObject& row : out) {
+        const auto it = edits.constFind(textOf(row, "id"));
+        if (it == edits.cend())
+            continue;
+        for (auto f = it->begin(); f != it->end(); ++f)
+            row.insert(f.key(), f.value());
+        row.insert(u"_updating"_s, true);
+    }
+    return out;
 }
 
 QList<QJsonObject> pendingStaffRows(const QList<OutboxItem>& items)

@@ -19,6 +19,13 @@ namespace quillmar {
 /// True for a JSON true or the number 1 (flags some servers send as numbers).
 QUILLMAR_EXPORT bool flagOn(const QJsonValue& value);
 
+/// The rows with the bodies of their queued operations of `kind` (an edit,
+/// the record's `id` in its path) laid over them in queue order, so that a
+/// second edit starts from what the first one left; each row changed so
+/// carries "_updating" (true). Operations set aside take no part.
+QUILLMAR_EXPORT QList<QJsonObject> withQueuedEdits(const QList<QJsonObject>& rows, const QList<OutboxItem>& items,
+                                                   const QString& kind);
+
 /// Provisional staff rows: the bodies of queued "staff.create" operations,
 /// "actif" when they name no status.
 QUILLMAR_EXPORT QList<QJsonObject> pendingStaffRows(const QList<OutboxItem>& items);

@@ -110,9 +110,10 @@ DataListConfig staffConfig(StaffView* view)
     c.emptyIcon = u"badge-check"_s;
     c.countNoun = u"employés"_s;
     c.pendingRows = pendingStaffRows;
-    // A deletion on its way leaves nothing to click twice.
+    // A deletion on its way leaves nothing to click twice; a queued edit shows
+    // its values, from which a second edit starts.
     c.mergePending = [](const QList<QJsonObject>& rows, const QList<OutboxItem>& items) {
-        return markQueued(rows, queuedRecordIds(items, {u"staff.delete"_s}));
+        return markQueued(withQueuedEdits(rows, items, u"staff.update"_s), queuedRecordIds(items, {u"staff.delete"_s}));
     };
     c.actions = [view](QWidget* parent) {
         return toolbarButton(parent, u"newStaffButton"_s, u"Nouvel employé"_s, u"plus"_s,

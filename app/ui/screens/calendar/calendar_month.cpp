@@ -1,6 +1,10 @@
 #include "ui/screens/calendar/calendar_month.h"
 
+#include <QHash>
+
+#include "core/values.h"
 #include "i18n.h"
+#include "ui/screens/contracts/contracts_screen.h"
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +38,40 @@ QColor chipColor(const QJsonValue& color)
     QColor c = text.size() == 6 || text.size() == 8 ? hexColor(text) : kIndigo;
     c.setAlpha(230);
     return c;
+}
+
+QList<QJsonObject> calendarWithQueued(const QList<QJsonObject>& rows, const QList<OutboxItem>& items)
+{
+    QHash<QString, QString> decisions;
+    QList<QJsonObject> contracts;
+    for (const OutboxItem& item : items) {
+        if (item.status == OutboxStatus::needsResolution)
+            continue;
+        if (item.kind.startsWith(QLatin1String("reservation."))) {
+            decisions.insert(pathQueryId(item.path), item.kind.mid(12));
+        } else if (item.kind == QLatin1String("contract.quick")) {
+            const QJsonObject draft = pendingContractRow(item, {});
+            contracts.append({{u"customer_name"_s, draft.value(u"customer_name"_s)},
+                              {u"car"_s, draft.value(u"car"_s)},
+                              {u"start_date"_s, draft.value(u"start_date"_s)},
+                              {u"end_date"_s, draft.value(u"end_date"_s)},
+                              {u"color"_s, u"#10B981"_s},
+                              {u"_queued"_s, true}});
+        }
+    }
+    if (decisions.isEmpty() && contracts.isEmpty())
+        return rows;
+    QList<QJsonObject> out = rows;
+    if (!decisions.isEmpty())
+        for (QJsonObject& row : out) {
+            const auto it = decisions.constFind(recordText(row.value(u"id"_s)));
+            if (it == decisions.cend())
+                continue;
+            // Accepted: validated green; refused or finished: grey, as the server will show it.
+            row.insert(u"color"_s, *it == QLatin1String("approve") ? u"#10B981"_s : u"#6B7280"_s);
+            row.insert(u"_queued"_s, true);
+        }
+    return out + contracts;
 }
 
 QList<CalendarSpan> calendarSpans(const QList<QJsonObject>& rows)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 
+#include "core/outbox.h"
 #include "i18n.h" // monthName, periodText
 #include "quillmar_export.h"
 
@@ -22,6 +23,14 @@ QUILLMAR_EXPORT QDate gridStart(const QDate& month);
 /// "AARRGGBB" (every "#" removed); any other text, a length other than six or
 /// eight digits included, is indigo. Drawn at alpha 230 in every case.
 QUILLMAR_EXPORT QColor chipColor(const QJsonValue& color);
+
+/// The calendar as the queue will leave it (items set aside take no part):
+/// the server's reservations with their queued decision ("reservation."
+/// + approve, reject or complete; the last one queued wins) shown in the
+/// colour of the status it leads to, then one row per queued new contract
+/// ("contract.quick": car and customer from its label, its dates). Every row
+/// the queue made or changed carries "_queued" (true): a provisional chip.
+QUILLMAR_EXPORT QList<QJsonObject> calendarWithQueued(const QList<QJsonObject>& rows, const QList<OutboxItem>& items);
 
 /// A calendar row whose dates could be read: its index in the list and its
 /// first and last day.

@@ -10,10 +10,12 @@
 #include <QVBoxLayout>
 
 #include "core/repo.h"
+#include "core/sync.h"
 #include "core/values.h"
 #include "i18n.h"
 #include "services.h"
 #include "theme.h"
+#include "ui/widgets/icons.h"
 #include "ui/widgets/object_view.h"
 #include "ui/widgets/pill.h"
 #include "ui/widgets/text.h"
@@ -57,8 +59,11 @@ void CalendarChip::setRow(const QJsonObject& row)
 {
     m_text = textOf(row, "car");
     m_color = chipColor(row.value(u"color"_s));
-    const QString tip = textOf(row, "customer_name") + u" · "_s + m_text + QLatin1Char('\n')
-                        + periodText(textOf(row, "start_date"), textOf(row, "end_date"));
+    m_provisional = row.value(u"_queued"_s).toBool();
+    QString tip = textOf(row, "customer_name") + u" · "_s + m_text + QLatin1Char('\n')
+                  + periodText(textOf(row, "start_date"), textOf(row, "end_date"));
+    if (m_provisional)
+        tip += QLatin1Char('\n') + quillmar::tr(u"En attente d'envoi"_s);
     setToolTip(tip);
     setAccessibleName(m_text);
     setAccessibleDescription(tip);
@@ -69,7 +74,7 @@ void CalendarChip::setRow(const QJsonObject& row)
 QSize CalendarChip::sizeHint() const
 {
     const QFontMetrics fm(chipFont(font()));
-    return {fm.horizontalAdvance(m_text) + 12, fm.height() + 4};
+    return {fm.horizontalAdvance(m_text) + 12 + (m_provisional ? fm.height() + 2 : 0), fm.height() + 4};
 }
 
 QSize CalendarChip::minimumSizeHint() const
@@ -82,12 +87,27 @@ void CalendarChip::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 4, 4);
-    p.fillPath(shape, m_color);
-    p.setPen(Qt::white);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    QRect inner = rect().adjusted(6, 0, -6, 0);
     const QFont f = chipFont(font());
+    if (m_provisional) {
+        // Not the server's yet: a lighter chip in a dashed frame, the clock first.
+        QColor light = m_color;
+        light.setAlpha(110);
+        p.fillPath(shape, light);
+        QPen frame(m_color.darker(130), 1, Qt::DashLine);
+        p.strokePath(shape, frame);
+        const int side = QFontMetrics(f).height() - 2;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRect clock(rtl ? inner.right() - side + 1 : inner.left(), (height() - side) / 2, side, side);
+        p.drawPixmap(clock, iconPixmap(u"clock"_s, AppTheme::text, side, devicePixelRatioF()));
+        inner.adjust(rtl ? 0 : side + 3, 0, rtl ? -(side + 3) : 0, 0);
+        p.setPen(AppTheme::text);
+    } else {
+        p.fillPath(shape, m_color);
+        p.setPen(Qt::white);
+    }
     p.setFont(f);
-    const QRect inner = rect().adjusted(6, 0, -6, 0);
     const QString shown = QFontMetrics(f).elidedText(bidi(m_text), Qt::ElideRight, inner.width());
     p.drawText(inner, int(Qt::AlignVCenter | Qt::AlignLeading) | Qt::TextSingleLine, shown);
 }
@@ -175,7 +195,7 @@ QString CalendarDay::moreText() const
 // ---------------------------------------------------------------- board
 
 CalendarBoard::CalendarBoard(QList<QJsonObject> rows, bool fromCache, QDate* month, QWidget* parent)
-    : QWidget(parent), m_rows(std::move(rows)), m_month(month)
+    : QWidget(parent), m_serverRows(std::move(rows)), m_rows(m_serverRows), m_month(month)
 {
     setObjectName(u"calendarBoard"_s);
     m_spans = calendarSpans(m_rows);
@@ -231,6 +251,16 @@ CalendarBoard::CalendarBoard(QList<QJsonObject> rows, bool fromCache, QDate* mon
     for (int r = 1; r <= 6; ++r)
         grid->setRowStretch(r, 1);
     column->addLayout(grid, 1);
+    refresh();
+}
+
+void CalendarBoard::setQueue(const QList<OutboxItem>& items)
+{
+    if (items == m_queue)
+        return;
+    m_queue = items;
+    m_rows = calendarWithQueued(m_serverRows, m_queue);
+    m_spans = calendarSpans(m_rows);
     refresh();
 }
 
@@ -295,16 +325,22 @@ CalendarScreen::CalendarScreen(Services& services, QWidget* parent)
     const CachedObjectView::Read read = [s] { return readCalendar(s->repo()); };
     m_view = new CachedObjectView(
         services, read,
-        [this](const LoadedObject& loaded, QWidget* parent) -> QWidget* {
+        [this, s](const LoadedObject& loaded, QWidget* parent) -> QWidget* {
             QList<QJsonObject> rows;
             for (const QJsonValue v : loaded.data.value(u"data"_s).toArray())
                 rows.append(v.toObject());
-            return new CalendarBoard(std::move(rows), loaded.fromCache, &m_month, parent);
+            auto* board = new CalendarBoard(std::move(rows), loaded.fromCache, &m_month, parent);
+            board->setQueue(s->syncService().snapshot());
+            return board;
         },
         this);
-    // Read once when first shown; moving between months reads nothing.
-    m_view->setFollowsRevision(false);
+    // Read again on every revision (a sync, "Actualiser"); moving between months reads nothing.
     layout->addWidget(m_view);
+    // What is queued meanwhile shows at once, without a read.
+    connect(&services.syncService(), &SyncService::changed, this, [this, s] {
+        if (CalendarBoard* shown = board())
+            shown->setQueue(s->syncService().snapshot());
+    });
 }
 
 CalendarBoard* CalendarScreen::board() const

@@ -29,6 +29,8 @@ public:
     void setRow(const QJsonObject& row);
     const QString& text() const { return m_text; }
     QColor color() const { return m_color; }
+    /// Made by what waits in the queue: drawn lighter, framed, with a clock.
+    bool isProvisional() const { return m_provisional; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -38,6 +40,7 @@ protected:
 private:
     QString m_text;
     QColor m_color;
+    bool m_provisional = false;
 };
 
 /// One day of the grid: its number, its first three reservations as chips,
@@ -67,13 +70,16 @@ private:
     Text* m_more = nullptr;
 };
 
-/// The month grid of the reservations read once: header (previous, month and
-/// year, next, "Aujourd'hui", the freshness pill), weekdays, 6 × 7 days.
+/// The month grid of the reservations read, with what the queue adds or
+/// decides as provisional chips: header (previous, month and year, next,
+/// "Aujourd'hui", the freshness pill), weekdays, 6 × 7 days.
 class QUILLMAR_EXPORT CalendarBoard : public QWidget {
     Q_OBJECT
 public:
     CalendarBoard(QList<QJsonObject> rows, bool fromCache, QDate* month, QWidget* parent = nullptr);
 
+    /// Shows the rows read with `items` laid over them (`calendarWithQueued`).
+    void setQueue(const QList<OutboxItem>& items);
     void showMonth(const QDate& month);
     void previous();
     void next();
@@ -90,6 +96,8 @@ protected:
 private:
     void refresh();
 
+    QList<QJsonObject> m_serverRows;
+    QList<OutboxItem> m_queue; ///< the one the rows were made with
     QList<QJsonObject> m_rows;
     QList<CalendarSpan> m_spans;
     QDate* m_month;
@@ -98,8 +106,9 @@ private:
     QList<CalendarDay*> m_days;
 };
 
-/// The calendar page: reads "/agency/reservations_calendar.php" once when first
-/// shown, then moves between months without reading again.
+/// The calendar page: reads "/agency/reservations_calendar.php" when first
+/// shown and again on every `Services::revision` (a sync, "Actualiser"), moves
+/// between months without reading, and follows the queue at once.
 class QUILLMAR_EXPORT CalendarScreen : public QWidget {
     Q_OBJECT
 public:

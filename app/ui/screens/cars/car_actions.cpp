@@ -5,7 +5,6 @@
 
 #include "app_scope.h"
 #include "core/failure.h"
-#include "core/photo_store.h"
 #include "core/sync.h"
 #include "services.h"
 #include "ui/file_picker.h"
@@ -200,41 +199,23 @@ QCoro::Task<bool> addCarPhotos(QWidget* context, QJsonObject car)
     if (!guard || picked.isEmpty())
         co_return false;
     snack(guard, u"Envoi des photos…"_s);
+    // The files as picked, unchanged, in the order picked; one key for the action.
     Api::Files files;
-    const auto dropCopies = [&files] {
-        for (const auto& [key, path] : files)
-            deleteQuietly(path);
-    };
+    for (const QString& file : picked)
+        files.append({u"photos[]#"_s + QString::number(files.size()), file});
     const QString path = u"/agency/car_photos.php?car_id="_s + textOf(car, "id");
     try {
-        for (const QString& file : picked) {
-            auto shrink = services.photoStore().prepare(file, PhotoStore::kPhotoSide);
-            const QString copy = co_await std::move(shrink);
-            files.append({u"photos[]#"_s + QString::number(files.size()), copy});
-            if (!guard) {
-                dropCopies();
-                co_return false;
-            }
-        }
         auto upload = services.api().upload(path, files, {}, SyncService::newKey());
         co_await std::move(upload);
     } catch (const ApiFailure& f) {
-        dropCopies();
-        if (guard)
-            snack(guard, f.message(), false);
-        co_return false;
-    } catch (const PhotoUnreadable& f) {
-        dropCopies();
         if (guard)
             snack(guard, f.message(), false);
         co_return false;
     } catch (const Failure&) {
-        dropCopies();
         if (guard)
             snack(guard, u"Envoi impossible. Vérifiez la connexion et réessayez."_s, false);
         co_return false;
     }
-    dropCopies();
     if (guard)
         snack(guard, u"Photos ajoutées."_s);
     services.bumpRevision();

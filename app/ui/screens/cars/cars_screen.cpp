@@ -55,6 +55,7 @@ QList<QJsonObject> markQueuedCars(const QList<QJsonObject>& rows, const QList<Ou
         bool updating = false;
         bool deleting = false;
         QString status;
+        QJsonObject fields; ///< of the queued edits, the last one winning
     };
     QHash<QString, Marks> byId;
     for (const OutboxItem& item : items) {
@@ -70,6 +71,9 @@ QList<QJsonObject> markQueuedCars(const QList<QJsonObject>& rows, const QList<Ou
             continue;
         Marks& m = byId[id];
         m.updating |= update;
+        if (update)
+            for (auto f = item.body.begin(); f != item.body.end(); ++f)
+                m.fields.insert(f.key(), f.value());
         m.deleting |= remove;
         if (status)
             m.status = textOf(item.body, "status"); // the last one queued wins
@@ -86,6 +90,9 @@ QList<QJsonObject> markQueuedCars(const QList<QJsonObject>& rows, const QList<Ou
         }
         QJsonObject row = server;
         QString pill;
+        // The edits queued show their values, and a second edit starts from them.
+        for (auto f = it->fields.begin(); f != it->fields.end(); ++f)
+            row.insert(f.key(), f.value());
         if (it->updating) {
             row.insert(u"_updating"_s, true);
             pill = u"Modification en attente"_s;
@@ -193,7 +200,6 @@ QList<MenuAction> CarsScreen::menuActions(const QJsonObject& row)
     if (isPending(row) || textOf(row, "id").isEmpty())
         return {};
     const bool deleting = row.value(u"_deleting"_s).toBool();
-    const bool updating = row.value(u"_updating"_s).toBool();
     // The status the car will have once what is queued is sent.
     const QString status = row.contains(u"_status"_s) ? textOf(row, "_status") : recordText(row.value(u"status"_s));
     QPointer<CarsScreen> self(this);
@@ -204,9 +210,9 @@ QList<MenuAction> CarsScreen::menuActions(const QJsonObject& row)
         };
     };
     QList<MenuAction> actions;
-    // A queued deletion leaves only what reads; a queued edit hides a second
-    // edit over stale values; the status toggle follows the queued status.
-    if (!deleting && !updating)
+    // A queued deletion leaves only what reads; a second edit starts from the
+    // values a queued one leaves; the status toggle follows the queued status.
+    if (!deleting)
         actions.append({u"Modifier"_s, u"pencil"_s, run(&editCar)});
     if (!deleting)
         actions.append({u"Ajouter un coût / entretien"_s, u"wrench"_s, run(&addCarCost)});

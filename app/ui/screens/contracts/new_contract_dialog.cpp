@@ -34,6 +34,7 @@
 #include "ui/screens/contracts/contract_actions.h"
 #include "ui/screens/contracts/contracts_screen.h"
 #include "ui/widgets/photo_slots.h"
+#include "ui/customer_rows.h"
 #include "ui/widgets/segmented.h"
 #include "ui/widgets/text.h"
 
@@ -200,7 +201,9 @@ void NewContractLists::addQueued(const QList<OutboxItem>& items)
                                  {u"end_date"_s, b.value(u"end_date"_s)}});
         }
     }
-    customers = localCustomers + customers;
+    // The server's customers as the queue will leave them: a customer put on
+    // the blacklist offline is warned about like the others.
+    customers = localCustomers + applyQueuedCustomers(customers, items);
 }
 
 QCoro::Task<NewContractLists> loadNewContractLists(Services& services)
@@ -644,7 +647,14 @@ void NewContractDialog::refresh()
     m_endButton->setText(m_end.isValid() ? m_end.toString(u"dd/MM/yyyy"_s) : quillmar::tr(u"Choisir"_s));
     m_conflict->setVisible(conflict());
     const auto customer = chosenCustomer();
-    m_blacklisted->setVisible(!m_newCustomer && customer && isBlacklisted(*customer));
+    const bool listed = !m_newCustomer && customer && isBlacklisted(*customer);
+    if (listed)
+        // Put on the blacklist here and not sent yet: said so, as its row says it.
+        m_blacklisted->setText(quillmar::tr(
+            customer->value(u"_queued"_s).toBool()
+                ? u"Ce client est sur la liste noire (en attente d'envoi) : le serveur refusera le contrat."_s
+                : u"Ce client est sur la liste noire : le serveur refusera le contrat."_s));
+    m_blacklisted->setVisible(listed);
     m_errorLabel->setText(quillmar::tr(m_error));
     m_errorLabel->setVisible(!m_error.isEmpty());
 
@@ -785,6 +795,8 @@ QJsonObject NewContractDialog::body() const
     optional("pickup_location", text("pickup_location"));
     optional("dropoff_location", text("dropoff_location"));
     optional("km_depart", text("km"));
+    // The departure fuel level belongs to the contract, with or without photos.
+    b.insert(u"fuel_level"_s, m_fuel->currentData().toString());
     if (!text("deposit").isEmpty())
         b.insert(u"deposit_amount"_s, numberValue(text("deposit")));
     if (numberOf(text("payment")) > 0) {

@@ -1,6 +1,7 @@
 #include "ui/screens/customers/customers_screen.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -103,6 +104,11 @@ QList<QJsonObject> pendingCustomerRows(const QList<OutboxItem>& items)
     return rows;
 }
 
+QList<QJsonObject> customersWithQueued(const QList<QJsonObject>& rows, const QList<OutboxItem>& items)
+{
+    return pendingCustomerRows(items) + applyQueuedCustomers(rows, items);
+}
+
 std::optional<QString> cinHolder(const QString& cin, const QList<QJsonObject>& customers)
 {
     const QString wanted = cin.trimmed();
@@ -144,8 +150,7 @@ QCoro::Task<bool> CustomersScreen::add(QWidget* context, QMap<QString, QString> 
         }
         if (!guard)
             co_return false;
-        rows.append(pendingCustomerRows(services.syncService().snapshot()));
-        known = std::move(rows);
+        known = customersWithQueued(rows, services.syncService().snapshot());
     }
     const QList<QJsonObject> customers = *known;
     const FormCheck check = [customers](const FormValues& values) -> std::optional<FormError> {
@@ -193,10 +198,12 @@ QCoro::Task<bool> CustomersScreen::scan(QWidget* context, std::optional<QList<QJ
     try {
         auto scanning = scanIdDocument(services.api(), services.photoStore(), *path);
         read = co_await std::move(scanning);
-    } catch (const ApiFailure& refused) {
-        failure = refused.message();
-    } catch (const Failure&) {
+    } catch (const OfflineFailure&) {
+        // Only a server out of reach is a matter of connection.
         failure = u"Scan impossible. Vérifiez la connexion et réessayez."_s;
+    } catch (const Failure& f) {
+        // The server's refusal, or the picture itself ("Image illisible…").
+        failure = f.message();
     }
     if (!guard)
         co_return false;
@@ -297,6 +304,8 @@ CustomersScreen::CustomersScreen(Services& services, QWidget* parent) : QWidget(
             .join(QLatin1Char(' '));
     };
     c.pendingRows = pendingCustomerRows;
+    // A change waiting in the queue shows at once, and the menu follows it.
+    c.mergePending = applyQueuedCustomers;
     c.actions = [this](QWidget* parent) {
         auto* box = new QWidget(parent);
         auto* row = new QHBoxLayout(box);
@@ -338,9 +347,11 @@ CustomersScreen::CustomersScreen(Services& services, QWidget* parent) : QWidget(
          [](const QJsonObject& row) {
              if (row.value(u"_pending"_s).toBool())
                  return pillCell(u"En attente"_s, Tone::warning);
-             if (row.value(u"is_blacklisted"_s) == QJsonValue(true))
-                 return pillCell(u"Liste noire"_s, Tone::danger);
-             return pillCell(u"OK"_s, Tone::success);
+             const bool listed = row.value(u"is_blacklisted"_s) == QJsonValue(true);
+             if (row.value(u"_queued"_s).toBool())
+                 return listed ? pillCell(u"Liste noire · En attente d'envoi"_s, Tone::danger, u"clock"_s)
+                               : pillCell(u"OK · En attente d'envoi"_s, Tone::success, u"clock"_s);
+             return listed ? pillCell(u"Liste noire"_s, Tone::danger) : pillCell(u"OK"_s, Tone::success);
          }},
         {QString(), 1,
          [this](const QJsonObject& row) {

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include "core/outbox.h"
+#include "ui/customer_rows.h"
 #include "quillmar_export.h"
 #include "ui/form_dialog.h"
 #include "ui/widgets/menu.h"
@@ -33,6 +34,10 @@ QUILLMAR_EXPORT QJsonObject newCustomerBody(const FormValues& values);
 /// outbox order, with the names, phone, e-mail, identity numbers and licence
 /// of its body.
 QUILLMAR_EXPORT QList<QJsonObject> pendingCustomerRows(const QList<OutboxItem>& items);
+
+/// The customers as every check must see them: the queued creations
+/// (`pendingCustomerRows`), then the server's with their queued changes.
+QUILLMAR_EXPORT QList<QJsonObject> customersWithQueued(const QList<QJsonObject>& rows, const QList<OutboxItem>& items);
 
 /// The customer among `customers` that already holds `cin` (trimmed, case
 /// ignored), as "first last"; none for an empty or temporary ("TMP-") number.
@@ -76,7 +81,8 @@ public:
     /// Reads an identity document chosen by the user (`scanIdDocument`: shrunk,
     /// then read by the server), then opens `add` with what it read, even when
     /// nothing was. Needs a connection; a refusal shows the server's message,
-    /// any other failure "Scan impossible…", and the form does not open.
+    /// an unreadable picture the photo store's, a server out of reach "Scan
+    /// impossible…", and the form does not open.
     static QCoro::Task<bool> scan(QWidget* context, std::optional<QList<QJsonObject>> known = std::nullopt);
 
 private:

@@ -4,6 +4,7 @@
 #include <QUrlQuery>
 
 #include <cmath>
+#include <limits>
 
 #include "core/values.h"
 #include "i18n.h"
@@ -138,6 +139,25 @@ QString blockSubtitle(const QJsonObject& entry)
         return trf(u"{0} roule à {1} km/h : couper le moteur en marche est dangereux."_s,
                    {carName(entry), int(std::lround(speed))});
     return carName(entry);
+}
+
+QList<QJsonObject> withQueuedAlertReads(const QList<QJsonObject>& rows, const QList<OutboxItem>& items)
+{
+    std::optional<qint64> upTo;
+    for (const OutboxItem& item : items) {
+        if (item.status == OutboxStatus::needsResolution || item.kind != QLatin1String("gps.alerts_read"))
+            continue;
+        bool ok = false;
+        const qint64 id = textOf(item.body, "up_to_id").toLongLong(&ok);
+        upTo = std::max(upTo.value_or(0), ok ? id : std::numeric_limits<qint64>::max());
+    }
+    if (!upTo)
+        return rows;
+    QList<QJsonObject> out = rows;
+    for (QJsonObject& row : out)
+        if (textOf(row, "id").toLongLong() <= *upTo)
+            row.insert(u"is_read"_s, true);
+    return out;
 }
 
 QString alertTypeLabel(const QString& type)

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/map_tiles.h"
+#include "core/outbox.h"
 #include "quillmar_export.h"
 #include "ui/form_dialog.h"
 #include "ui/widgets/tone.h"
@@ -59,6 +60,10 @@ QUILLMAR_EXPORT QString blockSubtitle(const QJsonObject& entry);
 
 /// French label of an alert type (an unlisted type as it came).
 QUILLMAR_EXPORT QString alertTypeLabel(const QString& type);
+/// The alerts with `is_read` set where a queued "gps.alerts_read" reads them:
+/// up to the highest `up_to_id` queued, or all of them for one without it.
+/// Items set aside take no part.
+QUILLMAR_EXPORT QList<QJsonObject> withQueuedAlertReads(const QList<QJsonObject>& rows, const QList<OutboxItem>& items);
 
 /// A stored time as the form shows it: padded to 5 characters, cut there,
 /// trimmed; `fallback` when missing.

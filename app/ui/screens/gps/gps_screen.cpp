@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -10,6 +11,7 @@
 #include "app_scope.h"
 #include "core/failure.h"
 #include "core/platform/platform.h"
+#include "core/repo.h"
 #include "core/sync.h"
 #include "core/values.h"
 #include "i18n.h"
@@ -378,7 +380,7 @@ void AlertsView::makeList()
         auto* all = new Button(u"Tout marquer comme lu"_s, u"check-check"_s, host);
         all->setObjectName(u"markAllReadButton"_s);
         all->setSecondary(true);
-        connect(all, &QPushButton::clicked, this, [this] { guarded(this, [this] { markAllRead(); }); });
+        connect(all, &QPushButton::clicked, this, [this] { launch(this, markAllRead()); });
         return all;
     };
     c.columns = {
@@ -395,7 +397,12 @@ void AlertsView::makeList()
              return ListCell();
          }},
     };
+    c.mergePending = gps::withQueuedAlertReads;
     auto* list = new DataListScreen(std::move(c), &m_services, this);
+    if (auto* all = list->findChild<QWidget*>(u"markAllReadButton"_s))
+        enableWhileAnyRow(
+            all, list, [](const QJsonObject& r) { return !r.value(u"is_read"_s).toBool(); },
+            u"Aucune alerte non lue"_s);
     if (m_list) {
         layout()->removeWidget(m_list);
         m_list->deleteLater();
@@ -407,20 +414,35 @@ void AlertsView::makeList()
             box->setFocus(Qt::OtherFocusReason);
 }
 
-bool AlertsView::markAllRead()
+QCoro::Task<bool> AlertsView::markAllRead()
 {
-    // Up to the newest alert the user has seen: one raised after the click stays unread.
+    QPointer<AlertsView> self(this);
+    // Up to the newest alert read, not only those the filter or the search
+    // keep: one raised after the click stays unread.
+    QList<QJsonObject> rows = m_list->allRows();
+    if (m_filter != QLatin1String("all")) {
+        try {
+            auto reading = m_services.repo().list(u"/agency/gps_alerts.php"_s, ApiQuery{{u"filter"_s, u"all"_s}});
+            rows += (co_await std::move(reading)).data;
+        } catch (const SessionEnded&) {
+            throw;
+        } catch (const Failure&) {
+            // Neither the server nor a copy: the alerts of this filter only.
+        }
+        if (!self)
+            co_return false;
+    }
     qint64 newest = 0;
-    for (const QJsonObject& r : m_list->model()->rows())
+    for (const QJsonObject& r : std::as_const(rows))
         newest = std::max<qint64>(newest, textOf(r, "id").toLongLong());
     if (newest == 0)
-        return false;
+        co_return false;
     Operation op;
     op.kind = u"gps.alerts_read"_s;
     op.label = u"Alertes GPS lues"_s;
     op.path = u"/agency/gps_alerts.php?action=mark_read_all"_s;
     op.body = {{u"up_to_id"_s, newest}};
-    return queueOp(this, std::move(op));
+    co_return queueOp(this, std::move(op));
 }
 
 // ---------------------------------------------------------------- rules

@@ -177,8 +177,10 @@ public:
     DataListScreen* list() const { return m_list; }
     /// Picks a filter value ("all", "unread", "critical", an alert type).
     void setFilter(const QString& filter);
-    /// Queues "mark all as read" up to the newest alert shown.
-    bool markAllRead();
+    /// Queues "mark all as read" up to the newest alert read, whatever the
+    /// search and the filter (the unfiltered list is read too, from its copy
+    /// offline); nothing without an alert.
+    QCoro::Task<bool> markAllRead();
 
 private:
     void makeList();

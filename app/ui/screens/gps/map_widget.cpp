@@ -275,11 +275,32 @@ void MapWidget::mouseDoubleClickEvent(QMouseEvent* event)
         zoomAt(1, event->position());
 }
 
+int WheelZoom::add(QPoint angleDelta, QPoint pixelDelta)
+{
+    // The angle when there is one (wheels, and touchpads in small steps); some
+    // systems send a wheel's notch with a few pixels too, which must not shrink it.
+    const double step =
+        angleDelta.y() != 0 ? double(angleDelta.y()) / kNotch : double(pixelDelta.y()) / kPixelsPerLevel;
+    if (step == 0)
+        return 0;
+    if ((step > 0) != (m_pending > 0) && m_pending != 0)
+        m_pending = 0; // the other way: what was gathered the first way is dropped
+    m_pending += step;
+    const int levels = int(std::trunc(m_pending));
+    m_pending -= levels;
+    return levels;
+}
+
 void MapWidget::wheelEvent(QWheelEvent* event)
 {
-    const int delta = event->angleDelta().y();
-    if (delta != 0)
-        zoomAt(delta > 0 ? 1 : -1, event->position());
+    if (event->phase() == Qt::ScrollBegin)
+        m_wheel.reset();
+    if (const int levels = m_wheel.add(event->angleDelta(), event->pixelDelta()); levels != 0) {
+        const int before = m_zoom;
+        zoomAt(levels, event->position());
+        if (m_zoom == before)
+            m_wheel.reset(); // at the end of the zoom range: nothing is kept for later
+    }
     event->accept();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPoint>
 #include <QPointF>
 #include <QString>
 #include <QWidget>
@@ -25,6 +26,24 @@ struct QUILLMAR_EXPORT MapMarker {
 /// or previous marker, Escape clears the selection. While a tile is on its way,
 /// the nearest loaded tile above it is drawn enlarged. The map is drawn the same
 /// way in both writing directions; the attribution line sits at its bottom right.
+/// Turns the wheel's and the touchpad's deltas into whole zoom levels: one
+/// notch of a wheel (120 eighths of a degree) or `kPixelsPerLevel` pixels of a
+/// touchpad is one level, and smaller moves add up until they make one. A
+/// move the other way, or a new touchpad gesture, starts again from zero.
+class QUILLMAR_EXPORT WheelZoom {
+public:
+    static constexpr int kNotch = 120;
+    static constexpr int kPixelsPerLevel = 120;
+    /// The whole levels to zoom now (positive: in); `angleDelta` when the
+    /// event has one, else `pixelDelta`.
+    int add(QPoint angleDelta, QPoint pixelDelta);
+    void reset() { m_pending = 0; }
+    double pending() const { return m_pending; }
+
+private:
+    double m_pending = 0; ///< in levels, always less than one either way
+};
+
 class QUILLMAR_EXPORT MapWidget : public QWidget {
     Q_OBJECT
 public:
@@ -85,6 +104,7 @@ private:
     QString m_selected;
     QPointF m_centre; ///< world pixel at `m_zoom`
     int m_zoom = 5;
+    WheelZoom m_wheel;
     QPointF m_pressAt;
     QPointF m_lastDrag;
     bool m_dragging = false;

@@ -533,6 +533,7 @@ void DataListScreen::showRows(QList<QJsonObject> shown, bool keepScroll)
             m_footerSlot->layout()->addWidget(m_footer);
     }
     m_footerSlot->setVisible(count > 0 && m_footer);
+    emit rowsShown();
 }
 
 void DataListScreen::updateToolbar()
@@ -738,6 +739,20 @@ QMenu* DataListScreen::openRowMenu(int row)
     const QRect rect = m_table->visualRect(anchor);
     return DataListDelegate::popUpMenu(actions, m_table,
                                        DataListDelegate::menuAnchor(cell, rect, anchor, m_table->layoutDirection()));
+}
+
+void enableWhileAnyRow(QWidget* control, DataListScreen* list, std::function<bool(const QJsonObject&)> test,
+                       QString whyDisabled)
+{
+    const auto update = [control, list, test = std::move(test), why = std::move(whyDisabled)] {
+        const QList<QJsonObject>& rows = list->allRows();
+        // Nothing read yet: the control waits for the rows.
+        const bool any = std::any_of(rows.begin(), rows.end(), test);
+        control->setEnabled(any);
+        control->setToolTip(any ? QString() : quillmar::tr(why));
+    };
+    QObject::connect(list, &DataListScreen::rowsShown, control, update);
+    update();
 }
 
 } // namespace quillmar

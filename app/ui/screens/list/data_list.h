@@ -105,6 +105,11 @@ public:
     /// "05/03 à 09:07".
     static QString stamp(const QDateTime& time);
 
+signals:
+    /// The rows were made again (a read, the queue, the search): `allRows` and
+    /// the model hold the new ones.
+    void rowsShown();
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -170,5 +175,11 @@ private:
     /// The least a free-text column is given (more when its title is wider).
     static constexpr int kFillMinimum = 140;
 };
+
+/// Keeps `control` enabled while one of the list's rows read (before the
+/// search) passes `test`; disabled, it tells why with `whyDisabled` (French,
+/// translated at display) as its tooltip.
+QUILLMAR_EXPORT void enableWhileAnyRow(QWidget* control, DataListScreen* list, std::function<bool(const QJsonObject&)> test,
+                                       QString whyDisabled);
 
 } // namespace quillmar

@@ -1,5 +1,6 @@
 #include "ui/screens/management/management_rows.h"
 
+#include <QHash>
 #include <algorithm>
 #include <optional>
 
@@ -93,6 +94,29 @@ QString newestId(const QList<QJsonObject>& rows)
             newest = id;
     }
     return newest ? QString::number(*newest) : QString();
+}
+
+QList<QJsonObject> withQueuedMovements(const QList<QJsonObject>& rows, const QList<OutboxItem>& items)
+{
+    QHash<QString, double> moves;
+    for (const OutboxItem& item : items) {
+        if (item.status == OutboxStatus::needsResolution || item.kind != QLatin1String("stock.movement"))
+            continue;
+        const double quantity = numberOf(item.body.value(u"quantity"_s));
+        const bool out = textOf(item.body, "type") == QLatin1String("sortie");
+        moves[textOf(item.body, "item_id")] += out ? -quantity : quantity;
+    }
+    if (moves.isEmpty())
+        return rows;
+    QList<QJsonObject> out = rows;
+    for (QJsonObject& row : out) {
+        const auto it = moves.constFind(textOf(row, "id"));
+        if (it == moves.cend())
+            continue;
+        row.insert(u"quantity"_s, numberValue(QJsonValue(numberOf(row.value(u"quantity"_s)) + *it)));
+        row.insert(u"_moving"_s, true);
+    }
+    return out;
 }
 
 } // namespace quillmar

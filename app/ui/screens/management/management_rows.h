@@ -28,4 +28,9 @@ QUILLMAR_EXPORT QString starsText(const QJsonValue& rating);
 /// The newest notification id among the rows (the highest numeric id; "" when none).
 QUILLMAR_EXPORT QString newestId(const QList<QJsonObject>& rows);
 
+/// The stock rows with their queued "stock.movement"s counted in: `quantity`
+/// raised by each entry and lowered by each exit, "_moving" (true) on them.
+/// Another movement stays possible meanwhile: movements add up.
+QUILLMAR_EXPORT QList<QJsonObject> withQueuedMovements(const QList<QJsonObject>& rows, const QList<OutboxItem>& items);
+
 } // namespace quillmar

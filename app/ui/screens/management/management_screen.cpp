@@ -168,7 +168,8 @@ DataListConfig salariesConfig(QWidget* view)
     c.emptyText = u"Aucun employé avec un salaire"_s;
     c.emptyIcon = u"badge-check"_s;
     c.countNoun = u"employés"_s;
-    // A payment waiting in the queue shows on its row, which offers no second one meanwhile.
+    // A payment waiting in the queue shows on its row; another one (an advance,
+    // the rest of the month) can still be recorded: payments add up.
     c.mergePending = [](const QList<QJsonObject>& rows, const QList<OutboxItem>& items) {
         return markQueued(rows, queuedRecordIds(items, {u"salary.pay"_s}, u"staff_id"_s));
     };
@@ -177,13 +178,15 @@ DataListConfig salariesConfig(QWidget* view)
         moneyCol(u"Salaire mensuel"_s, 3, "salaire_mensuel", Emphasis::strong),
         {QString(), 2,
          [view](const QJsonObject& row) {
-             if (isQueued(row))
-                 return pillCell(u"Paiement en attente d'envoi"_s, Tone::warning, u"clock"_s);
              QPointer<QWidget> guard(view);
-             return buttonsCell({{u"banknote"_s, u"Payer"_s, AppTheme::primary, [guard, row] {
-                                      if (guard)
-                                          launch(guard, paySalary(guard, row));
-                                  }}});
+             QList<RowButton> buttons;
+             if (isQueued(row))
+                 buttons.append({u"clock"_s, u"Paiement en attente d'envoi"_s, AppTheme::warning, {}, {}});
+             buttons.append({u"banknote"_s, u"Payer"_s, AppTheme::primary, [guard, row] {
+                                 if (guard)
+                                     launch(guard, paySalary(guard, row));
+                             }});
+             return buttonsCell(std::move(buttons));
          }},
     };
     return c;
@@ -225,8 +228,10 @@ DataListConfig stockConfig(StockView* view)
     c.emptyIcon = u"package"_s;
     c.countNoun = u"articles"_s;
     c.pendingRows = pendingStockRows;
+    // Queued movements are counted in the quantity shown, and another one stays
+    // possible; only a queued deletion withholds the row's actions.
     c.mergePending = [](const QList<QJsonObject>& rows, const QList<OutboxItem>& items) {
-        return markQueued(rows, queuedRecordIds(items, {u"stock.movement"_s, u"stock.delete"_s}, u"item_id"_s));
+        return markQueued(withQueuedMovements(rows, items), queuedRecordIds(items, {u"stock.delete"_s}));
     };
     c.actions = [view](QWidget* parent) {
         QPointer<QWidget> guard(view);
@@ -236,17 +241,19 @@ DataListConfig stockConfig(StockView* view)
         });
     };
     c.columns = {
-        strongCol(u"Article"_s, 4, "name", [](const QJsonObject& row) { return stockCategoryLabel(textOf(row, "category")); }),
+        strongCol(u"Article"_s, 4, "name",
+                  [](const QJsonObject& row) { return stockCategoryLabel(textOf(row, "category")); }),
         {u"Quantité"_s, 2,
          [](const QJsonObject& row) {
-             if (isQueued(row))
+             if (isQueued(row) || row.value(u"_moving"_s).toBool())
                  return pillCell(textOf(row, "quantity") + u" · "_s + tr(u"En attente d'envoi"_s), Tone::warning, u"clock"_s);
              if (row.value(u"low_stock"_s).toBool())
                  return pillCell(textOf(row, "quantity") + u" · "_s + tr(u"Stock bas"_s), Tone::danger);
              return ListCell(strong(textOf(row, "quantity")));
          }},
         moneyCol(u"Prix unitaire"_s, 2, "unit_price"),
-        {QString(), 1, [view](const QJsonObject& row) { return actionsCell(row, [view, row] { return view->menuActions(row); }); }},
+        {QString(), 1,
+         [view](const QJsonObject& row) { return actionsCell(row, [view, row] { return view->menuActions(row); }); }},
     };
     return c;
 }
@@ -337,7 +344,7 @@ bool markNotificationRead(QWidget* context, const QJsonObject& row)
 
 bool markAllNotificationsRead(QWidget* context, const QList<QJsonObject>& rows)
 {
-    // Up to the newest notification shown: one that arrives meanwhile stays unread.
+    // Up to the newest notification read, whatever the search: one that arrives meanwhile stays unread.
     QJsonObject body;
     if (const QString newest = newestId(rows); !newest.isEmpty())
         body.insert(u"up_to_id"_s, newest);
@@ -363,7 +370,7 @@ DataListConfig notificationsConfig(NotificationsView* view)
             parent, u"readAllButton"_s, u"Tout marquer comme lu"_s, u"check-check"_s,
             [guard] {
                 if (guard)
-                    guarded(guard, [&] { markAllNotificationsRead(guard, guard->list()->model()->rows()); });
+                    guarded(guard, [&] { markAllNotificationsRead(guard, guard->list()->allRows()); });
             },
             true);
     };
@@ -393,6 +400,10 @@ DataListConfig notificationsConfig(NotificationsView* view)
 NotificationsView::NotificationsView(Services& services, QWidget* parent)
     : ListTab(notificationsConfig(this), services, parent)
 {
+    if (auto* readAll = list()->findChild<QWidget*>(u"readAllButton"_s))
+        enableWhileAnyRow(
+            readAll, list(), [](const QJsonObject& row) { return !row.value(u"read"_s).toBool(); },
+            u"Aucune notification non lue"_s);
 }
 
 } // namespace quillmar

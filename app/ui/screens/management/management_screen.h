@@ -57,7 +57,7 @@ QUILLMAR_EXPORT QCoro::Task<bool> deleteStockItem(QWidget* context, QJsonObject 
 QUILLMAR_EXPORT QCoro::Task<bool> stockMovement(QWidget* context, QJsonObject row);
 /// `decision` is "approve" or "reject".
 QUILLMAR_EXPORT bool reviewDecision(QWidget* context, const QJsonObject& row, const QString& decision);
-/// Marks read every notification up to the newest of `rows` (the ones the user saw).
+/// Marks read every notification up to the newest of `rows` (all those read, whatever the search).
 QUILLMAR_EXPORT bool markAllNotificationsRead(QWidget* context, const QList<QJsonObject>& rows);
 QUILLMAR_EXPORT bool markNotificationRead(QWidget* context, const QJsonObject& row);
 
