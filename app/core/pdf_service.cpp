@@ -3,16 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QJsonValue>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QFontMetricsF>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QTextLayout>
 
 #include "api.h"
+#include "export/pdf_page.h"
 #include "platform/platform.h"
 #include "session.h"
 #include "store.h"
@@ -66,114 +66,10 @@ void writeFile(const QString& file, const QByteArray& bytes)
 
 // ---------------------------------------------------------------- drawing
 
-struct PdfFonts {
-    QString main;     ///< document font (regular and bold)
-    QString fallback; ///< right-to-left texts and glyphs the main font lacks
-};
-
-QString familyOf(const QString& file)
-{
-    const int id = QFontDatabase::addApplicationFont(file);
-    const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-    return families.isEmpty() ? QString() : families.first();
-}
-
-const PdfFonts& pdfFonts()
-{
-    static const PdfFonts fonts = [] {
-        PdfFonts f;
-        f.main = familyOf(QStringLiteral(":/fonts/Inter_400Regular.ttf"));
-        familyOf(QStringLiteral(":/fonts/Inter_700Bold.ttf"));
-        // The system's Arial when present (Windows), else the embedded Arabic font.
-        const QString windir = qEnvironmentVariableIsSet("WINDIR") ? qEnvironmentVariable("WINDIR") : QStringLiteral("C:/Windows");
-        const QString arial = QDir::fromNativeSeparators(windir) + QStringLiteral("/Fonts/arial.ttf");
-        if (QFileInfo::exists(arial))
-            f.fallback = familyOf(arial);
-        if (f.fallback.isEmpty()) {
-            f.fallback = familyOf(QStringLiteral(":/fonts/Cairo_400Regular.ttf"));
-            familyOf(QStringLiteral(":/fonts/Cairo_700Bold.ttf"));
-        }
-        return f;
-    }();
-    return fonts;
-}
-
-bool hasArabic(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF)
-            return true;
-    return false;
-}
-
 const QColor kOrange(255, 152, 0);
 const QColor kIndigo(63, 81, 181);
 const QColor kGrey(97, 97, 97);
 const QColor kInk(33, 33, 33);
-
-/// Writes text blocks down a page, in points.
-class PageWriter {
-public:
-    PageWriter(QPainter& painter, qreal width) : m_p(painter), m_width(width) {}
-
-    /// A font of the document: the main font with the fallback for missing glyphs.
-    QFont font(qreal size, bool bold = false, bool rtl = false) const
-    {
-        QFont f;
-        const PdfFonts& fonts = pdfFonts();
-        if (rtl) {
-            f.setFamilies({fonts.fallback});
-        } else {
-            f.setFamilies({fonts.main, fonts.fallback});
-            // Latin needs no shaping; the main font's contextual forms (":" and "-"
-            // between figures) would otherwise be written without their characters.
-            f.setStyleStrategy(QFont::PreferNoShaping);
-        }
-        f.setPointSizeF(size);
-        f.setBold(bold);
-        f.setKerning(true);
-        return f;
-    }
-
-    /// Lays `text` out in `width` (wrapped) and draws it at (x, y) unless
-    /// `draw` is false. Arabic texts run right to left in the fallback font;
-    /// every text starts at the left of its box. Returns the height used and,
-    /// in `ascent`, the first line's ascent.
-    qreal text(const QString& text, qreal x, qreal y, qreal width, qreal size, const QColor& color, bool bold = false,
-               bool arabicAware = true, bool draw = true, qreal* ascent = nullptr)
-    {
-        const bool rtl = arabicAware && hasArabic(text);
-        QTextLayout layout(text, font(size, bold, rtl), m_p.device());
-        QTextOption option;
-        option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-        // Aligned to the start of the (left-to-right) document, whatever the run's direction.
-        option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.setCacheEnabled(true);
-        qreal height = 0;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            line.setPosition(QPointF(0, height));
-            if (ascent && height == 0)
-                *ascent = line.ascent();
-            height += line.height();
-        }
-        layout.endLayout();
-        if (draw) {
-            m_p.setPen(color);
-            layout.draw(&m_p, QPointF(x, y));
-        }
-        return height;
-    }
-
-    qreal width() const { return m_width; }
-
-private:
-    QPainter& m_p;
-    qreal m_width;
-};
 
 QString valueOrDash(const QJsonValue& v)
 {
@@ -336,25 +232,12 @@ void PdfService::wipe()
 
 void PdfService::drawProvisional(const QJsonObject& row, const QString& agencyName, const QString& file)
 {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        throw Failure(out.errorString());
-    {
-        QPdfWriter writer(&out);
-        writer.setResolution(72); // one device unit = one point
-        writer.setCreator(QStringLiteral("Quillmar Desktop"));
-        writer.setTitle(QStringLiteral("Contrat provisoire"));
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(56.69, 56.69, 56.69, 56.69), QPageLayout::Point));
-        QPainter p;
-        if (!p.begin(&writer))
-            throw Failure(QStringLiteral("PDF"));
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
+    pdf::writePdf(file, QStringLiteral("Contrat provisoire"), QPageLayout::Portrait, 56.69, [&](QPdfWriter& writer,
+                                                                                               QPainter& p) {
         const QRectF page = writer.pageLayout().paintRect(QPageLayout::Point);
         const qreal width = page.width();
         const qreal height = page.height();
-        PageWriter w(p, width);
+        pdf::PageWriter w(p, width);
         qreal y = 0;
 
         // Heading: the agency, then the provisional notice in an orange box.
@@ -429,10 +312,7 @@ void PdfService::drawProvisional(const QJsonObject& row, const QString& agencyNa
         QFontMetricsF metrics(w.font(10.5, true), &writer);
         const qreal signWidth = metrics.horizontalAdvance(agencySign) + 1;
         w.text(agencySign, width - signWidth, signY, signWidth, 10.5, kInk, true, false);
-        p.end();
-    }
-    if (!out.commit())
-        throw Failure(out.errorString());
+    });
 }
 
 } // namespace quillmar

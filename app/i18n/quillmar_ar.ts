@@ -3810,6 +3810,76 @@ même sans Internet.</source>
     <message>
         <source>Afficher dans le dossier</source>
         <translation>عرض في المجلد</translation>
+        <source>Exporter la vue en CSV</source>
+        <translation>تصدير العرض بصيغة CSV</translation>
+    </message>
+    <message>
+        <source>Exporter la vue en PDF</source>
+        <translation>تصدير العرض بصيغة PDF</translation>
+    </message>
+    <message>
+        <source>Dossier du mois</source>
+        <translation>ملف الشهر</translation>
+    </message>
+    <message>
+        <source>Résumé, journaux, TVA et caisse du mois dans un dossier</source>
+        <translation>ملخص الشهر واليوميات والضريبة والصندوق في مجلد واحد</translation>
+    </message>
+    <message>
+        <source>Rien à exporter : attendez l'affichage de la vue.</source>
+        <translation>لا شيء للتصدير: انتظر ظهور العرض.</translation>
+    </message>
+    <message>
+        <source>Dossier du mois… {0}/{1}</source>
+        <translation>ملف الشهر… {0}/{1}</translation>
+    </message>
+    <message>
+        <source>Le dossier n'a pas pu être ouvert.</source>
+        <translation>تعذر فتح المجلد.</translation>
+    </message>
+    <message>
+        <source>Dossier du mois enregistré : {0}</source>
+        <translation>تم حفظ ملف الشهر: {0}</translation>
+    </message>
+    <message>
+        <source>Copie hors ligne du {0} à {1}</source>
+        <translation>نسخة دون اتصال بتاريخ {0} على الساعة {1}</translation>
+    </message>
+    <message>
+        <source>Caisse du {0} au {1}</source>
+        <translation>الصندوق من {0} إلى {1}</translation>
+    </message>
+    <message>
+        <source>Aucun mouvement à exporter.</source>
+        <translation>لا توجد حركات للتصدير.</translation>
+    </message>
+    <message>
+        <source>N° pièce</source>
+        <translation>رقم المستند</translation>
+    </message>
+    <message>
+        <source>Compte</source>
+        <translation>الحساب</translation>
+    </message>
+    <message>
+        <source>Libellé</source>
+        <translation>البيان</translation>
+    </message>
+    <message>
+        <source>Montant HT</source>
+        <translation>المبلغ دون احتساب الضريبة</translation>
+    </message>
+    <message>
+        <source>TVA non déductible</source>
+        <translation>ضريبة غير قابلة للخصم</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>PDF</source>
+        <translation>PDF</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,8 @@
 // The reports page of a small agency for the current month, each view from its
 // offline copy (the screenshot program reaches no server).
+#include <QDir>
+#include <QLabel>
+
 #include "app_scope.h"
 #include "core/outbox.h"
 #include "core/repo.h"
@@ -7,8 +10,11 @@
 #include "core/store.h"
 #include "screenshots.h"
 #include "services.h"
+#include "recording_platform.h"
+#include "ui/export/exports.h"
 #include "ui/screens/reports/reports_screen.h"
 #include "ui/widgets/object_view.h"
+#include "ui/widgets/text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -81,3 +87,33 @@ QUILLMAR_SCREENSHOT("reports-summary", reportsPage<ReportView::summary>, seedRep
 QUILLMAR_SCREENSHOT("reports-purchases", reportsPage<ReportView::purchases>, seedReports, false, showsContent);
 QUILLMAR_SCREENSHOT("reports-sales", reportsPage<ReportView::sales>, seedReports, false, showsContent);
 QUILLMAR_SCREENSHOT("reports-vat", reportsPage<ReportView::vat>, seedReports, false, showsContent);
+
+namespace {
+
+/// The purchase journal exported to CSV: its notice is on screen. The file is
+/// written to a folder of the temporary folder, and not opened.
+void seedExport(Services& services)
+{
+    static test::RecordingPlatform platform{Platform::current()};
+    Platform::setCurrent(&platform);
+    exports::setFolder(QDir::temp().filePath(u"Documents"_s));
+    seedReports(services);
+}
+
+bool exported(QWidget* page)
+{
+    auto* screen = qobject_cast<ReportsScreen*>(page);
+    if (!showsContent(page))
+        return false;
+    if (!screen->property("exportAsked").toBool()) {
+        screen->setProperty("exportAsked", true);
+        screen->csvButton()->click();
+        return false;
+    }
+    const auto notices = page->window()->findChildren<QLabel*>(u"snack"_s);
+    return !notices.isEmpty() && notices.last()->isVisible();
+}
+
+} // namespace
+
+QUILLMAR_SCREENSHOT("reports-export", reportsPage<ReportView::purchases>, seedExport, false, exported);

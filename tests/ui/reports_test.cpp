@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+#include <QStyle>
 #include <QTableWidget>
+
+#include "i18n.h"
+#include "ui/screens/reports/report_format.h"
 
 #include "ui/screens/reports/report_views.h"
 #include "ui/screens/reports/reports_screen.h"
@@ -109,8 +114,9 @@ TEST(ReportRules, JournalColumnsFollowTheFirstLineInItsOrder)
     EXPECT_EQ(columnTitle(u"numero_piece"_s), u"numero piece"_s);
     EXPECT_EQ(journalColumns(ordered(R"({"lines": [1], "a": null})")), QStringList{u"a"_s});
 
+    // Totals carry the titles of their columns; an unknown key stays in capitals.
     EXPECT_EQ(totalsLine(ordered(R"({"ttc": "1200.5", "ht": 1000, "x": "n/a"})")),
-              u"TTC : "_s + dh(1200.5) + u"     HT : "_s + dh(1000) + u"     X : "_s + dh(0));
+              u"Montant TTC : "_s + dh(1200.5) + u"     Montant HT : "_s + dh(1000) + u"     X : "_s + dh(0));
 }
 
 TEST(ReportRules, CategoryBreakdownFromAnObjectOrAList)
@@ -177,13 +183,14 @@ TEST_F(ReportsTest, JournalColumnsAndTheirOrderSurviveTheCachedCopy)
     screen->setView(ReportView::purchases);
     ASSERT_TRUE(waitUntil([&] { return showing() && part(u"journalTable"_s); }));
     EXPECT_EQ(lastQuery(kJournal), u"type=achats&month="_s + monthKey(QDate::currentDate()));
-    const QStringList order{u"numero piece"_s, u"date"_s, u"libelle"_s, u"montant ttc"_s, u"tva"_s};
+    const QStringList order{u"N° pièce"_s, u"Date"_s, u"Libellé"_s, u"Montant TTC"_s, u"TVA"_s};
     EXPECT_EQ(headers(), order);
     auto* table = part<QTableWidget>(u"journalTable"_s);
     ASSERT_EQ(table->rowCount(), 2);
     EXPECT_EQ(table->item(1, 2)->text(), u""_s); // no "libelle" on that line
-    EXPECT_EQ(table->item(1, 3)->text(), u"60.5"_s);
-    EXPECT_EQ(part<Text>(u"journalTotals"_s)->text(), u"TTC : "_s + dh(1260.5) + u"     TVA : "_s + dh(210.08));
+    EXPECT_EQ(table->item(1, 3)->text(), dh(60.5));
+    EXPECT_EQ(part<Text>(u"journalTotals"_s)->text(),
+              u"Montant TTC : "_s + dh(1260.5) + u"     TVA : "_s + dh(210.08));
     EXPECT_FALSE(screen->copyPill()->isVisible());
 
     // Offline: the cached copy, in the same order, marked as a copy.
@@ -192,6 +199,97 @@ TEST_F(ReportsTest, JournalColumnsAndTheirOrderSurviveTheCachedCopy)
     ASSERT_TRUE(waitUntil([&] { return screen->copyPill()->isVisible(); }));
     EXPECT_TRUE(screen->copyPill()->fr().startsWith(u"Copie du "_s));
     EXPECT_EQ(headers(), order);
+}
+
+// A first line that mixes keys the program names with keys it does not: each
+// column's title, its cells' shown and written forms, and where titles and
+// numbers stand, in French and in Arabic.
+TEST_F(ReportsTest, JournalColumnsGetTitlesFormatsAndTheirEdge)
+{
+    const OrderedJson answer = ordered(R"({"lines": [
+        {"date": "2025-06-05", "numero_piece": "FF-12", "ref_externe": "X-9", "categorie": "carburant",
+         "montant_ht": 700.46, "coef": 1.5, "mode_paiement": "especes", "montant_ttc": 840.55,
+         "source": {"table": "factures_in", "id": 12}},
+        {"date": "2025-06-09T10:00:00", "numero_piece": "DEP-44", "montant_ht": "250", "mode_paiement": "virement",
+         "montant_ttc": 300}],
+        "totals": {"ht": 950.46, "tva_deductible": 140.09, "ttc": 1140.55, "ecart": 0}})");
+    struct Case {
+        const char* key;
+        const char* title; ///< French; translated in Arabic when known
+        bool known;
+        const char* shown; ///< first line, French ("" = the money format of `amount`)
+        double amount;
+        const char* written;
+        ExportAlign align;
+    };
+    const Case cases[] = {
+        {"date", "Date", true, "05/06/2025", 0, "05/06/2025", ExportAlign::start},
+        {"numero_piece", "N° pièce", true, "FF-12", 0, "FF-12", ExportAlign::start},
+        {"ref_externe", "ref externe", false, "X-9", 0, "X-9", ExportAlign::start},
+        {"categorie", "Catégorie", true, "Carburant", 0, "Carburant", ExportAlign::start},
+        {"montant_ht", "Montant HT", true, "", 700.46, "700,46", ExportAlign::end},
+        {"coef", "coef", false, "1.5", 0, "1,5", ExportAlign::end},
+        {"mode_paiement", "Mode de paiement", true, "Espèces", 0, "Espèces", ExportAlign::start},
+        {"montant_ttc", "Montant TTC", true, "", 840.55, "840,55", ExportAlign::end},
+    };
+    const OrderedJson first = answer.value(u"lines"_s).items().front();
+    for (const char* lang : {"fr", "ar"}) {
+        AppLang::set(QString::fromLatin1(lang));
+        const bool ar = isAr();
+        QWidget host;
+        host.setLayoutDirection(ar ? Qt::RightToLeft : Qt::LeftToRight);
+        QWidget* view = journalView(answer, &host);
+        auto* table = view->findChild<QTableWidget*>(u"journalTable"_s);
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->columnCount(), int(std::size(cases)));
+        for (int c = 0; c < int(std::size(cases)); ++c) {
+            const Case& k = cases[c];
+            SCOPED_TRACE(std::string(lang) + " " + k.key);
+            const JournalColumn column = journalColumn(QString::fromLatin1(k.key), first.value(QString::fromLatin1(k.key)));
+            EXPECT_EQ(column.known, k.known);
+            const QString title = QString::fromUtf8(k.title);
+            EXPECT_EQ(column.title, title);
+            EXPECT_EQ(table->horizontalHeaderItem(c)->text(), quillmar::tr(title));
+            if (ar && k.known)
+                EXPECT_NE(quillmar::tr(title), title) << "no Arabic title";
+            const ExportCell cell = journalCell(column, first.value(QString::fromLatin1(k.key)));
+            const QString shown = *k.shown ? QString::fromUtf8(k.shown) : dh(k.amount);
+            if (!ar || *k.shown == 0 || !k.known)
+                EXPECT_EQ(cell.shown, shown);
+            EXPECT_EQ(cell.written, ar && column.kind == JournalKind::paymentMode ? quillmar::tr(u"Espèces"_s)
+                                    : ar && column.kind == JournalKind::category   ? quillmar::tr(u"Carburant"_s)
+                                                                                   : QString::fromUtf8(k.written));
+            EXPECT_EQ(table->item(0, c)->text(), bidiForDisplay(bidi(cell.shown)));
+            EXPECT_EQ(cell.align, k.align);
+            // The title stands where its values stand: the end edge for numbers,
+            // right in French and left in Arabic.
+            const auto side = [table](int alignment) {
+                return QStyle::visualAlignment(table->layoutDirection(), Qt::Alignment(alignment))
+                    & (Qt::AlignLeft | Qt::AlignRight);
+            };
+            const Qt::Alignment end = ar ? Qt::AlignLeft : Qt::AlignRight;
+            const Qt::Alignment start = ar ? Qt::AlignRight : Qt::AlignLeft;
+            EXPECT_EQ(side(table->item(0, c)->textAlignment()), k.align == ExportAlign::end ? end : start);
+            EXPECT_EQ(side(table->horizontalHeaderItem(c)->textAlignment()), side(table->item(0, c)->textAlignment()));
+        }
+        // The second line: an ISO date-time, an amount given as text, a missing cell.
+        EXPECT_EQ(table->item(1, 0)->text(), bidiForDisplay(bidi(u"09/06/2025"_s)));
+        EXPECT_EQ(table->item(1, 4)->text(), bidiForDisplay(dh(250)));
+        EXPECT_EQ(table->item(1, 2)->text(), QString());
+        EXPECT_EQ(table->item(1, 6)->text(), bidiForDisplay(bidi(enumLabel(u"virement"_s))));
+
+        // The totals line: the same titles, an unknown total in capitals.
+        const QString totals = view->findChild<Text*>(u"journalTotals"_s)->text();
+        const auto total = [](const QString& title, double amount) {
+            return bidiForDisplay(bidi(title) + u" : "_s + dh(amount));
+        };
+        EXPECT_TRUE(totals.startsWith(total(quillmar::tr(u"Montant HT"_s), 950.46))) << totals.toStdString();
+        EXPECT_TRUE(totals.contains(total(quillmar::tr(u"TVA déductible"_s), 140.09)));
+        EXPECT_TRUE(totals.contains(total(u"ECART"_s, 0)));
+        EXPECT_FALSE(totals.contains(u"TVA_DEDUCTIBLE"_s));
+        if (ar)
+            EXPECT_FALSE(totals.contains(u"Montant"_s));
+    }
 }
 
 TEST_F(ReportsTest, AnEmptyJournalAndAFailedRead)

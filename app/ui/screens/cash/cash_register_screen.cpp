@@ -8,6 +8,7 @@
 #include "i18n.h"
 #include "services.h"
 #include "theme.h"
+#include "ui/export/exports.h"
 #include "ui/form_dialog.h"
 #include "ui/launch.h"
 #include "ui/queued_write.h"
@@ -27,8 +28,9 @@ namespace {
 const QColor kIn = AppTheme::success;
 const QColor kOut = AppTheme::danger;
 
-/// The label of a category code; empty for a code this page does not name.
-QString categoryLabel(const QString& code)
+} // namespace
+
+QString cashCategoryLabel(const QString& code)
 {
     if (code == QLatin1String("paiement_client"))
         return u"Paiement client"_s;
@@ -42,8 +44,6 @@ QString categoryLabel(const QString& code)
         return u"Restitution de caution"_s;
     return {};
 }
-
-} // namespace
 
 const WriteOp& cashMovementOp()
 {
@@ -147,14 +147,87 @@ void CashTotalsBlock::refresh()
     }
 }
 
+// ---------------------------------------------------------------- export
+
+QString cashRegisterPath()
+{
+    return u"/agency/caisse.php"_s;
+}
+
+ExportDocument cashDocument(const QList<QJsonObject>& rows, const QString& title, const QStringList& heading,
+                            const QString& copyNote)
+{
+    ExportDocument doc;
+    doc.title = title;
+    doc.heading = heading;
+    doc.copyNote = copyNote;
+    doc.rightToLeft = isAr();
+    ExportTable table;
+    for (const char* fr : {"Date", "Type", "Catégorie", "Description", "Mode", "Montant"})
+        table.titles.append(quillmar::tr(QString::fromUtf8(fr)));
+    table.aligns = {ExportAlign::start, ExportAlign::start, ExportAlign::start,
+                    ExportAlign::start, ExportAlign::start, ExportAlign::end};
+    double in = 0, out = 0;
+    for (const QJsonObject& row : rows) {
+        const bool entry = textOf(row, "type") == QLatin1String("entree");
+        const double amount = numberOf(row.value(u"montant"_s));
+        (entry ? in : out) += amount;
+        const QString code = textOf(row, "categorie");
+        const QString category = cashCategoryLabel(code);
+        table.rows.append({exports::date(textOf(row, "date_mouvement").left(10)),
+                           exports::label(entry ? u"Entrée"_s : u"Sortie"_s),
+                           category.isEmpty() ? exports::text(code) : exports::label(category),
+                           exports::text(textOf(row, "description")), exports::paymentMode(textOf(row, "mode_paiement")),
+                           exports::money(entry ? amount : -amount)});
+    }
+    doc.table = table;
+    doc.emptyNote = quillmar::tr(u"Aucun mouvement de caisse"_s);
+    doc.totals = {{quillmar::tr(u"Entrées"_s), exports::money(in), true},
+                  {quillmar::tr(u"Sorties"_s), exports::money(out), true},
+                  {quillmar::tr(u"Solde"_s), exports::money(in - out), true}};
+    return doc;
+}
+
+QCoro::Task<> CashRegisterScreen::exportCsv()
+{
+    QList<QJsonObject> rows;
+    for (const QJsonObject& row : m_list->model()->rows())
+        if (!row.value(u"_pending"_s).toBool())
+            rows.append(row);
+    if (rows.isEmpty()) {
+        snack(this, u"Aucun mouvement à exporter."_s, false);
+        co_return;
+    }
+    // The period shown: from the oldest movement to the newest.
+    QString first, last;
+    for (const QJsonObject& row : rows) {
+        const QString date = textOf(row, "date_mouvement").left(10);
+        if (date.size() == 10 && (first.isEmpty() || date < first))
+            first = date;
+        if (date.size() == 10 && date > last)
+            last = date;
+    }
+    const bool fromCache = m_list->fromCache();
+    const QDateTime loadedAt = m_list->loadedAt();
+    QPointer<CashRegisterScreen> self(this);
+    const QStringList heading = co_await exports::agencyHeading(*m_services);
+    if (!self)
+        co_return;
+    const QString title = first.isEmpty()
+        ? quillmar::tr(u"Caisse"_s)
+        : trf(u"Caisse du {0} au {1}"_s, {bidi(frDate(first)), bidi(frDate(last))});
+    exports::save(this, cashDocument(rows, title, heading, exports::copyNote(fromCache, loadedAt)), exports::Format::csv,
+                  u"caisse-"_s + (first.isEmpty() ? QDate::currentDate().toString(Qt::ISODate) : first + u"-"_s + last));
+}
+
 // ---------------------------------------------------------------- screen
 
-CashRegisterScreen::CashRegisterScreen(Services& services, QWidget* parent) : QWidget(parent)
+CashRegisterScreen::CashRegisterScreen(Services& services, QWidget* parent) : QWidget(parent), m_services(&services)
 {
     setObjectName(u"cashRegisterScreen"_s);
     DataListConfig c;
     c.id = u"caisse"_s;
-    c.path = u"/agency/caisse.php"_s;
+    c.path = cashRegisterPath();
     c.emptyText = u"Aucun mouvement de caisse"_s;
     c.emptyIcon = u"wallet"_s;
     c.countNoun = u"mouvements"_s;
@@ -168,7 +241,17 @@ CashRegisterScreen::CashRegisterScreen(Services& services, QWidget* parent) : QW
         auto* add = new Button(u"Nouveau mouvement"_s, u"plus"_s, parent);
         add->setObjectName(u"newMovementButton"_s);
         connect(add, &QPushButton::clicked, this, [this] { launch(this, newCashMovement(this)); });
-        return add;
+        auto* exportButton = new Button(u"Exporter"_s, u"table"_s, parent);
+        exportButton->setObjectName(u"exportButton"_s);
+        exportButton->setSecondary(true);
+        connect(exportButton, &QPushButton::clicked, this, [this] { launch(this, exportCsv()); });
+        auto* box = new QWidget(parent);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addWidget(exportButton);
+        row->addWidget(add);
+        return box;
     };
     // The totals come with the server's summary: none until a result has one.
     c.header = [&services](QWidget* parent, const std::optional<QJsonObject>& summary) -> QWidget* {
@@ -183,7 +266,7 @@ CashRegisterScreen::CashRegisterScreen(Services& services, QWidget* parent) : QW
     // The category's label, or the code of a category this page does not name.
     const auto category = [](const QJsonObject& row) {
         const QString code = textOf(row, "categorie");
-        const QString label = categoryLabel(code);
+        const QString label = cashCategoryLabel(code);
         return label.isEmpty() ? code : label;
     };
     c.columns = {
@@ -192,7 +275,7 @@ CashRegisterScreen::CashRegisterScreen(Services& services, QWidget* parent) : QW
             u"Description"_s, 5,
             [](const QJsonObject& row) {
                 const QString description = textOf(row, "description");
-                return description.isEmpty() ? categoryLabel(textOf(row, "categorie")) : description;
+                return description.isEmpty() ? cashCategoryLabel(textOf(row, "categorie")) : description;
             },
             category)),
         textCol(u"Mode"_s, 2,

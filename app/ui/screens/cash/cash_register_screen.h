@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/export/export_document.h"
 #include "core/outbox.h"
 #include "quillmar_export.h"
 #include "ui/cash_movement.h"
@@ -19,6 +20,19 @@ class DataListScreen;
 class Kpi;
 class Pill;
 class Services;
+
+/// The French label of a cash category code ("paiement_client" → "Paiement
+/// client"); empty for a code the cash register does not name.
+QUILLMAR_EXPORT QString cashCategoryLabel(const QString& code);
+
+/// "/agency/caisse.php".
+QUILLMAR_EXPORT QString cashRegisterPath();
+
+/// The cash movements as a document: Date, Type, Catégorie, Description,
+/// Mode and Montant (money out negative, so that the column sums to the
+/// balance), then the entries, outgoings and balance of these rows.
+QUILLMAR_EXPORT ExportDocument cashDocument(const QList<QJsonObject>& rows, const QString& title,
+                                            const QStringList& heading, const QString& copyNote);
 
 /// The manual cash movement ("caisse.create") as data, with its provisional movement.
 QUILLMAR_EXPORT const WriteOp& cashMovementOp();
@@ -32,8 +46,12 @@ class QUILLMAR_EXPORT CashRegisterScreen : public QWidget {
 public:
     CashRegisterScreen(Services& services, QWidget* parent = nullptr);
     DataListScreen* list() const { return m_list; }
+    /// Writes the movements shown (queued ones left out) as a CSV file in the
+    /// documents folder and opens it; offline, the file says the copy's date.
+    QCoro::Task<> exportCsv();
 
 private:
+    Services* m_services = nullptr;
     DataListScreen* m_list = nullptr;
 };
 

@@ -318,22 +318,6 @@ ContractTotals ContractTotals::of(const QList<QJsonObject>& rows)
     return t;
 }
 
-QString csvField(const QString& text)
-{
-    static const QRegularExpression plainNumber(u"^[+-][0-9][0-9 \\x{00A0}\\x{202F}]*([.,][0-9]+)?$"_s);
-    QString value = text;
-    if (!value.isEmpty()) {
-        const QChar first = value.front();
-        const bool formula = first == QLatin1Char('=') || first == QLatin1Char('@') || first == QLatin1Char('\t')
-            || first == QLatin1Char('\r')
-            || ((first == QLatin1Char('+') || first == QLatin1Char('-')) && !plainNumber.match(value).hasMatch());
-        if (formula)
-            value.prepend(QLatin1Char('\''));
-    }
-    value.replace(QLatin1Char('"'), u"\"\""_s);
-    return QLatin1Char('"') + value + QLatin1Char('"');
-}
-
 QByteArray contractsCsv(const QList<QJsonObject>& rows)
 {
     QString out;

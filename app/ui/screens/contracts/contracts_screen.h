@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/export/csv.h"
 #include "core/outbox.h"
 #include "core/values.h"
 #include "quillmar_export.h"
@@ -70,13 +71,6 @@ struct QUILLMAR_EXPORT ContractTotals {
     double rest = 0;
     static ContractTotals of(const QList<QJsonObject>& rows);
 };
-
-/// One CSV field: enclosed in double quotes, inner quotes doubled. A text that
-/// a spreadsheet would run as a formula (starting with "=", "@", a tab or a
-/// carriage return, or with "+" or "-" not followed by a plain number) gets a
-/// leading apostrophe so that it stays text; "+212 6 12 34 56 78" and
-/// "-1250.50" stay as they are.
-QUILLMAR_EXPORT QString csvField(const QString& text);
 
 /// The CSV export of the rows (pending rows left out): byte-order mark, the
 /// header line, one line per contract, ";" between fields, "\n" after each line.

@@ -96,6 +96,9 @@ public:
     const QList<QJsonObject>& allRows() const { return m_rows.all(); }
     /// True once a result is shown (from the server or the cache).
     bool hasResult() const { return m_haveResult; }
+    /// Whether the result shown is the cached copy, and when it was read or stored.
+    bool fromCache() const { return m_fromCache; }
+    QDateTime loadedAt() const { return m_loadedAt; }
     /// Whether the first read has ended, with rows or with its failure shown.
     bool isSettled() const;
     /// Shows a result as if it had just been read (benchmarks drive the screen without a server).

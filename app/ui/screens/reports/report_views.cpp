@@ -10,6 +10,7 @@
 #include "core/values.h"
 #include "i18n.h"
 #include "theme.h"
+#include "ui/screens/reports/report_format.h"
 #include "ui/widgets/card.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/kpi.h"
@@ -77,8 +78,8 @@ QString cellText(const OrderedJson& value)
 QString totalsLine(const OrderedJson& totals)
 {
     QStringList parts;
-    for (const auto& [key, value] : totals.members())
-        parts.append(bidi(key.toUpper()) + u" : "_s + dh(reportNumber(value)));
+    for (const ExportLine& line : journalTotals(totals))
+        parts.append(bidi(line.label) + u" : "_s + line.value.shown);
     return parts.join(u"     "_s);
 }
 
@@ -218,7 +219,7 @@ QWidget* journalView(const OrderedJson& answer, QWidget* parent)
     auto* card = new Card(box);
     auto* inCard = new QVBoxLayout(card);
     inCard->setContentsMargins(1, 1, 1, 1);
-    const QStringList columns = journalColumns(*lines.front());
+    const QList<JournalColumn> columns = describeColumns(*lines.front());
     auto* table = new QTableWidget(int(lines.size()), int(columns.size()), card);
     table->setObjectName(u"journalTable"_s);
     table->setFrameShape(QFrame::NoFrame);
@@ -234,13 +235,23 @@ QWidget* journalView(const OrderedJson& answer, QWidget* parent)
     table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->setAccessibleName(quillmar::tr(u"Écritures"_s));
-    QStringList titles;
-    for (const QString& key : columns)
-        titles.append(quillmar::tr(columnTitle(key)));
-    table->setHorizontalHeaderLabels(titles);
+    // Numbers stand at the end edge of their column and each title over its
+    // values, in both directions (leading and trailing follow the layout).
+    auto place = [](ExportAlign align) {
+        return (align == ExportAlign::end ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter;
+    };
+    for (int c = 0; c < columns.size(); ++c) {
+        auto* title = new QTableWidgetItem(quillmar::tr(columns[c].title));
+        title->setTextAlignment(place(journalCell(columns[c], lines.front()->value(columns[c].key)).align));
+        table->setHorizontalHeaderItem(c, title);
+    }
     for (int r = 0; r < int(lines.size()); ++r)
-        for (int c = 0; c < columns.size(); ++c)
-            table->setItem(r, c, new QTableWidgetItem(bidiForDisplay(bidi(cellText(lines[r]->value(columns[c]))))));
+        for (int c = 0; c < columns.size(); ++c) {
+            const ExportCell cell = journalCell(columns[c], lines[r]->value(columns[c].key));
+            auto* item = new QTableWidgetItem(bidiForDisplay(bidi(cell.shown)));
+            item->setTextAlignment(place(cell.align));
+            table->setItem(r, c, item);
+        }
     table->resizeColumnsToContents();
     table->horizontalHeader()->setStretchLastSection(true);
     inCard->addWidget(table);

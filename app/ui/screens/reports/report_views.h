@@ -41,7 +41,8 @@ QUILLMAR_EXPORT QStringList journalColumns(const OrderedJson& firstLine);
 QUILLMAR_EXPORT QString columnTitle(const QString& key);
 /// A cell: the value as text ("" when missing).
 QUILLMAR_EXPORT QString cellText(const OrderedJson& value);
-/// The totals line: each total's key in capitals, " : " and its amount.
+/// The totals line: each total's title (the column title of its key, else the
+/// key in capitals), " : " and its amount; five spaces between them.
 QUILLMAR_EXPORT QString totalsLine(const OrderedJson& totals);
 
 /// The entries of the summary's category breakdown, in the answer's order:

@@ -3,11 +3,16 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "core/failure.h"
 #include "core/ordered_json.h"
+#include "core/platform/platform.h"
 #include "i18n.h"
 #include "services.h"
 #include "theme.h"
+#include "ui/form_dialog.h"
+#include "ui/launch.h"
 #include "ui/screens/list/data_list.h"
+#include "ui/screens/reports/report_export.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/object_view.h"
 #include "ui/widgets/pill.h"
@@ -57,6 +62,29 @@ ReportsScreen::ReportsScreen(Services& services, QWidget* parent)
     m_copy->setObjectName(u"copyPill"_s);
     header->addItem(m_copy);
     m_copy->hide();
+    // Exports of the view shown, and the month's folder for the accountant.
+    auto* exportBox = new QWidget(header);
+    exportBox->setObjectName(u"reportExports"_s);
+    auto* exportRow = new QHBoxLayout(exportBox);
+    exportRow->setContentsMargins(0, 0, 0, 0);
+    exportRow->setSpacing(8);
+    m_csv = new Button(u"CSV"_s, u"table"_s, exportBox);
+    m_csv->setObjectName(u"exportCsv"_s);
+    m_csv->setToolTip(quillmar::tr(u"Exporter la vue en CSV"_s));
+    m_pdf = new Button(u"PDF"_s, u"file-text"_s, exportBox);
+    m_pdf->setObjectName(u"exportPdf"_s);
+    m_pdf->setToolTip(quillmar::tr(u"Exporter la vue en PDF"_s));
+    m_folder = new Button(u"Dossier du mois"_s, u"folder-down"_s, exportBox);
+    m_folder->setObjectName(u"monthFolder"_s);
+    m_folder->setToolTip(quillmar::tr(u"Résumé, journaux, TVA et caisse du mois dans un dossier"_s));
+    for (Button* button : {m_csv, m_pdf, m_folder}) {
+        button->setSecondary(true);
+        exportRow->addWidget(button);
+    }
+    connect(m_csv, &QPushButton::clicked, this, [this] { launch(this, exportView(exports::Format::csv)); });
+    connect(m_pdf, &QPushButton::clicked, this, [this] { launch(this, exportView(exports::Format::pdf)); });
+    connect(m_folder, &QPushButton::clicked, this, [this] { launch(this, exportMonth()); });
+    header->addItem(exportBox);
     header->relayout();
     column->addWidget(header);
 
@@ -132,6 +160,53 @@ void ReportsScreen::showStamp()
     m_copy->setVisible(copy);
     if (auto* header = qobject_cast<FlowRow*>(m_copy->parentWidget()))
         header->relayout();
+}
+
+QCoro::Task<> ReportsScreen::exportView(exports::Format format)
+{
+    const auto& loaded = m_results->loaded();
+    if (m_results->state() != CachedObjectView::State::content || !loaded) {
+        snack(this, u"Rien à exporter : attendez l'affichage de la vue."_s, false);
+        co_return;
+    }
+    const ReportView view = m_view;
+    const QDate month = m_month;
+    const OrderedJson answer = OrderedJson::parseObject(loaded->text).value_or(OrderedJson());
+    const QString note = exports::copyNote(loaded->fromCache, loaded->loadedAt);
+    QPointer<ReportsScreen> self(this);
+    const QStringList heading = co_await exports::agencyHeading(*m_services);
+    if (!self)
+        co_return;
+    exports::save(this, reportDocument(view, month, answer, heading, note), format, reportFileStem(view, month));
+}
+
+QCoro::Task<> ReportsScreen::exportMonth()
+{
+    if (!m_folder->isEnabled())
+        co_return;
+    QPointer<ReportsScreen> self(this);
+    QPointer<Button> button(m_folder);
+    m_folder->setEnabled(false);
+    auto progress = [button](int done, int total) {
+        if (button)
+            button->setFr(trf(u"Dossier du mois… {0}/{1}"_s, {done, total}));
+    };
+    progress(0, 6);
+    try {
+        const QString folder = co_await writeMonthFolder(*m_services, m_month, exports::folder(), progress);
+        if (!self)
+            co_return;
+        if (!Platform::current().openWithSystem(folder))
+            throw Failure(u"Le dossier n'a pas pu être ouvert."_s);
+        snack(this, trf(u"Dossier du mois enregistré : {0}"_s, {bidi(folder)}));
+    } catch (const Failure& failure) {
+        if (self)
+            snack(this, trf(u"Export impossible : {0}"_s, {quillmar::tr(failure.message())}), false);
+    }
+    if (button) {
+        button->setFr(u"Dossier du mois"_s);
+        button->setEnabled(true);
+    }
 }
 
 } // namespace quillmar

@@ -3,12 +3,16 @@
 #include <QDate>
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
 #include "quillmar_export.h"
+#include "ui/export/exports.h"
 #include "ui/screens/reports/report_views.h"
 
 namespace quillmar {
 
 class CachedObjectView;
+class Button;
 class IconButton;
 class Pill;
 class SegmentedSelector;
@@ -35,9 +39,19 @@ public:
     IconButton* nextButton() const { return m_next; }
     Text* monthLabel() const { return m_title; }
     Pill* copyPill() const { return m_copy; }
+    Button* csvButton() const { return m_csv; }
+    Button* pdfButton() const { return m_pdf; }
+    Button* monthFolderButton() const { return m_folder; }
 
     void setView(ReportView view);
     void setMonth(const QDate& month);
+
+    /// Writes the view shown, as it is shown (the cached copy offline, with
+    /// its date), in the documents folder and opens it.
+    QCoro::Task<> exportView(exports::Format format);
+    /// "Dossier du mois": the month's folder for the accountant
+    /// (`writeMonthFolder`) in the documents folder, then opens the folder.
+    QCoro::Task<> exportMonth();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -55,6 +69,9 @@ private:
     IconButton* m_next = nullptr;
     Text* m_title = nullptr;
     Pill* m_copy = nullptr;
+    Button* m_csv = nullptr;
+    Button* m_pdf = nullptr;
+    Button* m_folder = nullptr;
     CachedObjectView* m_results = nullptr;
 };
 
