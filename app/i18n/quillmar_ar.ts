@@ -3098,7 +3098,6 @@ même sans Internet.</source>
         <source>Restitution de caution</source>
         <translation>إرجاع الضمانة</translation>
     </message>
-    <!-- new contract dialog, identity scan, vehicle photos -->
     <message>
         <source>{0}/j</source>
         <translation>{0}/يوم</translation>
@@ -3139,8 +3138,6 @@ même sans Internet.</source>
         <source>Photos retour — {0}</source>
         <translation>صور الإرجاع — {0}</translation>
     </message>
-
-    <!-- expenses, invoices, quotes -->
     <message>
         <source>Vide = TTC − TTC / 1,2</source>
         <translation>فارغ = المبلغ − المبلغ / 1,2</translation>
@@ -3153,8 +3150,6 @@ même sans Internet.</source>
         <source>Marquer : {0}</source>
         <translation>وضع علامة: {0}</translation>
     </message>
-
-    <!-- administration, management, settings -->
     <message>
         <source>articles</source>
         <translation>منتوجات</translation>
@@ -3195,10 +3190,6 @@ même sans Internet.</source>
         <source>Prix unitaire (DH)</source>
         <translation>ثمن الوحدة (درهم)</translation>
     </message>
-
-    <!-- update service and dialog -->
-
-    <!-- fleet -->
     <message>
         <source>Modification en attente</source>
         <translation>تعديل في الانتظار</translation>
@@ -3223,8 +3214,6 @@ même sans Internet.</source>
         <source>Le fichier n'a pas pu être enregistré sur cet ordinateur.</source>
         <translation>تعذّر حفظ الملف على هذا الحاسوب.</translation>
     </message>
-
-    <!-- customers, reservations, calendar -->
     <message>
         <source>demandes</source>
         <translation>طلبات</translation>
@@ -3257,8 +3246,6 @@ même sans Internet.</source>
         <source>Mois suivant</source>
         <translation>الشهر التالي</translation>
     </message>
-
-    <!-- dashboard and reports -->
     <message>
         <source>Bon après-midi</source>
         <translation>نهارك سعيد</translation>
@@ -3335,8 +3322,6 @@ même sans Internet.</source>
         <source>Restitution de caution (sortie)</source>
         <translation>إرجاع الضمانة (خروج)</translation>
     </message>
-
-    <!-- gps -->
     <message>
         <source>Filtre</source>
         <translation>التصفية</translation>
@@ -3357,7 +3342,10 @@ même sans Internet.</source>
         <source>© les contributeurs d'OpenStreetMap</source>
         <translation>© المساهمون في OpenStreetMap</translation>
     </message>
-
+    <message>
+        <source>Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été enregistrée avant de la ressaisir.</source>
+        <translation>يرد الخادم بخطأ. تحقق على الموقع من أنها لم تُسجَّل مسبقًا قبل إعادة إدخالها.</translation>
+    </message>
     <message>
         <source>Paiement {0} DH — {1}</source>
         <translation>أداء {0} درهم — {1}</translation>
@@ -3768,10 +3756,6 @@ même sans Internet.</source>
         <translation>تشفير قاعدة البيانات المحلية غير متوفر</translation>
     </message>
     <message>
-        <source>Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été enregistrée avant de la ressaisir.</source>
-        <translation>يرد الخادم بخطأ. تحقق على الموقع من أنها لم تُسجَّل مسبقًا قبل إعادة إدخالها.</translation>
-    </message>
-    <message>
         <source>Liste noire · En attente d'envoi</source>
         <translation>اللائحة السوداء · في انتظار الإرسال</translation>
     </message>
@@ -3810,6 +3794,8 @@ même sans Internet.</source>
     <message>
         <source>Afficher dans le dossier</source>
         <translation>عرض في المجلد</translation>
+    </message>
+    <message>
         <source>Exporter la vue en CSV</source>
         <translation>تصدير العرض بصيغة CSV</translation>
     </message>
