@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrlQuery>
@@ -318,20 +317,56 @@ ContractTotals ContractTotals::of(const QList<QJsonObject>& rows)
     return t;
 }
 
-QString csvField(const QString& text)
+namespace {
+
+/// "+1250.50", "-12 000,5", "+212 6 12 34 56 78": a sign, a digit, then digits
+/// and spaces, and at most one decimal part.
+bool signedPlainNumber(QStringView text)
 {
-    static const QRegularExpression plainNumber(u"^[+-][0-9][0-9 \\x{00A0}\\x{202F}]*([.,][0-9]+)?$"_s);
-    QString value = text;
-    if (!value.isEmpty()) {
-        const QChar first = value.front();
+    const auto digit = [&](qsizetype at) { return text[at] >= u'0' && text[at] <= u'9'; };
+    if (text.size() < 2 || (text[0] != u'+' && text[0] != u'-') || !digit(1))
+        return false;
+    qsizetype i = 2;
+    while (i < text.size() && (digit(i) || text[i] == u' ' || text[i] == QChar(0x00A0) || text[i] == QChar(0x202F)))
+        ++i;
+    if (i < text.size() && (text[i] == u'.' || text[i] == u',')) {
+        const qsizetype fraction = ++i;
+        while (i < text.size() && digit(i))
+            ++i;
+        if (i == fraction)
+            return false;
+    }
+    return i == text.size();
+}
+
+/// Appends `csvField(text)` to `out` without making it apart.
+void appendCsvField(QString& out, const QString& text)
+{
+    out += QLatin1Char('"');
+    if (!text.isEmpty()) {
+        const QChar first = text.front();
         const bool formula = first == QLatin1Char('=') || first == QLatin1Char('@') || first == QLatin1Char('\t')
             || first == QLatin1Char('\r')
-            || ((first == QLatin1Char('+') || first == QLatin1Char('-')) && !plainNumber.match(value).hasMatch());
+            || ((first == QLatin1Char('+') || first == QLatin1Char('-')) && !signedPlainNumber(text));
         if (formula)
-            value.prepend(QLatin1Char('\''));
+            out += QLatin1Char('\'');
     }
-    value.replace(QLatin1Char('"'), u"\"\""_s);
-    return QLatin1Char('"') + value + QLatin1Char('"');
+    if (text.contains(QLatin1Char('"'))) {
+        QString doubled = text;
+        out += doubled.replace(QLatin1Char('"'), u"\"\""_s);
+    } else {
+        out += text;
+    }
+    out += QLatin1Char('"');
+}
+
+} // namespace
+
+QString csvField(const QString& text)
+{
+    QString out;
+    appendCsvField(out, text);
+    return out;
 }
 
 QByteArray contractsCsv(const QList<QJsonObject>& rows)
@@ -367,7 +402,7 @@ QByteArray contractsCsv(const QList<QJsonObject>& rows)
             if (!firstField)
                 out += QLatin1Char(';');
             firstField = false;
-            out += csvField(f);
+            appendCsvField(out, f);
         }
         out += QLatin1Char('\n');
     }
@@ -415,7 +450,7 @@ DataListConfig ContractsScreen::config()
     DataListConfig c;
     c.id = u"contracts"_s;
     c.path = u"/agency/contracts.php"_s;
-    c.query = QMap<QString, QString>{{u"sort"_s, u"start"_s}};
+    c.query = contractsQuery(m_period);
     c.emptyText = u"Aucun contrat"_s;
     c.emptyIcon = u"file-text"_s;
     c.countNoun = u"contrats"_s;
@@ -545,11 +580,11 @@ QWidget* ContractsScreen::filters(QWidget* parent)
     };
     connect(m_year, &QComboBox::currentIndexChanged, this, [this, chosen] {
         m_period.year = chosen(m_year);
-        m_list->rebuild();
+        periodChanged();
     });
     connect(m_month, &QComboBox::currentIndexChanged, this, [this, chosen] {
         m_period.month = chosen(m_month);
-        m_list->rebuild();
+        periodChanged();
     });
     return box;
 }
@@ -561,7 +596,25 @@ void ContractsScreen::setPeriod(std::optional<int> year, std::optional<int> mont
     m_period = {year, month};
     m_year->setCurrentIndex(qMax(0, m_year->findData(year.value_or(-1))));
     m_month->setCurrentIndex(qMax(0, m_month->findData(month.value_or(-1))));
+    periodChanged();
+}
+
+void ContractsScreen::periodChanged()
+{
+    // The rows shown, filtered here at once; then the period's own copy and
+    // the server's answer replace them.
     m_list->rebuild();
+    m_list->setQuery(contractsQuery(m_period));
+}
+
+QMap<QString, QString> contractsQuery(const ContractPeriod& period)
+{
+    QMap<QString, QString> query{{u"sort"_s, u"start"_s}};
+    if (period.year)
+        query.insert(u"year"_s, QString::number(*period.year));
+    if (period.month)
+        query.insert(u"month"_s, QString::number(*period.month));
+    return query;
 }
 
 QWidget* ContractsScreen::summaryBar(QWidget* parent)
