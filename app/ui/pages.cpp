@@ -12,6 +12,7 @@
 #include "ui/screens/finance/quotes_screen.h"
 #include "ui/screens/contracts/new_contract_dialog.h"
 #include "ui/screens/customers/customers_screen.h"
+#include "ui/screens/fines/fines_screen.h"
 #include "ui/screens/reservations/reservations_screen.h"
 #include "ui/screens/gps/gps_screen.h"
 #include "ui/screens/admin/admin_screen.h"
@@ -55,8 +56,11 @@ const QList<PageEntry>& pages()
         {PageId::contracts, u"Contrats"_s, u"file-text"_s, NavSection::business,
          [](Services& services, QWidget* parent) -> QWidget* {
              installContractDialogs();
-             return new ContractsScreen(services, parent);
+             auto* screen = new ContractsScreen(services, parent);
+             fines::installContractFineTooltips(services, screen);
+             return screen;
          }},
+        {PageId::fines, u"Amendes"_s, u"siren"_s, NavSection::business, screen<FinesScreen>()},
         {PageId::cars, u"Voitures"_s, u"car"_s, NavSection::business, screen<CarsScreen>()},
         {PageId::customers, u"Clients"_s, u"users"_s, NavSection::business, screen<CustomersScreen>()},
         {PageId::cashRegister, u"Caisse"_s, u"wallet"_s, NavSection::business, screen<CashRegisterScreen>()},

@@ -18,6 +18,7 @@ enum class PageId {
     reservations,
     bookingRequests,
     contracts,
+    fines,
     cars,
     customers,
     cashRegister,
@@ -48,7 +49,7 @@ struct QUILLMAR_EXPORT PageEntry {
     PageFactory make;
 };
 
-/// The sixteen pages; an entry's position is its page index. The one place a
+/// The pages; an entry's position is its page index. The one place a
 /// page is declared: a new screen adds its factory here.
 QUILLMAR_EXPORT const QList<PageEntry>& pages();
 

@@ -245,11 +245,9 @@ QString edgeSpaces(const QString& text)
 TEST_F(LangFixture, ArabicTableIsCompleteAndBuiltIn)
 {
     const QList<Entry> table = readTable(test::sourceDir() + QStringLiteral("/app/i18n/quillmar_ar.ts"));
-    ASSERT_EQ(table.size(), 841);
+    ASSERT_EQ(table.size(), 924);
     EXPECT_EQ(table.first().source, QStringLiteral("Tableau de bord"));
-    EXPECT_EQ(table.last().source,
-              QStringLiteral("Le serveur répond par une erreur. Vérifiez sur le site qu'elle n'a pas déjà été "
-                             "enregistrée avant de la ressaisir."));
+    EXPECT_EQ(table.last().source, QStringLiteral("Ce contrat attend encore d'être envoyé : réessayez après la synchronisation."));
 
     QSet<QString> seen;
     for (const Entry& e : table) {

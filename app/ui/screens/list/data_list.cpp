@@ -249,6 +249,7 @@ DataListScreen::DataListScreen(DataListConfig config, Services* services, QWidge
     m_table->setObjectName(QStringLiteral("table"));
     m_table->setModel(m_model);
     m_delegate = new DataListDelegate(m_table);
+    m_delegate->setListId(m_config.id);
     m_table->setItemDelegate(m_delegate);
     m_table->setMouseTracking(true);
     m_table->setShowGrid(false);
@@ -382,6 +383,8 @@ QCoro::Task<> DataListScreen::load(int generation)
         if (!self || generation != self->m_loadGeneration)
             co_return;
         showResult(std::move(loaded.data), loaded.fromCache, loaded.loadedAt, loaded.total, loaded.summary);
+        if (self->m_config.offered)
+            self->m_config.offered(true);
     } catch (const OfflineFailure&) {
         if (!self || generation != self->m_loadGeneration)
             co_return;
@@ -390,6 +393,13 @@ QCoro::Task<> DataListScreen::load(int generation)
     } catch (const Failure& f) {
         if (!self || generation != self->m_loadGeneration)
             co_return;
+        const auto* api = dynamic_cast<const ApiFailure*>(&f);
+        if (api && api->status() == 404 && !m_config.notOfferedText.isEmpty()) {
+            showFailure(QStringLiteral("circle-off"), QStringLiteral("Non disponible sur ce serveur"), m_config.notOfferedText);
+            if (m_config.offered)
+                m_config.offered(false);
+            co_return;
+        }
         showFailure(QStringLiteral("circle-alert"), QStringLiteral("Chargement impossible"), f.message());
     } catch (const std::exception& e) {
         if (!self || generation != self->m_loadGeneration)
