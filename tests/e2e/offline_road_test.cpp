@@ -179,8 +179,11 @@ TEST_F(OfflineRoad, WhatIsQueuedOfflineShowsAtOnceAndReachesTheServerOnceInOrder
         u"1500"_s);
 
     EXPECT_EQ(server.record(u"customers"_s, listedId).value(u"is_blacklisted"_s).toInteger(), 1);
-    EXPECT_EQ(server.record(u"stock_items"_s, item.value(u"id"_s).toInteger()).value(u"quantity"_s).toInteger(),
-              item.value(u"quantity"_s).toInteger() - 2);
+    qint64 left = -1;
+    for (const QJsonValue v : list(u"/agency/stock.php"_s))
+        if (v.toObject().value(u"id"_s).toInteger() == item.value(u"id"_s).toInteger())
+            left = v.toObject().value(u"quantity"_s).toInteger();
+    EXPECT_EQ(left, item.value(u"quantity"_s).toInteger() - 2) << "two exits, once each";
     const qint64 contractId = ops[5].value(u"record_id"_s).toString().toLongLong();
     const QJsonObject contract = server.record(u"contracts"_s, contractId);
     EXPECT_EQ(contract.value(u"customer_id"_s).toInteger(), renter.value(u"id"_s).toInteger());
