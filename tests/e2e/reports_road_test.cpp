@@ -165,14 +165,14 @@ TEST_F(ReportsRoad, TheMonthOnTheClientEqualsTheSumsOfTheServerRows)
     ASSERT_TRUE(purchases->findChild<QTableWidget*>(u"journalTable"_s));
     EXPECT_EQ(purchases->findChild<QTableWidget*>(u"journalTable"_s)->rowCount(), purchaseLines);
     EXPECT_EQ(purchases->findChild<Text*>(u"journalTotals"_s)->text(),
-              u"HT : "_s + money(purchaseTtc - purchaseVat) + u"     TVA : "_s + money(purchaseVat)
-                  + u"     TVA_DEDUCTIBLE : "_s + money(deductible) + u"     TTC : "_s + money(purchaseTtc));
+              u"Montant HT : "_s + money(purchaseTtc - purchaseVat) + u"     TVA : "_s + money(purchaseVat)
+                  + u"     TVA déductible : "_s + money(deductible) + u"     Montant TTC : "_s + money(purchaseTtc));
 
     QWidget* sales = show(screen, ReportView::sales);
     EXPECT_EQ(sales->findChild<QTableWidget*>(u"journalTable"_s)->rowCount(), salesLines);
-    EXPECT_EQ(sales->findChild<Text*>(u"journalTotals"_s)->text(), u"HT : "_s + money(salesTtc - salesVat)
-                                                                       + u"     TVA : "_s + money(salesVat)
-                                                                       + u"     TTC : "_s + money(salesTtc));
+    EXPECT_EQ(sales->findChild<Text*>(u"journalTotals"_s)->text(),
+              u"Montant HT : "_s + money(salesTtc - salesVat) + u"     TVA : "_s + money(salesVat)
+                  + u"     Montant TTC : "_s + money(salesTtc));
 
     QWidget* vat = show(screen, ReportView::vat);
     EXPECT_EQ(kpi(vat, "kpiCollected"), money(salesVat));

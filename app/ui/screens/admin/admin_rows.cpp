@@ -21,7 +21,7 @@ QList<QJsonObject> withQueuedEdits(const QList<QJsonObject>& rows, const QList<O
     for (const OutboxItem& item : items) {
         if (item.status == OutboxStatus::needsResolution || item.kind != kind)
             continue;
-        const QString id = pathQueryValue(item.path, u"id"_s);
+        const QString id = pathQueryId(item.path);
         if (id.isEmpty())
             continue;
         QJsonObject& fields = edits[id];

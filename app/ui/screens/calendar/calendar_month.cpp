@@ -4,7 +4,6 @@
 
 #include "core/values.h"
 #include "i18n.h"
-#include "ui/screens/contracts/contracts_screen.h"
 
 using namespace Qt::StringLiterals;
 
@@ -50,11 +49,16 @@ QList<QJsonObject> calendarWithQueued(const QList<QJsonObject>& rows, const QLis
         if (item.kind.startsWith(QLatin1String("reservation."))) {
             decisions.insert(pathQueryId(item.path), item.kind.mid(12));
         } else if (item.kind == QLatin1String("contract.quick")) {
-            const QJsonObject draft = pendingContractRow(item, {});
-            contracts.append({{u"customer_name"_s, draft.value(u"customer_name"_s)},
-                              {u"car"_s, draft.value(u"car"_s)},
-                              {u"start_date"_s, draft.value(u"start_date"_s)},
-                              {u"end_date"_s, draft.value(u"end_date"_s)},
+            // The label names them: "Contrat ‹car› — … — ‹customer›".
+            const QString separator = u" — "_s;
+            const qsizetype last = item.label.lastIndexOf(separator);
+            QString car = item.label.section(separator, 0, 0);
+            if (car.startsWith(u"Contrat "_s))
+                car.remove(0, 8);
+            contracts.append({{u"customer_name"_s, last >= 0 ? item.label.mid(last + separator.size()) : QString()},
+                              {u"car"_s, car},
+                              {u"start_date"_s, textOf(item.body, "start_date")},
+                              {u"end_date"_s, textOf(item.body, "end_date")},
                               {u"color"_s, u"#10B981"_s},
                               {u"_queued"_s, true}});
         }

@@ -9,6 +9,7 @@
 #include "services.h"
 #include "theme.h"
 #include "ui/export/exports.h"
+#include "ui/money_codes.h"
 #include "ui/form_dialog.h"
 #include "ui/launch.h"
 #include "ui/queued_write.h"
@@ -29,21 +30,6 @@ const QColor kIn = AppTheme::success;
 const QColor kOut = AppTheme::danger;
 
 } // namespace
-
-QString cashCategoryLabel(const QString& code)
-{
-    if (code == QLatin1String("paiement_client"))
-        return u"Paiement client"_s;
-    if (code == QLatin1String("depense"))
-        return u"Dépense"_s;
-    if (code == QLatin1String("salaire"))
-        return u"Salaire"_s;
-    if (code == QLatin1String("autre"))
-        return u"Autre"_s;
-    if (code == QLatin1String("restitution_caution"))
-        return u"Restitution de caution"_s;
-    return {};
-}
 
 const WriteOp& cashMovementOp()
 {
@@ -148,45 +134,6 @@ void CashTotalsBlock::refresh()
 }
 
 // ---------------------------------------------------------------- export
-
-QString cashRegisterPath()
-{
-    return u"/agency/caisse.php"_s;
-}
-
-ExportDocument cashDocument(const QList<QJsonObject>& rows, const QString& title, const QStringList& heading,
-                            const QString& copyNote)
-{
-    ExportDocument doc;
-    doc.title = title;
-    doc.heading = heading;
-    doc.copyNote = copyNote;
-    doc.rightToLeft = isAr();
-    ExportTable table;
-    for (const char* fr : {"Date", "Type", "Catégorie", "Description", "Mode", "Montant"})
-        table.titles.append(quillmar::tr(QString::fromUtf8(fr)));
-    table.aligns = {ExportAlign::start, ExportAlign::start, ExportAlign::start,
-                    ExportAlign::start, ExportAlign::start, ExportAlign::end};
-    double in = 0, out = 0;
-    for (const QJsonObject& row : rows) {
-        const bool entry = textOf(row, "type") == QLatin1String("entree");
-        const double amount = numberOf(row.value(u"montant"_s));
-        (entry ? in : out) += amount;
-        const QString code = textOf(row, "categorie");
-        const QString category = cashCategoryLabel(code);
-        table.rows.append({exports::date(textOf(row, "date_mouvement").left(10)),
-                           exports::label(entry ? u"Entrée"_s : u"Sortie"_s),
-                           category.isEmpty() ? exports::text(code) : exports::label(category),
-                           exports::text(textOf(row, "description")), exports::paymentMode(textOf(row, "mode_paiement")),
-                           exports::money(entry ? amount : -amount)});
-    }
-    doc.table = table;
-    doc.emptyNote = quillmar::tr(u"Aucun mouvement de caisse"_s);
-    doc.totals = {{quillmar::tr(u"Entrées"_s), exports::money(in), true},
-                  {quillmar::tr(u"Sorties"_s), exports::money(out), true},
-                  {quillmar::tr(u"Solde"_s), exports::money(in - out), true}};
-    return doc;
-}
 
 QCoro::Task<> CashRegisterScreen::exportCsv()
 {

@@ -10,6 +10,7 @@
 
 #include "core/export/export_document.h"
 #include "core/outbox.h"
+#include "ui/money_codes.h"
 #include "quillmar_export.h"
 #include "ui/cash_movement.h"
 #include "ui/queued_write.h"
@@ -20,19 +21,6 @@ class DataListScreen;
 class Kpi;
 class Pill;
 class Services;
-
-/// The French label of a cash category code ("paiement_client" → "Paiement
-/// client"); empty for a code the cash register does not name.
-QUILLMAR_EXPORT QString cashCategoryLabel(const QString& code);
-
-/// "/agency/caisse.php".
-QUILLMAR_EXPORT QString cashRegisterPath();
-
-/// The cash movements as a document: Date, Type, Catégorie, Description,
-/// Mode and Montant (money out negative, so that the column sums to the
-/// balance), then the entries, outgoings and balance of these rows.
-QUILLMAR_EXPORT ExportDocument cashDocument(const QList<QJsonObject>& rows, const QString& title,
-                                            const QStringList& heading, const QString& copyNote);
 
 /// The manual cash movement ("caisse.create") as data, with its provisional movement.
 QUILLMAR_EXPORT const WriteOp& cashMovementOp();

@@ -10,39 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace quillmar {
 
-const CodeLabels& expenseCategories()
-{
-    static const CodeLabels table = {
-        {u"carburant"_s, u"Carburant"_s},
-        {u"reparation"_s, u"Réparation"_s},
-        {u"salaire"_s, u"Salaire"_s},
-        {u"taxe_circulation"_s, u"Taxe de circulation"_s},
-        {u"visite_technique"_s, u"Visite technique"_s},
-        {u"assurance"_s, u"Assurance"_s},
-        {u"vidange"_s, u"Vidange"_s},
-        {u"pneus"_s, u"Pneus"_s},
-        {u"lavage"_s, u"Lavage"_s},
-        {u"parking"_s, u"Parking"_s},
-        {u"peage"_s, u"Péage"_s},
-        {u"amende"_s, u"Amende"_s},
-        {u"piece_rechange"_s, u"Pièce de rechange"_s},
-        {u"location_bureau"_s, u"Location bureau"_s},
-        {u"fourniture"_s, u"Fourniture"_s},
-        {u"autre"_s, u"Autre"_s},
-    };
-    return table;
-}
-
-const CodeLabels& supplierCategories()
-{
-    static const CodeLabels table = {
-        {u"carburant"_s, u"Carburant"_s},       {u"entretien"_s, u"Entretien & Réparation"_s},
-        {u"assurance"_s, u"Assurance"_s},       {u"taxes"_s, u"Taxes & Frais"_s},
-        {u"bureau"_s, u"Fournitures Bureau"_s}, {u"autre"_s, u"Autre"_s},
-    };
-    return table;
-}
-
 const CodeLabels& quoteStatuses()
 {
     static const CodeLabels table = {
@@ -52,14 +19,6 @@ const CodeLabels& quoteStatuses()
         {u"expire"_s, u"Expiré"_s},
     };
     return table;
-}
-
-QString labelOf(const CodeLabels& table, const QString& code)
-{
-    for (const auto& [c, label] : table)
-        if (c == code)
-            return label;
-    return code;
 }
 
 std::pair<QString, Tone> quoteStatus(const QString& code)

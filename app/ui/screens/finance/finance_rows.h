@@ -8,6 +8,7 @@
 
 #include "core/outbox.h"
 #include "quillmar_export.h"
+#include "ui/money_codes.h"
 #include "ui/screens/list/queued_rows.h"
 #include "ui/widgets/tone.h"
 
@@ -16,17 +17,8 @@ namespace quillmar {
 // The rows of the expenses, invoices and quotes pages: their code tables and
 // the provisional rows of their queued operations. Pure functions, no widgets.
 
-/// (code, French label) pairs, in the order the forms offer them.
-using CodeLabels = QList<QPair<QString, QString>>;
-
-/// The 16 expense categories.
-QUILLMAR_EXPORT const CodeLabels& expenseCategories();
-/// The six supplier invoice categories.
-QUILLMAR_EXPORT const CodeLabels& supplierCategories();
 /// The four quote statuses.
 QUILLMAR_EXPORT const CodeLabels& quoteStatuses();
-/// The label of `code` in `table`, or the code itself when the table does not name it.
-QUILLMAR_EXPORT QString labelOf(const CodeLabels& table, const QString& code);
 /// A quote status's label and tone; a code outside the table as it comes, in warning tone.
 QUILLMAR_EXPORT std::pair<QString, Tone> quoteStatus(const QString& code);
 /// A rental invoice's payment status: "paye", "partiel", anything else unpaid.

@@ -9,7 +9,7 @@
 #include "i18n.h"
 #include "services.h"
 #include "ui/export/exports.h"
-#include "ui/screens/cash/cash_register_screen.h"
+#include "ui/money_codes.h"
 #include "ui/screens/reports/report_format.h"
 
 using namespace Qt::StringLiterals;

@@ -2,8 +2,7 @@
 
 #include "i18n.h"
 #include "ui/export/exports.h"
-#include "ui/screens/cash/cash_register_screen.h"
-#include "ui/screens/finance/finance_rows.h"
+#include "ui/money_codes.h"
 #include "ui/screens/reports/report_views.h"
 
 using namespace Qt::StringLiterals;
