@@ -104,6 +104,7 @@ QPushButton:disabled { background: #A5A1F0; }
 QPushButton[flat="true"], QPushButton[role="secondary"] {
   background: white; color: %1; border: 1px solid %5;
 }
+QPushButton[edge="start"] { text-align: left; padding: 8px 12px; }
 QToolButton { border: none; border-radius: 12px; padding: 6px; }
 QToolButton:hover { background: #E8EAF3; }
 )")

@@ -2830,8 +2830,8 @@ même sans Internet.</source>
         <translation>يحتاج المسح إلى الإنترنت. أدخل المعلومات يدويًا.</translation>
     </message>
     <message>
-        <source>Les dates du client s'écrivent AAAA-MM-JJ (ex. 1990-05-21).</source>
-        <translation>تُكتب تواريخ الزبون بصيغة السنة-الشهر-اليوم (مثلًا 1990-05-21).</translation>
+        <source>Les dates du client s'écrivent JJ/MM/AAAA (ex. 21/05/1990).</source>
+        <translation>تُكتب تواريخ الزبون بصيغة اليوم/الشهر/السنة (مثلًا 21/05/1990).</translation>
     </message>
     <message>
         <source>TVA</source>

@@ -1,6 +1,7 @@
 #include "ui/launch.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -8,6 +9,7 @@
 #include "core/failure.h"
 #include "i18n.h"
 #include "ui/form_dialog.h"
+#include "ui/start_edge.h"
 #include "ui/window_fit.h"
 
 namespace quillmar {
@@ -75,6 +77,10 @@ bool Application::notify(QObject* receiver, QEvent* event)
         if (widget->isWindow() && qobject_cast<QDialog*>(widget))
             fitToArea(widget, availableArea(widget));
     }
+    // Every line of input starts at the edge the window reads from.
+    if ((event->type() == QEvent::Polish || event->type() == QEvent::LayoutDirectionChange) && receiver->isWidgetType())
+        if (auto* edit = qobject_cast<QLineEdit*>(receiver))
+            keepAtStartEdge(edit);
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -119,7 +119,7 @@ QWidget* newContract(QWidget* parent)
     dialog->setNewCustomer(true);
     const QList<std::pair<const char*, const char*>> typed{
         {"first_name", "Salma"},  {"last_name", "Bennani"},        {"phone", "+212 6 61 22 33 44"},
-        {"cin", "BE482913"},      {"birth_date", "1991-03-14"},     {"license_number", "11/284913"},
+        {"cin", "BE482913"},      {"birth_date", "14/03/1991"},     {"license_number", "11/284913"},
         {"address", "12 rue Ibnou Sina, Casablanca"}, {"pickup_location", "Aéroport Mohammed V"},
         {"deposit", "3000"},      {"payment", "700"},               {"km", "48210"}};
     for (const auto& [key, value] : typed)

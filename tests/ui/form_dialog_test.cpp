@@ -38,7 +38,62 @@ Field field(const char* key, FieldType type, bool required = false)
     return f;
 }
 
+/// Where a line edit's text is drawn: -1 at its left edge, 1 at its right, 0 centred.
+int drawnSide(QLineEdit* edit)
+{
+    const QImage im = edit->grab().toImage();
+    int left = im.width(), right = -1;
+    for (int y = 0; y < im.height(); ++y)
+        for (int x = 0; x < im.width(); ++x)
+            if (qGray(im.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    if (right < 0)
+        return 99;
+    const int gapLeft = left, gapRight = im.width() - 1 - right;
+    return std::abs(gapLeft - gapRight) < 12 ? 0 : (gapLeft < gapRight ? -1 : 1);
+}
+
 } // namespace
+
+TEST(StartEdge, ALineOfInputStartsWhereTheWindowReadsWhateverItsScript)
+{
+    struct Case {
+        Qt::LayoutDirection direction;
+        const char* text;
+        bool centred; // a field its page aligned itself
+        int side;
+    };
+    const Case cases[] = {
+        {Qt::RightToLeft, "Bennani", false, 1},
+        {Qt::RightToLeft, "+212 6 61 22 33 44", false, 1},
+        {Qt::RightToLeft, "\u0633\u0644\u0645\u0649", false, 1},
+        {Qt::LeftToRight, "\u0633\u0644\u0645\u0649", false, -1},
+        {Qt::LeftToRight, "Bennani", false, -1},
+        {Qt::RightToLeft, "350", true, 0},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.setLayoutDirection(c.direction);
+        auto* edit = new QLineEdit(QString::fromUtf8(c.text), &window);
+        if (c.centred)
+            edit->setAlignment(Qt::AlignCenter);
+        edit->setGeometry(0, 0, 320, 34);
+        window.resize(320, 34);
+        window.show();
+        EXPECT_EQ(drawnSide(edit), c.side) << c.text << " " << int(c.direction);
+    }
+    // The language changes under a field already shown: its text follows.
+    QWidget window;
+    auto* edit = new QLineEdit(QStringLiteral("Bennani"), &window);
+    edit->setGeometry(0, 0, 320, 34);
+    window.resize(320, 34);
+    window.show();
+    ASSERT_EQ(drawnSide(edit), -1);
+    window.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_EQ(drawnSide(edit), 1);
+}
 
 TEST(DecimalInput, NormalisesOrRefusesEachEdit)
 {

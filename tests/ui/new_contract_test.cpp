@@ -273,10 +273,10 @@ TEST_F(NewContractTest, TheChecksRunInOrderAndKeepWhatWasTyped)
     d->input(u"price"_s)->setText(u"0"_s);
     check("Indiquez le prix par jour.");
     d->input(u"price"_s)->setText(u"250"_s);
-    d->input(u"birth_date"_s)->setText(u"21/05/1990"_s);
-    check("Les dates du client s'écrivent AAAA-MM-JJ (ex. 1990-05-21).");
-    d->input(u"birth_date"_s)->setText(u"1990-02-30"_s);
-    check("Les dates du client s'écrivent AAAA-MM-JJ (ex. 1990-05-21).");
+    for (const char* unreadable : {"30/02/1990", "1990-02-30", "mai 1990"}) {
+        d->input(u"birth_date"_s)->setText(QString::fromUtf8(unreadable));
+        check("Les dates du client s'écrivent JJ/MM/AAAA (ex. 21/05/1990).");
+    }
     EXPECT_EQ(d->input(u"last_name"_s)->text(), u"Alami"_s);
     d->input(u"birth_date"_s)->clear(); // empty is accepted
     const QList<OutboxItem> queued = queuedAfter(d);
@@ -453,11 +453,11 @@ TEST_F(NewContractTest, TheScanFillsOnlyEmptyFieldsAndDeletesItsCopy)
     sent.setDevice(&bytes);
     EXPECT_EQ(sent.size(), QSize(2200, 1467)) << "shrunk to 2200 on the longest side";
 
+    // A date is shown day/month/year, as the scan wrote it, and sent as YYYY-MM-DD.
+    EXPECT_EQ(d->input(u"birth_date"_s)->text(), u"21/05/1990"_s);
     d->input(u"phone"_s)->setText(u"0612"_s);
-    d->create();
-    EXPECT_EQ(d->error(), u"Les dates du client s'écrivent AAAA-MM-JJ (ex. 1990-05-21).") << "a date the scan wrote otherwise";
-    d->input(u"birth_date"_s)->setText(u"1990-05-21"_s);
     const QJsonObject b = queuedAfter(d).last().body;
+    EXPECT_EQ(b.value(u"new_birth_date"_s).toString(), u"1990-05-21"_s);
     EXPECT_EQ(b.value(u"new_cin_document"_s).toString(), u"uploads/7/card.jpg"_s);
     EXPECT_FALSE(b.contains(u"new_license_document"_s));
 

@@ -96,11 +96,24 @@ bool isBlacklisted(const QJsonObject& customer)
     return v.isBool() ? v.toBool() : numberOf(v) != 0;
 }
 
-/// A date written exactly YYYY-MM-DD that is a real day.
-bool isIsoDay(const QString& text)
+/// A customer's date as written in its field (day/month/year, or ISO as a
+/// scan may give it) as the YYYY-MM-DD sent; "" when it is not a real day.
+QString sentDay(const QString& text)
 {
-    static const QRegularExpression shape(u"^\\d{4}-\\d{2}-\\d{2}$"_s);
-    return shape.match(text).hasMatch() && QDate::fromString(text, Qt::ISODate).isValid();
+    const QString iso = isoFromShown(text);
+    return QDate::fromString(iso, Qt::ISODate).isValid() ? iso : QString();
+}
+
+/// A date as its field shows it: day/month/year; any other text unchanged.
+QString shownDay(const QString& text)
+{
+    const QString iso = sentDay(text);
+    return iso.isEmpty() ? text : frDate(iso);
+}
+
+bool isDateKey(const QString& key)
+{
+    return key == u"birth_date"_s || key == u"license_date"_s;
 }
 
 /// An editable choice list that filters its entries by the typed text.
@@ -512,10 +525,12 @@ QWidget* NewContractDialog::periodGroup(QWidget* parent)
     Group g(u"Période"_s, parent);
     m_startButton = new Button(u"Choisir"_s, u"calendar"_s, g.box);
     m_startButton->setObjectName(u"startDate"_s);
+    m_startButton->setProperty("edge", u"start"_s); // the date where the line reads from, as in a field
     static_cast<Button*>(m_startButton)->setSecondary(true);
     connect(m_startButton, &QPushButton::clicked, this, [this] { pickDay(true); });
     m_endButton = new Button(u"Choisir"_s, u"calendar"_s, g.box);
     m_endButton->setObjectName(u"endDate"_s);
+    m_endButton->setProperty("edge", u"start"_s); // the date where the line reads from, as in a field
     static_cast<Button*>(m_endButton)->setSecondary(true);
     connect(m_endButton, &QPushButton::clicked, this, [this] { pickDay(false); });
     g.add(u"Départ"_s, m_startButton);
@@ -711,7 +726,7 @@ void NewContractDialog::pickClock(const QString& key)
 void NewContractDialog::pickCustomerDate(const QString& key)
 {
     const QDate today = QDate::currentDate();
-    QDate initial = QDate::fromString(m_inputs.value(key)->text().trimmed(), Qt::ISODate);
+    QDate initial = QDate::fromString(sentDay(m_inputs.value(key)->text().trimmed()), Qt::ISODate);
     if (!initial.isValid())
         initial = QDate(today.year() - 30, 1, 1);
     const QDate min(today.year() - 90, 1, 1);
@@ -719,7 +734,7 @@ void NewContractDialog::pickCustomerDate(const QString& key)
     launch(this, [](QPointer<NewContractDialog> self, QString key, QCoro::Task<std::optional<QDate>> picking) -> QCoro::Task<> {
         const std::optional<QDate> day = co_await std::move(picking);
         if (self && day)
-            self->input(key)->setText(day->toString(Qt::ISODate));
+            self->input(key)->setText(frDate(day->toString(Qt::ISODate)));
     }(this, key, pickDate(this, initial, min, max)));
 }
 
@@ -760,7 +775,10 @@ QCoro::Task<> NewContractDialog::runScan(QString imagePath)
     if (result) {
         const int filled = fillEmptyFields(
             *result, [this](const QString& key) { return m_inputs.value(scanTargets().value(key))->text(); },
-            [this](const QString& key, const QString& value) { m_inputs.value(scanTargets().value(key))->setText(value); });
+            [this](const QString& key, const QString& value) {
+                const QString target = scanTargets().value(key);
+                m_inputs.value(target)->setText(isDateKey(target) ? shownDay(value) : value);
+            });
         if (result->documentPath)
             (result->isPermit() ? m_permitDocument : m_idDocument) = *result->documentPath;
         ok = filled > 0;
@@ -811,8 +829,8 @@ QJsonObject NewContractDialog::body() const
         optional("new_cin", text("cin"));
         optional("new_passport", text("passport"));
         optional("new_license_number", text("license_number"));
-        optional("new_license_date", text("license_date"));
-        optional("new_birth_date", text("birth_date"));
+        optional("new_license_date", sentDay(text("license_date")));
+        optional("new_birth_date", sentDay(text("birth_date")));
         optional("new_address", text("address"));
         optional("new_cin_document", m_idDocument.value_or(QString()));
         optional("new_license_document", m_permitDocument.value_or(QString()));
@@ -830,7 +848,7 @@ void NewContractDialog::create()
     const auto text = [this](const char* key) { return m_inputs.value(QString::fromLatin1(key))->text().trimmed(); };
     const auto customerDatesWritten = [&] {
         for (const char* key : {"birth_date", "license_date"})
-            if (!text(key).isEmpty() && !isIsoDay(text(key)))
+            if (!text(key).isEmpty() && sentDay(text(key)).isEmpty())
                 return false;
         return true;
     };
@@ -847,7 +865,7 @@ void NewContractDialog::create()
     else if (!(numberOf(text("price")) > 0))
         m_error = u"Indiquez le prix par jour."_s;
     else if (m_newCustomer && !customerDatesWritten())
-        m_error = u"Les dates du client s'écrivent AAAA-MM-JJ (ex. 1990-05-21)."_s;
+        m_error = u"Les dates du client s'écrivent JJ/MM/AAAA (ex. 21/05/1990)."_s;
     refresh();
     if (!m_error.isEmpty())
         return;
