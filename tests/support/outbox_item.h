@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QString>
 #include <optional>
 
@@ -11,6 +13,38 @@
 #include "core/sync.h"
 
 namespace quillmar::test {
+
+/// A label filled in French as the application's actions write it ("Paiement
+/// 620 DH — CT-2025-00056"), given back with its template and arguments so
+/// that it reads in the language shown, as a label queued by those actions
+/// does. A label no template matches stays plain, as one stored by an older
+/// version.
+inline OpLabel asQueued(const QString& filled)
+{
+    // The templates of the actions' labels, the most specific first.
+    static const QStringList templates{
+        QStringLiteral("Suppression dépense {0} DH"), QStringLiteral("Facture fournisseur {0} DH"),
+        QStringLiteral("{0} — réservation de {1}"),    QStringLiteral("Demande acceptée — {0}"),
+        QStringLiteral("Demande refusée — {0}"),       QStringLiteral("Salaire {0} DH — {1}"),
+        QStringLiteral("Paiement {0} DH — {1}"),       QStringLiteral("Prolongation — {0}"),
+        QStringLiteral("Liste noire — {0}"),           QStringLiteral("Avis refusé — {0}"),
+        QStringLiteral("Dépense {0} DH"),              QStringLiteral("Employé — {0}"),
+        QStringLiteral("Stock {0} — {1}"),             QStringLiteral("Contrat {0} — {1}"),
+        QStringLiteral("Compte — {0}"),                QStringLiteral("Saison — {0}"),
+        QStringLiteral("Retour — {0}"),                QStringLiteral("Suppression {0}"),
+        QStringLiteral("Article {0}"),                 QStringLiteral("Voiture {0}"),
+        QStringLiteral("Facture {0}"),                 QStringLiteral("Client {0}"),
+        QStringLiteral("Devis — {0}"),                 QStringLiteral("{0} → {1}"),
+    };
+    for (const QString& tmpl : templates) {
+        QString pattern = QRegularExpression::escape(tmpl);
+        pattern.replace(QRegularExpression(QStringLiteral("\\\\\\{\\d\\\\\\}")), QStringLiteral("(.+?)"));
+        const QRegularExpressionMatch m = QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$')).match(filled);
+        if (m.hasMatch())
+            return OpLabel(tmpl, m.capturedTexts().mid(1));
+    }
+    return OpLabel(filled);
+}
 
 /// An `OutboxItem` built in one expression:
 ///   test::outboxItem("payment.create", "/agency/payments.php", body).label("Paiement").status(...)
@@ -29,6 +63,14 @@ public:
 
     OutboxItemBuilder& method(QString method) { return set(m_item.method, std::move(method)); }
     OutboxItemBuilder& label(QString label) { return set(m_item.label, std::move(label)); }
+    /// A label as an action writes it: its French template and arguments, and the same filled.
+    OutboxItemBuilder& labelled(const OpLabel& label)
+    {
+        m_item.label = label.text;
+        m_item.labelTemplate = label.tmpl;
+        m_item.labelArgs = label.args;
+        return *this;
+    }
     OutboxItemBuilder& status(OutboxStatus status) { return set(m_item.status, status); }
     OutboxItemBuilder& attempts(int attempts) { return set(m_item.attempts, attempts); }
     OutboxItemBuilder& error(std::optional<QString> error) { return set(m_item.error, std::move(error)); }

@@ -53,7 +53,7 @@ void queue(SqlStore& store, const char* kind, const QString& path, const QJsonOb
 {
     store.outboxAdd(test::outboxItem(QString::fromUtf8(kind), path, body)
                         .key(QString::number(qHash(label), 16).rightJustified(32, QLatin1Char('0')))
-                        .label(label)
+                        .labelled(test::asQueued(label))
                         .createdAt(QDateTime::currentDateTimeUtc()));
 }
 

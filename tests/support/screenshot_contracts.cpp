@@ -79,7 +79,7 @@ OutboxItem queued(const char* kind, const QString& path, const QJsonObject& body
 {
     return test::outboxItem(QString::fromUtf8(kind), path, body)
         .key(QString::number(qHash(label), 16).rightJustified(32, QLatin1Char('0')))
-        .label(label)
+        .labelled(test::asQueued(label))
         .createdAt(QDateTime::currentDateTimeUtc())
         .localRef(std::move(ref));
 }

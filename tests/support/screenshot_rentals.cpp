@@ -119,7 +119,7 @@ void seed(Services& services)
     const auto add = [&](const char* kind, const QString& path, const QJsonObject& body, const QString& label) {
         store.outboxAdd(test::outboxItem(QString::fromUtf8(kind), path, body)
                             .key(QString::number(qHash(label), 16).rightJustified(32, QLatin1Char('0')))
-                            .label(label)
+                            .labelled(test::asQueued(label))
                             .createdAt(QDateTime::currentDateTimeUtc()));
     };
     add("customer.create", u"/agency/customers.php"_s,

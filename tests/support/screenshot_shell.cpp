@@ -33,12 +33,12 @@ void clearOutbox(SqlStore& store)
         store.outboxDelete(item.id);
 }
 
-void queue(SqlStore& store, const QString& kind, const QString& label, const QJsonObject& body,
+void queue(SqlStore& store, const QString& kind, const OpLabel& label, const QJsonObject& body,
            OutboxStatus status = OutboxStatus::pending, int attempts = 0, std::optional<QString> error = std::nullopt)
 {
     const QString path = kind.startsWith(QLatin1String("customer")) ? kCustomers : QStringLiteral("/agency/expenses.php");
     store.outboxAdd(
-        test::outboxItem(kind, path, body).label(label).status(status).attempts(attempts).error(std::move(error)).stored());
+        test::outboxItem(kind, path, body).labelled(label).status(status).attempts(attempts).error(std::move(error)).stored());
 }
 
 QJsonArray customers()
@@ -80,12 +80,12 @@ void seed(Services& s)
     store.kvSet(QStringLiteral("session.user"), QStringLiteral(R"({"first_name":"Samira","last_name":"Bennani"})"));
     store.kvSet(QStringLiteral("session.agency"), QStringLiteral(R"({"id":"7","name":"Atlas Cars Casablanca"})"));
     clearOutbox(store);
-    queue(store, QStringLiteral("customer.create"), QStringLiteral("Nouveau client Meryem Kettani"),
+    queue(store, QStringLiteral("customer.create"), OpLabel(QStringLiteral("Client {0}"), {QStringLiteral("Meryem Kettani")}),
           {{QStringLiteral("first_name"), QStringLiteral("Meryem")}, {QStringLiteral("last_name"), QStringLiteral("Kettani")},
            {QStringLiteral("phone"), QStringLiteral("0677 45 45 45")}, {QStringLiteral("cin"), QStringLiteral("QR445566")}});
-    queue(store, QStringLiteral("expense.create"), QStringLiteral("Dépense 250 DH"), {{QStringLiteral("amount"), 250}},
+    queue(store, QStringLiteral("expense.create"), OpLabel(QStringLiteral("Dépense {0} DH"), {QStringLiteral("250")}), {{QStringLiteral("amount"), 250}},
           OutboxStatus::pending, 2, QStringLiteral("Pas de connexion à Internet"));
-    queue(store, QStringLiteral("customer.update"), QStringLiteral("Modification client Amine Alaoui"),
+    queue(store, QStringLiteral("customer.update"), OpLabel(QStringLiteral("Modification {0}"), {QStringLiteral("Amine Alaoui")}),
           {{QStringLiteral("phone"), QStringLiteral("0661")}}, OutboxStatus::needsResolution, 1,
           QStringLiteral("Ce numéro de CIN existe déjà."));
     const QString key = Repo::listKey(kCustomers, std::nullopt);

@@ -43,10 +43,10 @@ void queueThree(Services& s)
     for (const OutboxItem& item : s.store().outboxAll())
         s.store().outboxDelete(item.id);
     for (const char* label :
-         {"Paiement 1 500 DH — contrat 2025-0142", "Nouvelle dépense 320 DH", "Retour — Dacia Logan"})
+         {"Paiement 1 500 DH — contrat 2025-0142", "Dépense 320 DH", "Retour — Dacia Logan"})
         s.store().outboxAdd(
             test::outboxItem(QStringLiteral("expense.create"), QStringLiteral("/agency/expenses.php"), {})
-                .label(QString::fromUtf8(label))
+                .labelled(test::asQueued(QString::fromUtf8(label)))
                 .stored());
     s.syncService().reload();
 }

@@ -32,6 +32,28 @@ QList<int> daysOf(const CalendarMonth& m, int row)
     return out;
 }
 
+/// Which way the chevron drawn on `button` points: +1 right, -1 left. Its tip
+/// is the ink on the middle row farthest from the ink's centre.
+int drawnWay(QWidget* button)
+{
+    const QImage im = button->grab().toImage();
+    int left = im.width(), right = -1, tipLeft = im.width(), tipRight = -1;
+    for (int y = 0; y < im.height(); ++y)
+        for (int x = 0; x < im.width(); ++x)
+            if (qGray(im.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                if (std::abs(y - im.height() / 2) <= 1) {
+                    tipLeft = std::min(tipLeft, x);
+                    tipRight = std::max(tipRight, x);
+                }
+            }
+    if (right < 0)
+        return 0;
+    // A ">" reaches its right edge on the middle row, a "<" its left edge.
+    return (right - tipRight) < (tipLeft - left) ? 1 : -1;
+}
+
 } // namespace
 
 TEST(CalendarMonthTest, TheGridStartsOnTheMondayOnOrBeforeTheFirst)
@@ -144,6 +166,29 @@ TEST_F(RentalsEnv, TheGridShowsThreeChipsThenTheOthersAndMovesBetweenMonths)
     EXPECT_EQ(shown, monthName(now.month()) + u" "_s + QString::number(now.year()));
     EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; }))
         << shown.toStdString();
+}
+
+TEST_F(RentalsEnv, TheMonthChevronsPointAwayFromTheTitleInBothDirections)
+{
+    for (const QString& lang : {u"fr"_s, u"ar"_s}) {
+        // A page is built in the language chosen, as the shell rebuilds its pages.
+        AppLang::set(lang);
+        auto* screen = showPage<CalendarScreen>(u"/agency/reservations_calendar.php"_s, {});
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return screen->board() != nullptr; }));
+        QCoreApplication::processEvents();
+        auto* title = root->findChild<QWidget*>(u"monthTitle"_s);
+        const int titleX = title->mapTo(root, title->rect().center()).x();
+        for (const QString& name : {u"previousMonth"_s, u"nextMonth"_s}) {
+            auto* button = root->findChild<QWidget*>(name);
+            ASSERT_NE(button, nullptr);
+            const int side = button->mapTo(root, button->rect().center()).x() < titleX ? -1 : 1;
+            // Previous sits where one reads from (left in French, right in Arabic).
+            EXPECT_EQ(side, (name == u"previousMonth"_s) == (lang == u"fr"_s) ? -1 : 1) << qPrintable(lang + name);
+            EXPECT_EQ(drawnWay(button), side) << qPrintable(lang + u" "_s + name);
+        }
+    }
+    AppLang::set(u"fr"_s);
 }
 
 TEST(CalendarMonthTest, QueuedContractsAndDecisionsAreProvisionalRows)
