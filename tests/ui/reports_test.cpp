@@ -67,7 +67,7 @@ struct ReportsTest : UiEnv {
         QStringList out;
         if (auto* table = part<QTableWidget>(u"journalTable"_s))
             for (int c = 0; c < table->columnCount(); ++c)
-                out << table->horizontalHeaderItem(c)->text();
+                out << table->horizontalHeaderItem(c)->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
         return out;
     }
 };
@@ -207,10 +207,10 @@ TEST_F(ReportsTest, JournalColumnsAndTheirOrderSurviveTheCachedCopy)
 TEST_F(ReportsTest, JournalColumnsGetTitlesFormatsAndTheirEdge)
 {
     const OrderedJson answer = ordered(R"({"lines": [
-        {"date": "2025-06-05", "numero_piece": "FF-12", "ref_externe": "X-9", "categorie": "carburant",
+        {"date": "2025-06-05", "tva_deductible": 140.09, "ref_externe": "X-9", "categorie": "carburant",
          "montant_ht": 700.46, "coef": 1.5, "mode_paiement": "especes", "montant_ttc": 840.55,
          "source": {"table": "factures_in", "id": 12}},
-        {"date": "2025-06-09T10:00:00", "numero_piece": "DEP-44", "montant_ht": "250", "mode_paiement": "virement",
+        {"date": "2025-06-09T10:00:00", "tva_deductible": 50, "montant_ht": "250", "mode_paiement": "virement",
          "montant_ttc": 300}],
         "totals": {"ht": 950.46, "tva_deductible": 140.09, "ttc": 1140.55, "ecart": 0}})");
     struct Case {
@@ -224,7 +224,7 @@ TEST_F(ReportsTest, JournalColumnsGetTitlesFormatsAndTheirEdge)
     };
     const Case cases[] = {
         {"date", "Date", true, "05/06/2025", 0, "05/06/2025", ExportAlign::start},
-        {"numero_piece", "N° pièce", true, "FF-12", 0, "FF-12", ExportAlign::start},
+        {"tva_deductible", "TVA déductible", true, "", 140.09, "140,09", ExportAlign::end},
         {"ref_externe", "ref externe", false, "X-9", 0, "X-9", ExportAlign::start},
         {"categorie", "Catégorie", true, "Carburant", 0, "Carburant", ExportAlign::start},
         {"montant_ht", "Montant HT", true, "", 700.46, "700,46", ExportAlign::end},
@@ -242,6 +242,7 @@ TEST_F(ReportsTest, JournalColumnsGetTitlesFormatsAndTheirEdge)
         auto* table = view->findChild<QTableWidget*>(u"journalTable"_s);
         ASSERT_NE(table, nullptr);
         ASSERT_EQ(table->columnCount(), int(std::size(cases)));
+        int wrapped = 0;
         for (int c = 0; c < int(std::size(cases)); ++c) {
             const Case& k = cases[c];
             SCOPED_TRACE(std::string(lang) + " " + k.key);
@@ -249,7 +250,15 @@ TEST_F(ReportsTest, JournalColumnsGetTitlesFormatsAndTheirEdge)
             EXPECT_EQ(column.known, k.known);
             const QString title = QString::fromUtf8(k.title);
             EXPECT_EQ(column.title, title);
-            EXPECT_EQ(table->horizontalHeaderItem(c)->text(), quillmar::tr(title));
+            // A title far wider than its values is shown on two lines, whole in its tooltip.
+            const QString shownTitle = table->horizontalHeaderItem(c)->text();
+            EXPECT_EQ(QString(shownTitle).replace(QLatin1Char('\n'), QLatin1Char(' ')), quillmar::tr(title));
+            if (shownTitle.contains(QLatin1Char('\n'))) {
+                ++wrapped;
+                EXPECT_EQ(table->horizontalHeaderItem(c)->toolTip(), quillmar::tr(title));
+                EXPECT_LT(table->columnWidth(c), table->horizontalHeader()->fontMetrics().horizontalAdvance(quillmar::tr(title)))
+                    << "narrower than the title on one line";
+            }
             if (ar && k.known)
                 EXPECT_NE(quillmar::tr(title), title) << "no Arabic title";
             const ExportCell cell = journalCell(column, first.value(QString::fromLatin1(k.key)));
@@ -272,6 +281,11 @@ TEST_F(ReportsTest, JournalColumnsGetTitlesFormatsAndTheirEdge)
             EXPECT_EQ(side(table->item(0, c)->textAlignment()), k.align == ExportAlign::end ? end : start);
             EXPECT_EQ(side(table->horizontalHeaderItem(c)->textAlignment()), side(table->item(0, c)->textAlignment()));
         }
+        // "TVA déductible" is long in Arabic only.
+        if (ar)
+            EXPECT_GE(wrapped, 1);
+        else
+            EXPECT_EQ(wrapped, 0);
         // The second line: an ISO date-time, an amount given as text, a missing cell.
         EXPECT_EQ(table->item(1, 0)->text(), bidiForDisplay(bidi(u"09/06/2025"_s)));
         EXPECT_EQ(table->item(1, 4)->text(), bidiForDisplay(dh(250)));

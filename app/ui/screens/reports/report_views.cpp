@@ -196,6 +196,44 @@ QWidget* summaryView(const OrderedJson& answer, QWidget* parent)
     return scroll;
 }
 
+namespace {
+
+/// A title much wider than its column's values goes on two lines, cut at the
+/// space nearest its middle, so that a journal of eight columns fits a small
+/// screen ("TVA déductible", "الضريبة على القيمة المضافة القابلة للخصم"). The
+/// whole title stays the item's tooltip and accessible text.
+void wrapLongTitles(QTableWidget* table)
+{
+    const QFontMetrics values(table->font());
+    const QFontMetrics titles(table->horizontalHeader()->font());
+    bool wrapped = false;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        QTableWidgetItem* header = table->horizontalHeaderItem(c);
+        const QString title = header->text();
+        int widest = 0;
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (const QTableWidgetItem* item = table->item(r, c))
+                widest = std::max(widest, values.horizontalAdvance(item->text()));
+        const int wide = titles.horizontalAdvance(title);
+        if (wide <= 120 || wide <= widest + 40)
+            continue;
+        int cut = -1;
+        for (int i = 0; i < title.size(); ++i)
+            if (title.at(i) == u' ' && (cut < 0 || std::abs(i - title.size() / 2) < std::abs(cut - title.size() / 2)))
+                cut = i;
+        if (cut <= 0)
+            continue;
+        header->setData(Qt::ToolTipRole, title);
+        header->setData(Qt::AccessibleTextRole, title);
+        header->setText(title.left(cut) + u'\n' + title.mid(cut + 1));
+        wrapped = true;
+    }
+    if (wrapped)
+        table->resizeColumnsToContents();
+}
+
+} // namespace
+
 QWidget* journalView(const OrderedJson& answer, QWidget* parent)
 {
     const OrderedJson all = answer.value(u"lines"_s);
@@ -253,6 +291,7 @@ QWidget* journalView(const OrderedJson& answer, QWidget* parent)
             table->setItem(r, c, item);
         }
     table->resizeColumnsToContents();
+    wrapLongTitles(table);
     table->horizontalHeader()->setStretchLastSection(true);
     inCard->addWidget(table);
     column->addWidget(card, 1);
