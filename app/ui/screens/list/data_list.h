@@ -20,6 +20,7 @@ class QLineEdit;
 class QMenu;
 class QTableView;
 class QStackedLayout;
+class QTimer;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -73,11 +74,20 @@ public:
     DataListScreen(DataListConfig config, Services* services, QWidget* parent = nullptr);
     ~DataListScreen() override;
 
-    /// Reads the list again (toolbar button, F5, `Services::revision`).
+    /// Reads the list again (toolbar button, F5, `Services::revision`). The rows
+    /// shown stay, marked "Mise à jour…", until the answer replaces them in
+    /// place; before any rows, the kept copy of the list is shown at once when
+    /// there is one, else the first page as soon as it comes.
     void reload();
+    /// Reads the list under another query (a period chosen): its kept copy
+    /// first when there is one, then the server, as `reload`.
+    void setQuery(std::optional<QMap<QString, QString>> query);
     /// Rebuilds the rows from the last result and the outbox (no server read).
     void rebuild();
-    /// Applies the search box's text.
+    /// Applies the search box's text. When the list is incomplete (the server
+    /// holds more rows than were read) and the program is online, the server
+    /// is also asked (its "q" key) a moment after the last keystroke; the rows
+    /// it finds are shown after the local ones, and a pill says so.
     void applySearch();
 
     /// What the keyboard's menu of a shown row offers: each cell's buttons
@@ -99,8 +109,10 @@ public:
     /// Whether the result shown is the cached copy, and when it was read or stored.
     bool fromCache() const { return m_fromCache; }
     QDateTime loadedAt() const { return m_loadedAt; }
-    /// Whether the first read has ended, with rows or with its failure shown.
+    /// Whether the last read has ended, with rows or with its failure shown.
     bool isSettled() const;
+    /// True while a read is on its way.
+    bool isReading() const { return m_reading; }
     /// Shows a result as if it had just been read (benchmarks drive the screen without a server).
     void showResult(QList<QJsonObject> rows, bool fromCache, QDateTime loadedAt, std::optional<qint64> total,
                     std::optional<QJsonObject> summary);
@@ -123,7 +135,20 @@ protected:
 private:
     QCoro::Task<> load(int generation);
     void showFailure(const QString& icon, const QString& title, const QString& message);
-    void showRows(QList<QJsonObject> rows, bool keepScroll);
+    /// A read that failed: over rows already shown, the rows stay and a pill
+    /// tells it; otherwise the page's failure state.
+    void readFailed(const QString& icon, const QString& title, const QString& message);
+    /// The rows read so far of a list shown for the first time.
+    void showProgress(const QList<QJsonObject>& rows, qint64 total);
+    /// Rows to show, with their `ListRows::rowKey`s.
+    struct Shown {
+        QList<QJsonObject> rows;
+        QList<QJsonValue> keys;
+    };
+    void showRows(Shown shown, bool keepScroll);
+    /// The rows matching the search: the local ones, then those the server found.
+    Shown searched() const;
+    QCoro::Task<> searchServer(int generation, QString text);
     void queueChanged(SyncChange change);
     void rebuildWith(QList<OutboxItem> outbox);
     void measureColumns();
@@ -147,6 +172,19 @@ private:
     std::optional<QJsonObject> m_summary;
     int m_loadGeneration = 0;
     bool m_started = false;
+    bool m_reading = false;
+    /// The cache key of the rows shown ("" before any).
+    QString m_shownKey;
+    /// While the first read of a list without a copy comes page by page: rows read, total.
+    std::optional<std::pair<qint64, qint64>> m_progress;
+    /// The failure of the last read, shown as a pill over the rows kept ("" when it did not fail).
+    QString m_readFailure;
+    /// The search asked of the server, and the rows it answered.
+    QString m_serverSearch;
+    QList<QJsonObject> m_serverFound;
+    int m_searchGeneration = 0;
+    bool m_searchingServer = false;
+    QTimer* m_searchDelay = nullptr;
 
     QVBoxLayout* m_layout = nullptr;
     QStackedLayout* m_states = nullptr;
@@ -159,6 +197,9 @@ private:
     Pill* m_fresh = nullptr;
     Pill* m_copy = nullptr;
     Pill* m_incomplete = nullptr;
+    Pill* m_updating = nullptr;
+    Pill* m_failed = nullptr;
+    Pill* m_serverPill = nullptr;
     QWidget* m_startGroup = nullptr;
     QWidget* m_endGroup = nullptr;
     QWidget* m_refresh = nullptr;
