@@ -122,13 +122,27 @@ void CachedObjectView::start(bool keepShown)
     }
     const int generation = ++m_generation;
     if (!keepShown || m_state == State::idle) {
-        if (m_content) {
-            m_content->deleteLater();
-            m_content = nullptr;
+        // A record read before shows at once from its kept copy; the answer
+        // replaces it. Without one, the spinner until the answer.
+        std::optional<LoadedObject> kept;
+        if (!m_read) {
+            try {
+                kept = m_services->repo().keptObject(m_path);
+            } catch (const Failure&) {
+                // An unreadable copy: the read decides.
+            }
         }
-        m_loaded.reset();
-        m_stack->setCurrentWidget(m_spinner);
-        setState(State::loading);
+        if (kept) {
+            showContent(std::move(*kept));
+        } else {
+            if (m_content) {
+                m_content->deleteLater();
+                m_content = nullptr;
+            }
+            m_loaded.reset();
+            m_stack->setCurrentWidget(m_spinner);
+            setState(State::loading);
+        }
     }
     // Failures are shown in the view; nothing escapes.
     [](QPointer<CachedObjectView> self, int gen, Read read) -> QCoro::Task<> {
@@ -147,9 +161,13 @@ void CachedObjectView::start(bool keepShown)
         if (!self || gen != self->m_generation)
             co_return; // left, or a newer read was started
         guarded(self, [&] {
-            if (loaded)
+            if (loaded) {
                 self->showContent(std::move(*loaded));
-            else if (offline)
+                return;
+            }
+            if (offline && self->m_loaded)
+                return; // out of reach: what is shown stays (a copy says it is one)
+            if (offline)
                 self->showFailure(self->m_offlineIcon, self->m_offlineTitle,
                                   self->m_offlineMessage.isEmpty() ? failure : self->m_offlineMessage, State::offline);
             else

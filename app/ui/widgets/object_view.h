@@ -30,8 +30,11 @@ class Services;
 /// The read starts when the view is first shown inside the application root.
 /// It runs again on every rise of `Services::revision` (unless
 /// `setFollowsRevision(false)`) and on `reload`, the shown state staying until
-/// the new answer arrives; a new source (`setPath`, `setRead`) shows the
-/// spinner at once. Only the answer of the latest read is ever shown.
+/// the new answer arrives; a refresh that cannot reach the server leaves the
+/// content shown (a server's refusal is shown as a failure). A new
+/// source (`setPath`, `setRead`) shows the kept copy of a path at once (built
+/// from a `Loaded` marked `fromCache`), else the spinner. Only the answer of
+/// the latest read is ever shown.
 class QUILLMAR_EXPORT CachedObjectView : public QWidget {
     Q_OBJECT
 public:
