@@ -157,6 +157,9 @@ QCoro::Task<> start(QPointer<QWidget> window, Settings settings)
     // 8. The root: the shell while signed in, the sign-in screen otherwise.
     setContent(window, new QuillmarApp(*services, window));
     afterFirstFrame(window, settings);
+    // The fonts the first frame did not need (the Arabic fallback in French,
+    // the Latin families in Arabic), once it is drawn.
+    QTimer::singleShot(0, window, [] { AppTheme::loadFonts(); });
 }
 
 } // namespace
