@@ -3866,8 +3866,7 @@ même sans Internet.</source>
     <message>
         <source>PDF</source>
         <translation>PDF</translation>
-
-    <!-- lists: the kept copy first, pages as they come, search on the server -->
+    </message>
     <message>
         <source>Mise à jour…</source>
         <translation>جارٍ التحديث…</translation>
