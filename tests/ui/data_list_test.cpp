@@ -320,6 +320,40 @@ TEST_F(ListTest, TheKeptCopyShowsAtOnceAndTheAnswerReplacesItInPlace)
         << "the fresh answer is what is kept";
 }
 
+TEST_F(ListTest, NarrowingASearchKeepsTheCurrentRowWithoutAReset)
+{
+    // Every other row matches: a hundred runs of rows go at the first letters.
+    QJsonArray rows;
+    for (int id = 1; id <= 200; ++id)
+        rows.append(customer(id, id % 2 ? "Amine Alaoui" : "Salma Bennani"));
+    server.on(kApiPath, listReply(rows));
+    showList();
+    waitForRows();
+    const auto currentId = [&] {
+        const QModelIndex current = list->table()->currentIndex();
+        return current.isValid() ? list->model()->rows().at(current.row()).value(u"id"_s).toInt() : -1;
+    };
+    list->table()->setFocus();
+    list->table()->setCurrentIndex(list->model()->index(100, 0)); // id 101, Amine (the row the keyboard is on)
+    QSignalSpy resets(list->model(), &QAbstractItemModel::modelReset);
+
+    for (const char* text : {"a", "am", "amine", "amine al", "am", ""}) {
+        list->searchBox()->setText(QString::fromLatin1(text));
+        EXPECT_EQ(currentId(), 101) << text;
+    }
+    EXPECT_EQ(list->model()->rowCount(), 200);
+    list->searchBox()->setText(u"amine"_s);
+    EXPECT_EQ(list->model()->rowCount(), 100);
+    EXPECT_EQ(list->table()->currentIndex().row(), 50);
+    EXPECT_EQ(resets.size(), 0);
+
+    // Salma's rows only: the current row is gone, and nothing points at another.
+    list->searchBox()->setText(u"salma"_s);
+    EXPECT_EQ(list->model()->rowCount(), 100);
+    EXPECT_EQ(currentId(), -1);
+    EXPECT_EQ(resets.size(), 0);
+}
+
 TEST_F(ListTest, ARefreshThatFailsKeepsTheCopyAndSaysSo)
 {
     keepCopy(someCustomers());

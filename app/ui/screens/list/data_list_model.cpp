@@ -17,10 +17,38 @@ QJsonValue DataListModel::rowKey(const QJsonObject& row)
 
 void DataListModel::replaceAll(QList<QJsonObject> rows, QList<QJsonValue> keys)
 {
-    beginResetModel();
+    if (m_rows.isEmpty() || rows.isEmpty()) {
+        // Nothing to keep on one side: a reset costs least.
+        beginResetModel();
+        m_rows = std::move(rows);
+        m_keys = std::move(keys);
+        endResetModel();
+        return;
+    }
+    // Another order, or rows coming and going in many places (a search): one
+    // layout change. The views keep their current row, selection and scroll;
+    // every index held (the current one, the selection's) follows its row by
+    // key, and points nowhere once its row is gone.
+    emit layoutAboutToBeChanged();
+    const QModelIndexList held = persistentIndexList();
+    QModelIndexList moved;
+    moved.reserve(held.size());
+    if (!held.isEmpty()) {
+        QHash<QJsonValue, int> newAt;
+        newAt.reserve(keys.size());
+        for (int j = 0; j < keys.size(); ++j)
+            if (!keys[j].isUndefined())
+                newAt.insert(keys[j], j); // a repeated key: its last row
+        for (const QModelIndex& index : held) {
+            const QJsonValue& key = m_keys.value(index.row());
+            const auto at = key.isUndefined() ? newAt.constEnd() : newAt.constFind(key);
+            moved.append(at == newAt.constEnd() ? QModelIndex() : createIndex(*at, index.column()));
+        }
+    }
     m_rows = std::move(rows);
     m_keys = std::move(keys);
-    endResetModel();
+    changePersistentIndexList(held, moved);
+    emit layoutChanged();
 }
 
 namespace {
@@ -107,7 +135,7 @@ bool DataListModel::matchByKey(const QList<QJsonValue>& keys, QList<bool>& oldSt
         }
     }
     // Many scattered runs (a search narrowing thousands of rows) cost more
-    // one by one than one reset; the screen puts the current row back.
+    // one by one than one layout change.
     const auto runs = [](const QList<bool>& stays) {
         int n = 0;
         for (int i = 0; i < stays.size(); ++i)

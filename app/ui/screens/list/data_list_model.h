@@ -16,7 +16,8 @@ class QUILLMAR_EXPORT DataListModel : public QAbstractTableModel {
 public:
     static constexpr int RowRole = Qt::UserRole + 1;
     static constexpr int PendingRole = Qt::UserRole + 2;
-    /// Past this many runs of rows removed or inserted, `setRows` resets.
+    /// Past this many runs of rows removed or inserted, `setRows` changes the
+    /// layout at once instead.
     static constexpr int kMaxRuns = 32;
 
     explicit DataListModel(QList<Col> columns, QObject* parent = nullptr);
@@ -24,8 +25,10 @@ public:
     /// `rowKey`: those that stay keep their place in the view (current index,
     /// scroll), the others are removed and inserted with their own signals,
     /// and a row that stays but changed is announced by `dataChanged`. The
-    /// model is reset only when the rows that stay are in another order, keys
-    /// repeat, or more than `kMaxRuns` runs of rows come and go (a search).
+    /// rows change in one layout change (indexes held by the views following
+    /// their row by key) when the rows that stay are in another order, keys
+    /// repeat, or more than `kMaxRuns` runs of rows come and go (a search);
+    /// the model is reset only from or to no rows.
     /// `keys` are the rows' `rowKey`s when the caller has them (else made here).
     void setRows(QList<QJsonObject> rows, QList<QJsonValue> keys = {});
     /// A row's identity: its "id", else "local:" + the reference "_ref" of a
