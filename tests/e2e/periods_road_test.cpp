@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "core/repo.h"
 #include "road_services.h"
 #include "server_process.h"
 #include "services.h"
@@ -128,4 +129,35 @@ TEST_F(PeriodsRoad, AContractOfTheFirstYearIsFoundByItsMonthOnlineThenOffline)
     EXPECT_TRUE(shows(screen, id));
     EXPECT_EQ(screen->list()->allRows().size(), expected.size());
     EXPECT_TRUE(root->findChild<Pill*>(u"cachedCopy"_s)->isVisible());
+}
+
+TEST(SlowedRoad, AServerAllowingFewConnectionsSlowsTheReaderWhichStillReadsEveryPageInOrder)
+{
+    // Two connections for this address: the pages asked side by side meet
+    // 503 "too_many_connections", and the reader goes one page at a time.
+    ServerProcess server;
+    ServerProcess::Options options;
+    options.extraArgs = {u"--demo-contracts"_s, u"1500"_s, u"--connections-per-address"_s, u"1"_s};
+    options.startTimeout = 60s;
+    ASSERT_TRUE(server.start(options)) << server.errorText().toStdString();
+    const QString token = server.demoToken();
+    QJsonArray expected;
+    for (int page = 1; page <= 3; ++page) {
+        const HttpAnswer answer =
+            server.api("GET", u"/agency/contracts.php?sort=start&per_page=500&page=%1"_s.arg(page), token);
+        ASSERT_EQ(answer.status, 200);
+        for (const QJsonValue& row : answer.json.value(u"data"_s).toArray())
+            expected.append(row);
+    }
+    ASSERT_EQ(expected.size(), 1500);
+
+    QTemporaryDir dir;
+    Services* services = signedInServices(server, dir.path());
+    std::optional<ApiQuery> query = ApiQuery{{u"sort"_s, u"start"_s}};
+    const LoadedRows loaded = await(services->repo().list(u"/agency/contracts.php"_s, query), 60s);
+    EXPECT_FALSE(loaded.fromCache);
+    ASSERT_EQ(loaded.data.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(loaded.data[i].value(u"id"_s), expected[i].toObject().value(u"id"_s)) << "row " << i;
+    endServices(services);
 }
