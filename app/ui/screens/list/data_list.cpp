@@ -21,6 +21,7 @@
 
 #include "app_scope.h"
 #include "core/failure.h"
+#include "ui/first_frame.h"
 #include "core/repo.h"
 #include "core/sync.h"
 #include "i18n.h"
@@ -362,6 +363,7 @@ bool DataListScreen::event(QEvent* event)
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange
         || event->type() == QEvent::LayoutDirectionChange) {
         m_measured = false;
+        m_rowWidths.clear();
         layoutColumns();
     }
     // F5 inside the list reads it again; it overrides the window's own F5.
@@ -395,7 +397,8 @@ void DataListScreen::showEvent(QShowEvent* event)
         return; // driven by hand (benchmarks)
     connect(m_services, &Services::revisionChanged, this, &DataListScreen::reload);
     connect(&m_services->syncService(), &SyncService::changed, this, &DataListScreen::queueChanged);
-    reload();
+    // Its kept copy and the queue are reads of the store: after the program's first frame.
+    FirstFrame::after(this, [this] { reload(); });
 }
 
 void DataListScreen::reload()
@@ -485,6 +488,12 @@ void DataListScreen::showProgress(const QList<QJsonObject>& rows, qint64 total)
 {
     m_progress = std::pair<qint64, qint64>(rows.size(), total);
     showResult(rows, false, QDateTime::currentDateTime(), total, m_summary);
+}
+
+void DataListScreen::showUpdating()
+{
+    m_reading = true;
+    updateToolbar();
 }
 
 void DataListScreen::readFailed(const QString& iconName, const QString& title, const QString& message)
@@ -858,26 +867,45 @@ int DataListScreen::headerWidth(int column) const
 void DataListScreen::measureColumns()
 {
     // Every row read, not only those the search shows: the columns keep their
-    // widths while the user types.
+    // widths while the user types. A row measured before and unchanged keeps
+    // its widths.
     const QList<QJsonObject>& rows = m_rows.all();
-    m_naturalWidths.resize(m_config.columns.size());
-    m_buttonColumns.fill(false, m_config.columns.size());
-    for (int c = 0; c < m_config.columns.size(); ++c) {
-        const Col& col = m_config.columns[c];
-        int width = headerWidth(c);
-        if (col.width == ColWidth::fill) {
-            width = qMax(width, kFillMinimum);
-        } else if (col.cell) {
-            for (const QJsonObject& row : rows) {
-                const bool pendingFirst = c == 0 && row.value(QLatin1String("_pending")).toBool();
-                const ListCell cell = col.cell(row);
-                if (cell.kind == ListCell::Kind::buttons || cell.kind == ListCell::Kind::menu)
-                    m_buttonColumns[c] = true;
-                width = qMax(width, DataListDelegate::naturalWidth(cell, pendingFirst));
-            }
+    const int count = int(m_config.columns.size());
+    const auto measure = [&](const QJsonObject& row) {
+        MeasuredRow m{row, QList<int>(count, 0), 0};
+        for (int c = 0; c < count; ++c) {
+            const Col& col = m_config.columns[c];
+            if (col.width == ColWidth::fill || !col.cell)
+                continue;
+            const bool pendingFirst = c == 0 && row.value(QLatin1String("_pending")).toBool();
+            const ListCell cell = col.cell(row);
+            if ((cell.kind == ListCell::Kind::buttons || cell.kind == ListCell::Kind::menu) && c < 64)
+                m.buttons |= quint64(1) << c;
+            m.widths[c] = DataListDelegate::naturalWidth(cell, pendingFirst);
         }
-        m_naturalWidths[c] = width;
+        return m;
+    };
+    m_naturalWidths.resize(count);
+    for (int c = 0; c < count; ++c)
+        m_naturalWidths[c] = m_config.columns[c].width == ColWidth::fill ? qMax(headerWidth(c), kFillMinimum)
+                                                                          : headerWidth(c);
+    quint64 buttons = 0;
+    QHash<QJsonValue, MeasuredRow> measured;
+    measured.reserve(rows.size());
+    for (const QJsonObject& row : rows) {
+        const QJsonValue key = ListRows::rowKey(row);
+        const auto known = key.isUndefined() ? m_rowWidths.constEnd() : m_rowWidths.constFind(key);
+        MeasuredRow m = known != m_rowWidths.constEnd() && known->row == row ? *known : measure(row);
+        for (int c = 0; c < count; ++c)
+            m_naturalWidths[c] = qMax(m_naturalWidths[c], m.widths[c]);
+        buttons |= m.buttons;
+        if (!key.isUndefined())
+            measured.insert(key, std::move(m));
     }
+    m_rowWidths = std::move(measured);
+    m_buttonColumns.resize(count);
+    for (int c = 0; c < count; ++c)
+        m_buttonColumns[c] = c < 64 && (buttons >> c) & 1;
     m_measured = true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QMap>
 #include <QPointer>
@@ -113,6 +114,12 @@ public:
     bool isSettled() const;
     /// True while a read is on its way.
     bool isReading() const { return m_reading; }
+    /// The rows read so far of a list shown for the first time, with
+    /// "Chargement… {0} sur {1}" (a read page by page; screenshots too).
+    void showProgress(const QList<QJsonObject>& rows, qint64 total);
+    /// Marks the rows shown as being brought up to date ("Mise à jour…"), as a
+    /// read on its way does; the next result or failure ends it (screenshots).
+    void showUpdating();
     /// Shows a result as if it had just been read (benchmarks drive the screen without a server).
     void showResult(QList<QJsonObject> rows, bool fromCache, QDateTime loadedAt, std::optional<qint64> total,
                     std::optional<QJsonObject> summary);
@@ -138,8 +145,6 @@ private:
     /// A read that failed: over rows already shown, the rows stay and a pill
     /// tells it; otherwise the page's failure state.
     void readFailed(const QString& icon, const QString& title, const QString& message);
-    /// The rows read so far of a list shown for the first time.
-    void showProgress(const QList<QJsonObject>& rows, qint64 total);
     /// Rows to show, with their `ListRows::rowKey`s.
     struct Shown {
         QList<QJsonObject> rows;
@@ -216,6 +221,14 @@ private:
     QList<int> m_naturalWidths;  ///< per column, what it needs to be shown whole
     QList<bool> m_buttonColumns; ///< per column, whether it holds a row's buttons
     bool m_measured = false;     ///< whether the two above hold for the rows read
+    /// What one row needs per column, kept while the row stays the same, so
+    /// that a rebuild measures only the rows that changed.
+    struct MeasuredRow {
+        QJsonObject row;
+        QList<int> widths;
+        quint64 buttons = 0; ///< bit c: column c holds the row's buttons or menu
+    };
+    QHash<QJsonValue, MeasuredRow> m_rowWidths; ///< by `ListRows::rowKey`
     /// The least a free-text column is given (more when its title is wider).
     static constexpr int kFillMinimum = 140;
 };
