@@ -133,19 +133,23 @@ TEST_F(PeriodsRoad, AContractOfTheFirstYearIsFoundByItsMonthOnlineThenOffline)
 
 TEST(SlowedRoad, AServerAllowingFewConnectionsSlowsTheReaderWhichStillReadsEveryPageInOrder)
 {
-    // Two connections for this address: the pages asked side by side meet
-    // 503 "too_many_connections", and the reader goes one page at a time.
+    // Two connections for this address: the pages asked side by side (three,
+    // on the HTTP client's several connections) meet 503
+    // "too_many_connections", and the reader goes one page at a time.
     ServerProcess server;
     ServerProcess::Options options;
-    options.extraArgs = {u"--demo-contracts"_s, u"1500"_s, u"--connections-per-address"_s, u"1"_s};
+    options.extraArgs = {u"--demo-contracts"_s, u"1500"_s, u"--connections-per-address"_s, u"2"_s};
     options.startTimeout = 60s;
     ASSERT_TRUE(server.start(options)) << server.errorText().toStdString();
     const QString token = server.demoToken();
     QJsonArray expected;
     for (int page = 1; page <= 3; ++page) {
-        const HttpAnswer answer =
-            server.api("GET", u"/agency/contracts.php?sort=start&per_page=500&page=%1"_s.arg(page), token);
-        ASSERT_EQ(answer.status, 200);
+        // The sign-in's connection may still be counted for a moment.
+        HttpAnswer answer;
+        ASSERT_TRUE(waitUntil([&] {
+            answer = server.api("GET", u"/agency/contracts.php?sort=start&per_page=500&page=%1"_s.arg(page), token);
+            return answer.status == 200;
+        }));
         for (const QJsonValue& row : answer.json.value(u"data"_s).toArray())
             expected.append(row);
     }
@@ -153,6 +157,8 @@ TEST(SlowedRoad, AServerAllowingFewConnectionsSlowsTheReaderWhichStillReadsEvery
 
     QTemporaryDir dir;
     Services* services = signedInServices(server, dir.path());
+    // And two pages refused so for certain, whichever they are.
+    ASSERT_EQ(server.failNext(u"/agency/contracts.php"_s, 503, 2, u"too_many_connections"_s).status, 200);
     std::optional<ApiQuery> query = ApiQuery{{u"sort"_s, u"start"_s}};
     const LoadedRows loaded = await(services->repo().list(u"/agency/contracts.php"_s, query), 60s);
     EXPECT_FALSE(loaded.fromCache);

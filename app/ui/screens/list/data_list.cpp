@@ -487,6 +487,7 @@ QCoro::Task<> DataListScreen::load(int generation)
 void DataListScreen::showProgress(const QList<QJsonObject>& rows, qint64 total)
 {
     m_progress = std::pair<qint64, qint64>(rows.size(), total);
+    m_reading = true; // the rest is on its way
     showResult(rows, false, QDateTime::currentDateTime(), total, m_summary);
 }
 
