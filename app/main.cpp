@@ -20,6 +20,7 @@
 #include "i18n.h"
 #include "services.h"
 #include "theme.h"
+#include "ui/first_frame.h"
 #include "ui/root.h"
 #include "ui/window_fit.h"
 
@@ -149,7 +150,9 @@ QCoro::Task<> start(QPointer<QWidget> window, Settings settings)
     AppLang::load(*store);
     applyTheme();
 
-    // 6–7. Session and services, kept for the life of the process.
+    // 6–7. Session and services, kept for the life of the process. The pages'
+    // reads of the store wait for the first frame.
+    FirstFrame::hold(window->windowHandle());
     SqlStore& storeRef = *store;
     auto session = std::make_unique<Session>(storeRef, device);
     auto* services = new Services(std::move(store), std::move(session), settings, QCoreApplication::instance());
@@ -157,6 +160,9 @@ QCoro::Task<> start(QPointer<QWidget> window, Settings settings)
     // 8. The root: the shell while signed in, the sign-in screen otherwise.
     setContent(window, new QuillmarApp(*services, window));
     afterFirstFrame(window, settings);
+    // The fonts the first frame did not need (the Arabic fallback in French,
+    // the Latin families in Arabic), once it is drawn.
+    QTimer::singleShot(0, window, [] { AppTheme::loadFonts(); });
 }
 
 } // namespace

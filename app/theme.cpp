@@ -7,21 +7,46 @@
 #include <QList>
 #include <QPair>
 #include <QPalette>
+#include <QPointer>
+#include <QSet>
 #include <QStyle>
 
 #include "i18n.h"
 
 namespace quillmar {
 
+namespace {
+
+/// Registers the embedded font files whose name starts with `prefix` ("" for
+/// all), each once per process.
+void registerFonts(const QString& prefix)
+{
+    static QSet<QString> loaded;
+    QDirIterator it(QStringLiteral(":/fonts"), {prefix + QStringLiteral("*.ttf")});
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (!loaded.contains(file)) {
+            loaded.insert(file);
+            QFontDatabase::addApplicationFont(file);
+        }
+    }
+}
+
+/// The files of the body and heading families of the current language: what a
+/// first frame needs. The others (the Arabic fallback in French, the Latin
+/// families in Arabic) follow with `AppTheme::loadFonts` once it is drawn.
+void loadFontsInUse()
+{
+    // File names begin with the family without spaces: "Cairo_700Bold.ttf".
+    for (const QString& family : {AppTheme::bodyFamily(), AppTheme::headingFamily()})
+        registerFonts(QString(family).remove(QLatin1Char(' ')) + QLatin1Char('_'));
+}
+
+} // namespace
+
 void AppTheme::loadFonts()
 {
-    static bool loaded = false;
-    if (loaded)
-        return;
-    loaded = true;
-    QDirIterator it(QStringLiteral(":/fonts"), {QStringLiteral("*.ttf")});
-    while (it.hasNext())
-        QFontDatabase::addApplicationFont(it.next());
+    registerFonts(QString());
 }
 
 QString AppTheme::bodyFamily()
@@ -113,7 +138,14 @@ QToolButton:hover { background: #E8EAF3; }
 
 void AppTheme::apply(QApplication& app)
 {
-    loadFonts();
+    // The theme of this language is already in place on this application.
+    static QPointer<QApplication> appliedTo;
+    static QString appliedLanguage;
+    if (appliedTo == &app && appliedLanguage == AppLang::current())
+        return;
+    appliedTo = &app;
+    appliedLanguage = AppLang::current();
+    loadFontsInUse();
     QFont font(bodyFamily());
     font.setFamilies({bodyFamily(), QStringLiteral("Cairo"), QStringLiteral("Segoe UI")});
     font.setPointSizeF(10);

@@ -178,6 +178,20 @@ void serveConnection(int sock, SSL_CTX* sslContext, const ConnectionLimits& limi
                                        "charset=utf-8\r\nConnection: close\r\nContent-Length: "
                 + std::to_string(body.size()) + "\r\n\r\n" + body;
             (void)::send(sock, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            // The request is still unread: closing now would reset the
+            // connection and the client could lose the answer with it. The
+            // answer's end is told first, then what the client sent is read
+            // away for a moment before the socket closes.
+            ::shutdown(sock, SHUT_WR);
+            const auto until = Clock::now() + std::chrono::milliseconds(250);
+            char sink[4096];
+            while (Clock::now() < until) {
+                pollfd p{sock, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0)
+                    continue;
+                if (::recv(sock, sink, sizeof sink, 0) <= 0)
+                    break; // the client closed its side too
+            }
         }
         finish();
         return;

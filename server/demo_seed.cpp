@@ -9,6 +9,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -126,7 +127,7 @@ struct Car {
     qint64 mileage;
 };
 
-void seed(Db& db, quint64 seedValue, const QDate& today, const QString& passwordHash)
+void seed(Db& db, quint64 seedValue, const QDate& today, const QString& passwordHash, const Scale& scale)
 {
     Random r(seedValue);
     const QString now = nowIso();
@@ -166,7 +167,7 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
 
     // Customers.
     std::vector<qint64> customers;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < scale.customers; ++i) {
         const bool woman = r.chance(40);
         const QString first = QString::fromUtf8(woman ? r.pick(kFemaleFirst) : r.pick(kMaleFirst));
         const QString last = QString::fromUtf8(r.pick(kLast));
@@ -196,7 +197,7 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
              now}));
     }
 
-    // Contracts: each car follows its own calendar over three years, one
+    // Contracts: each car follows its own calendar over the years, one
     // contract after the other; the last one may still run today (or be late).
     // They are numbered in the order of their start, as the agency's book is.
     struct Planned {
@@ -207,8 +208,8 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
         QString methods[2];
     };
     std::vector<Planned> planned;
-    const QDate first = today.addDays(-3 * 365);
-    const int total = 1500;
+    const QDate first = today.addDays(-scale.years * 365);
+    const int total = scale.contracts;
     int overdue = 0, maintenance = 0;
     for (size_t ci = 0; ci < cars.size(); ++ci) {
         Car& car = cars[ci];
@@ -220,7 +221,7 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
             const qint64 slot = qint64(j * span);
             Planned p;
             p.car = car.id;
-            p.days = r.range(1, std::min<qint64>(12, qint64(span) - 3));
+            p.days = r.range(1, std::clamp<qint64>(qint64(span) - 3, 1, 12));
             p.start = first.addDays(slot + r.range(0, std::max<qint64>(0, qint64(span) - p.days - 2)));
             p.status = r.chance(5) ? u"annulee"_s : u"terminee"_s;
             if (last) {
@@ -322,9 +323,9 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
     }
 
     // Reservations: past ones decided, coming ones waiting or accepted.
-    for (int i = 0; i < 90; ++i) {
+    for (int i = 0; i < 40 + scale.pastReservations; ++i) {
         const bool future = i < 40;
-        const QDate start = future ? today.addDays(r.range(1, 75)) : today.addDays(-r.range(5, 3 * 365));
+        const QDate start = future ? today.addDays(r.range(1, 75)) : today.addDays(-r.range(5, scale.years * 365));
         const qint64 days = r.range(2, 10);
         const Car& car = cars[size_t(r.range(0, qint64(cars.size()) - 1))];
         const QString status = future ? (r.chance(55) ? u"en_attente"_s : u"validee"_s)
@@ -370,7 +371,20 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
 
 } // namespace
 
-std::pair<QString, QString> prepare(Db& db, quint64 seedValue, const QDate& today)
+Scale Scale::of(int years, int contracts)
+{
+    if (years <= 0 && contracts <= 0)
+        return {};
+    Scale s;
+    s.years = years > 0 ? years : 3;
+    s.contracts = contracts > 0 ? contracts : 3000 * s.years;
+    // Regular customers come back: about one new customer for ten contracts.
+    s.customers = std::max(300, s.contracts / 10);
+    s.pastReservations = 50 * s.years;
+    return s;
+}
+
+std::pair<QString, QString> prepare(Db& db, quint64 seedValue, const QDate& today, const Scale& scale)
 {
     const QString password = crypto::randomPassword(16);
     const QString hash = crypto::hashPassword(password);
@@ -380,7 +394,7 @@ std::pair<QString, QString> prepare(Db& db, quint64 seedValue, const QDate& toda
                {existing->value(QStringLiteral("email")).toString(), hash});
         return {existing->value(QStringLiteral("email")).toString(), password};
     }
-    db.transaction([&] { seed(db, seedValue, today, hash); });
+    db.transaction([&] { seed(db, seedValue, today, hash, scale); });
     return {kEmail, password};
 }
 

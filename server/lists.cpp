@@ -54,6 +54,45 @@ void filterId(const Call& call, QString& where, Params& params, const QString& p
     }
 }
 
+void filterPeriod(const Call& call, QString& where, Params& params, const QString& dateColumn)
+{
+    static const QRegularExpression year(QStringLiteral("^[0-9]{4}$"));
+    static const QRegularExpression month(QStringLiteral("^[0-9]{1,2}$"));
+    const QString y = call.q(QStringLiteral("year"));
+    if (!y.isEmpty() && y != QLatin1String("all")) {
+        if (!year.match(y).hasMatch())
+            invalidParameter(QStringLiteral("year"));
+        params.push_back(y);
+        where += QStringLiteral(" AND substr(%1, 1, 4) = ?%2").arg(dateColumn).arg(params.size());
+    }
+    const QString m = call.q(QStringLiteral("month"));
+    if (!m.isEmpty() && m != QLatin1String("all")) {
+        if (!month.match(m).hasMatch() || m.toInt() < 1 || m.toInt() > 12)
+            invalidParameter(QStringLiteral("month"));
+        params.push_back(QStringLiteral("%1").arg(m.toInt(), 2, 10, QLatin1Char('0')));
+        where += QStringLiteral(" AND substr(%1, 6, 2) = ?%2").arg(dateColumn).arg(params.size());
+    }
+}
+
+void filterSearch(const Call& call, QString& where, Params& params, const QStringList& columns)
+{
+    const QString q = call.q(QStringLiteral("q")).trimmed();
+    if (q.isEmpty())
+        return;
+    if (q.size() > 100)
+        invalidParameter(QStringLiteral("q"));
+    // LIKE's own characters are taken literally.
+    QString pattern = q;
+    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    params.push_back(QLatin1Char('%') + pattern + QLatin1Char('%'));
+    QStringList any;
+    for (const QString& column : columns)
+        any << QStringLiteral("COALESCE(%1, '') LIKE ?%2 ESCAPE '\\'").arg(column).arg(params.size());
+    where += QStringLiteral(" AND (") + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
 Reply listReply(const Call& call, const ListSpec& spec)
 {
     const int page = pageParam(call, QStringLiteral("page"), 1, 1'000'000);
@@ -123,6 +162,12 @@ void addListRoutes(Router& r)
                         filterId(c, where, p, QStringLiteral("id"), QStringLiteral("c.id"));
                         filterId(c, where, p, QStringLiteral("car_id"), QStringLiteral("c.car_id"));
                         filterId(c, where, p, QStringLiteral("customer_id"), QStringLiteral("c.customer_id"));
+                        filterPeriod(c, where, p, QStringLiteral("c.start_date"));
+                        filterSearch(c, where, p,
+                                     {QStringLiteral("c.contract_number"), QStringLiteral("c.book_contract_number"),
+                                      QStringLiteral("cu.first_name || ' ' || cu.last_name"),
+                                      QStringLiteral("cu.phone"), QStringLiteral("ca.brand || ' ' || ca.model"),
+                                      QStringLiteral("ca.registration_number"), QStringLiteral("c.agent_name")});
                     },
             });
 

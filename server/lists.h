@@ -37,6 +37,12 @@ QString nowMinute();
 /// Adds "AND column = ?n" when the query has `param` among `allowed`.
 void filterEquals(const Call& call, QString& where, Params& params, const QString& param, const QString& column,
                   const QStringList& allowed);
+/// Adds the period of the query's "year" (four digits) and "month" (1–12) on a
+/// "YYYY-MM-DD" column; 400 `invalid_parameter` for other values.
+void filterPeriod(const Call& call, QString& where, Params& params, const QString& dateColumn);
+/// Keeps the rows where one of `columns` contains the query's "q" (case-insensitive
+/// for ASCII letters, at most 100 characters).
+void filterSearch(const Call& call, QString& where, Params& params, const QStringList& columns);
 /// Adds "AND column = ?n" when the query has the id `param` (400 when it is not an id).
 void filterId(const Call& call, QString& where, Params& params, const QString& param, const QString& column);
 

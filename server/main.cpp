@@ -1,5 +1,5 @@
 // quillmar_agency_server --db FILE --port N [--host ADDR] [--public-url URL] [--demo] [--seed N] [--demo-date YYYY-MM-DD]
-//   [--tls-cert F --tls-key F] [--control-token T] [--token-ttl SECONDS] [--max-body BYTES]
+//   [--demo-years N] [--demo-contracts N] [--tls-cert F --tls-key F] [--control-token T] [--token-ttl SECONDS] [--max-body BYTES]
 //   [--files DIR] [--threads N] [--head-timeout MS] [--request-timeout MS] [--connections-per-address N]
 //   [--update-signing-key F] [--update-package F --update-version V [--update-note TEXT]...]
 //
@@ -23,14 +23,16 @@ namespace {
 
 [[noreturn]] void usage(const char* message)
 {
-    std::fprintf(stderr,
-                 "quillmar_agency_server: %s\n"
-                 "usage: quillmar_agency_server --db FILE --port N [--host ADDR] [--public-url URL] [--demo] [--seed N]\n"
-                 "         [--demo-date YYYY-MM-DD] [--tls-cert F --tls-key F] [--control-token T]\n"
-                 "         [--token-ttl SECONDS] [--max-body BYTES] [--files DIR] [--threads N]\n"
-                 "         [--head-timeout MS] [--request-timeout MS] [--connections-per-address N]\n"
-                 "         [--update-signing-key F] [--update-package F] [--update-version V] [--update-note TEXT]\n",
-                 message);
+    std::fprintf(
+        stderr,
+        "quillmar_agency_server: %s\n"
+        "usage: quillmar_agency_server --db FILE --port N [--host ADDR] [--public-url URL] [--demo] [--seed N]\n"
+        "         [--demo-date YYYY-MM-DD] [--demo-years N] [--demo-contracts N]\n"
+        "         [--tls-cert F --tls-key F] [--control-token T]\n"
+        "         [--token-ttl SECONDS] [--max-body BYTES] [--files DIR] [--threads N]\n"
+        "         [--head-timeout MS] [--request-timeout MS] [--connections-per-address N]\n"
+        "         [--update-signing-key F] [--update-package F] [--update-version V] [--update-note TEXT]\n",
+        message);
     std::exit(2);
 }
 
@@ -76,7 +78,11 @@ Options parse(const QStringList& args)
             o.demoDate = QDate::fromString(value(), Qt::ISODate);
             if (!o.demoDate.isValid())
                 usage("--demo-date takes YYYY-MM-DD");
-        } else if (a == QLatin1String("--tls-cert"))
+        } else if (a == QLatin1String("--demo-years"))
+            o.demoYears = int(number(1, 30));
+        else if (a == QLatin1String("--demo-contracts"))
+            o.demoContracts = int(number(1, 200000));
+        else if (a == QLatin1String("--tls-cert"))
             o.tlsCert = value();
         else if (a == QLatin1String("--tls-key"))
             o.tlsKey = value();

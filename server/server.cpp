@@ -313,7 +313,7 @@ void AgencyServer::stop()
 std::pair<QString, QString> AgencyServer::prepareDemo()
 {
     const QDate today = m_options.demoDate.isValid() ? m_options.demoDate : QDate::currentDate();
-    return demo::prepare(*m_db, m_options.seed, today);
+    return demo::prepare(*m_db, m_options.seed, today, demo::Scale::of(m_options.demoYears, m_options.demoContracts));
 }
 
 UpdateOffer AgencyServer::updateOffer() const

@@ -34,6 +34,11 @@ struct Options {
     bool demo = false;
     quint64 seed = 1;
     QDate demoDate; ///< "today" of the demo data; the real date when invalid
+    /// Years of activity of the demo agency at 3000 contracts a year (0: the
+    /// small demo, 1500 contracts over three years).
+    int demoYears = 0;
+    /// The demo's contracts over those years instead (0: by the years).
+    int demoContracts = 0;
     QString tlsCert;
     QString tlsKey;
     QString controlToken; ///< empty: the control API refuses everything

@@ -2,6 +2,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include <QCoro/QCoroTimer>
 
 #include "failure.h"
 #include "http.h"
@@ -28,6 +33,17 @@ std::optional<qint64> integerOf(const QJsonValue& value)
             return n;
     }
     return std::nullopt;
+}
+
+/// Drops the `withheld` keys of the "data" object of a record answer.
+void withholdKeys(QJsonObject& object, const QStringList& withheld)
+{
+    if (withheld.isEmpty() || !object.value(QStringLiteral("data")).isObject())
+        return;
+    QJsonObject data = object.value(QStringLiteral("data")).toObject();
+    for (const QString& k : withheld)
+        data.remove(k);
+    object.insert(QStringLiteral("data"), data);
 }
 
 QString compact(const QJsonObject& object)
@@ -66,7 +82,7 @@ QCoro::Task<QJsonObject> Repo::fetchPage(const QString& path, const std::optiona
     return m_api.call(QStringLiteral("GET"), path, std::move(options));
 }
 
-QCoro::Task<LoadedRows> Repo::list(QString path, std::optional<ApiQuery> query)
+QCoro::Task<LoadedRows> Repo::list(QString path, std::optional<ApiQuery> query, ListReading reading)
 {
     const QString key = listKey(path, query);
     const Session& session = m_api.session();
@@ -77,14 +93,44 @@ QCoro::Task<LoadedRows> Repo::list(QString path, std::optional<ApiQuery> query)
     qint64 total = 0;
     bool offline = false;
     try {
-        // The request for the next page leaves as soon as the current one has
-        // been read; the current page is written into the cached copy while
-        // the next one travels. Pages are still asked one after the other.
-        QCoro::Task<QJsonObject> next = fetchPage(path, query, 1);
-        for (int page = 1;; ++page) {
-            const QJsonObject answer = co_await next;
+        // Pages on their way, by number. Each is read in its turn, so rows keep
+        // their order whatever order the answers come in; a page's rows are
+        // written into the copy while the next pages travel. Pages left on
+        // their way when the reading stops finish unheard.
+        std::map<int, QCoro::Task<QJsonObject>> asked;
+        asked.emplace(1, fetchPage(path, query, 1));
+        int lastAsked = 1;
+        int lastPage = 1; // the last page the total calls for, so far
+        int window = kParallelPages;
+        int slowdowns = 0;
+        qsizetype pageRows = kPerPage;
+        for (int page = 1; page <= lastPage; ++page) {
+            QJsonObject answer;
+            bool tooMany = false;
+            try {
+                answer = co_await asked.at(page);
+            } catch (const ApiFailure& failure) {
+                if (failure.status() != 503 || failure.code() != QLatin1String("too_many_connections")
+                    || ++slowdowns > kMaxSlowdowns)
+                    throw;
+                tooMany = true;
+            }
             if (!session.isCurrent(epoch))
                 throw SessionEnded(); // signed out meanwhile: no further page, nothing kept
+            if (tooMany) {
+                // The server allows this address fewer connections: one page at
+                // a time, after a pause that grows with each refusal.
+                window = 1;
+                const std::chrono::milliseconds pause(100 << std::min(slowdowns, 5));
+                co_await QCoro::sleepFor(pause);
+                if (!session.isCurrent(epoch))
+                    throw SessionEnded();
+                asked.erase(page);
+                asked.emplace(page, fetchPage(path, query, page));
+                --page;
+                continue;
+            }
+            asked.erase(page);
             const QJsonArray data = answer.value(QStringLiteral("data")).toArray();
             for (const QJsonValue& row : data)
                 rows.append(row.toObject());
@@ -92,20 +138,29 @@ QCoro::Task<LoadedRows> Repo::list(QString path, std::optional<ApiQuery> query)
                 const QJsonValue s = answer.value(QStringLiteral("summary"));
                 if (s.isObject())
                     summary = s.toObject();
+                pageRows = std::max<qsizetype>(1, data.size());
             }
             const auto reported = integerOf(answer.value(QStringLiteral("meta")).toObject().value(QStringLiteral("total")));
             total = reported.value_or(rows.size());
             const bool more = rows.size() < total && !data.isEmpty() && page < kMaxPages;
-            if (more)
-                next = fetchPage(path, query, page + 1);
+            if (more) {
+                const qint64 pages = (total + pageRows - 1) / pageRows;
+                lastPage = int(std::clamp<qint64>(pages, page + 1, kMaxPages));
+                while (lastAsked < lastPage && lastAsked - page < window) {
+                    ++lastAsked;
+                    asked.emplace(lastAsked, fetchPage(path, query, lastAsked));
+                }
+            } else {
+                lastPage = page;
+            }
             if (!data.isEmpty()) {
                 const QByteArray part = QJsonDocument(data).toJson(QJsonDocument::Compact);
                 if (text.size() > 1)
                     text += ',';
                 text += QByteArrayView(part).sliced(1, part.size() - 2);
+                if (reading.progress && more)
+                    reading.progress(rows, total); // the last page comes with the answer itself
             }
-            if (!more)
-                break;
         }
     } catch (const OfflineFailure&) {
         offline = true;
@@ -116,7 +171,7 @@ QCoro::Task<LoadedRows> Repo::list(QString path, std::optional<ApiQuery> query)
         co_return cachedList(key);
 
     text += ']';
-    {
+    if (reading.keep) {
         // A cached copy: after a power cut the previous copy, or none, is as good.
         RelaxedCommit copy(m_store);
         m_store.cachePut(key, QString::fromUtf8(text));
@@ -135,11 +190,32 @@ QCoro::Task<LoadedRows> Repo::list(QString path, std::optional<ApiQuery> query)
     co_return loaded;
 }
 
+std::optional<LoadedRows> Repo::keptList(const QString& path, const std::optional<ApiQuery>& query)
+{
+    return keptListAt(listKey(path, query));
+}
+
+std::optional<LoadedObject> Repo::keptObject(const QString& path, const QStringList& withheld)
+{
+    std::optional<LoadedObject> kept = keptObjectAt(objectKey(path));
+    if (kept)
+        withholdKeys(kept->data, withheld);
+    return kept;
+}
+
 LoadedRows Repo::cachedList(const QString& key)
+{
+    std::optional<LoadedRows> kept = keptListAt(key);
+    if (!kept)
+        throw OfflineFailure();
+    return std::move(*kept);
+}
+
+std::optional<LoadedRows> Repo::keptListAt(const QString& key)
 {
     const auto entry = m_store.cacheGet(key);
     if (!entry)
-        throw OfflineFailure();
+        return std::nullopt;
     LoadedRows loaded;
     const QJsonArray rows = QJsonDocument::fromJson(entry->json.toUtf8()).array();
     loaded.data.reserve(rows.size());
@@ -192,14 +268,7 @@ QCoro::Task<LoadedObject> Repo::readObject(QString path, bool keepText, QStringL
     }
     if (!m_api.session().isCurrent(epoch))
         throw SessionEnded();
-    const auto withhold = [&withheld](QJsonObject& object) {
-        if (withheld.isEmpty() || !object.value(QStringLiteral("data")).isObject())
-            return;
-        QJsonObject data = object.value(QStringLiteral("data")).toObject();
-        for (const QString& k : withheld)
-            data.remove(k);
-        object.insert(QStringLiteral("data"), data);
-    };
+    const auto withhold = [&withheld](QJsonObject& object) { withholdKeys(object, withheld); };
     if (offline) {
         LoadedObject cached = cachedObject(key);
         withhold(cached.data); // a copy kept before the keys were withheld
@@ -217,9 +286,17 @@ QCoro::Task<LoadedObject> Repo::readObject(QString path, bool keepText, QStringL
 
 LoadedObject Repo::cachedObject(const QString& key)
 {
+    std::optional<LoadedObject> kept = keptObjectAt(key);
+    if (!kept)
+        throw OfflineFailure();
+    return std::move(*kept);
+}
+
+std::optional<LoadedObject> Repo::keptObjectAt(const QString& key)
+{
     const auto entry = m_store.cacheGet(key);
     if (!entry)
-        throw OfflineFailure();
+        return std::nullopt;
     LoadedObject loaded;
     loaded.text = entry->json.toUtf8();
     loaded.data = QJsonDocument::fromJson(loaded.text).object();

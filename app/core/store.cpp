@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <QFileInfo>
 
+#include <cstring>
+
 #include "failure.h"
 #include "sqlite_lib.h"
 
@@ -89,6 +91,13 @@ public:
         return p ? QString::fromUtf8(p, m_store.m_lib.column_bytes(m_stmt, col)) : QString();
     }
     bool isNull(int col) const { return m_store.m_lib.column_type(m_stmt, col) == sqlite::NULL_; }
+    /// The column's bytes as SQLite holds them (valid until the next step).
+    QByteArrayView bytes(int col) const
+    {
+        const auto* p = reinterpret_cast<const char*>(m_store.m_lib.column_text(m_stmt, col));
+        return p ? QByteArrayView(p, m_store.m_lib.column_bytes(m_stmt, col)) : QByteArrayView();
+    }
+    int columnCount() const { return m_store.m_lib.column_count(m_stmt); }
     qint64 integer(int col) const { return m_store.m_lib.column_int64(m_stmt, col); }
 
     QVariant value(int col) const
@@ -275,12 +284,82 @@ OutboxItem SqlStore::itemAt(const Statement& st)
     return OutboxItem::fromRow(row);
 }
 
+namespace {
+
+/// Whether `stored` holds the current row's columns after the id, as
+/// `storedColumns` wrote them: a null marker, or a text marker, the length and
+/// the bytes.
+template <typename Row>
+bool sameColumns(const Row& st, const QByteArray& stored)
+{
+    qsizetype at = 0;
+    const int n = st.columnCount();
+    for (int col = 1; col < n; ++col) {
+        if (at >= stored.size())
+            return false;
+        const bool null = st.isNull(col);
+        if (stored[at++] != (null ? 'n' : 't'))
+            return false;
+        if (null)
+            continue;
+        const QByteArrayView b = st.bytes(col);
+        if (at + qsizetype(sizeof(qsizetype)) > stored.size())
+            return false;
+        qsizetype len = 0;
+        std::memcpy(&len, stored.constData() + at, sizeof len);
+        at += sizeof len;
+        if (len != b.size() || at + len > stored.size()
+            || std::memcmp(stored.constData() + at, b.data(), size_t(len)) != 0)
+            return false;
+        at += len;
+    }
+    return at == stored.size();
+}
+
+/// The current row's columns after the id, for `sameColumns`.
+template <typename Row>
+QByteArray storedColumns(const Row& st)
+{
+    QByteArray out;
+    const int n = st.columnCount();
+    for (int col = 1; col < n; ++col) {
+        if (st.isNull(col)) {
+            out += 'n';
+            continue;
+        }
+        const QByteArrayView b = st.bytes(col);
+        const qsizetype len = b.size();
+        out += 't';
+        out.append(reinterpret_cast<const char*>(&len), sizeof len);
+        out.append(b);
+    }
+    return out;
+}
+
+} // namespace
+
+OutboxItem SqlStore::decodedAt(const Statement& st, QHash<qint64, DecodedRow>& into)
+{
+    const qint64 id = st.integer(0);
+    const auto kept = m_decoded.constFind(id);
+    if (kept != m_decoded.constEnd() && sameColumns(st, kept->stored)) {
+        into.insert(id, *kept);
+        return kept->item;
+    }
+    OutboxItem item = itemAt(st);
+    into.insert(id, DecodedRow{storedColumns(st), item});
+    return item;
+}
+
 QList<OutboxItem> SqlStore::outboxAll()
 {
     Statement st(*this, "SELECT * FROM outbox ORDER BY id");
     QList<OutboxItem> items;
+    QHash<qint64, DecodedRow> seen;
+    seen.reserve(m_decoded.size());
     while (st.step())
-        items.append(itemAt(st));
+        items.append(decodedAt(st, seen));
+    m_decoded = std::move(seen); // rows gone from the table are forgotten
     return items;
 }
 
@@ -288,9 +367,14 @@ std::optional<OutboxItem> SqlStore::outboxGet(qint64 id)
 {
     Statement st(*this, "SELECT * FROM outbox WHERE id = ?");
     st.bind(1, QVariant(id));
-    if (!st.step())
+    if (!st.step()) {
+        m_decoded.remove(id);
         return std::nullopt;
-    return itemAt(st);
+    }
+    QHash<qint64, DecodedRow> one;
+    OutboxItem item = decodedAt(st, one);
+    m_decoded.insert(id, one.take(id));
+    return item;
 }
 
 void SqlStore::wipe()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -17,6 +19,12 @@ struct sqlite3;
 namespace quillmar {
 
 struct SqliteLib;
+
+/// An outbox row as decoded once: the stored columns' bytes and the item made from them.
+struct DecodedRow {
+    QByteArray stored;
+    OutboxItem item;
+};
 
 /// The program's only persistent store: one encrypted SQLite file with the
 /// tables `kv`, `cache` and `outbox`. Every operation runs synchronously on the
@@ -55,9 +63,13 @@ public:
     /// Writes back the idempotency key, status, error and attempts.
     void outboxUpdate(const OutboxItem& item);
     void outboxDelete(qint64 id);
-    /// Every queued item, read fresh from the table, in queue order.
+    /// Every queued item, read fresh from the table, in queue order. A row is
+    /// decoded (body JSON, time) the first time it is read and kept until its
+    /// stored text changes, so that reading the queue again costs the SQL step
+    /// and a comparison of the stored bytes per row.
     QList<OutboxItem> outboxAll();
-    /// One queued item read fresh; none once it has been deleted.
+    /// One queued item read fresh (kept decoded as for `outboxAll`); none once
+    /// it has been deleted.
     std::optional<OutboxItem> outboxGet(qint64 id);
 
     /// Sign-out erase: everything but the "device." keys, in one transaction.
@@ -78,10 +90,15 @@ private:
     class Statement;
     [[noreturn]] void fail() const;
     static OutboxItem itemAt(const Statement& st);
+    /// The item of the current row: the kept one when the row's stored bytes
+    /// are those it was decoded from, else decoded now and kept in `into`.
+    OutboxItem decodedAt(const Statement& st, QHash<qint64, DecodedRow>& into);
 
     const SqliteLib& m_lib;
     sqlite3* m_db;
     QString m_path;
+    /// Outbox rows as last decoded, by id: their stored bytes and the item.
+    QHash<qint64, DecodedRow> m_decoded;
 };
 
 } // namespace quillmar

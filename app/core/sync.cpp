@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QUrlQuery>
+#include <utility>
 
 #include "api.h"
 #include "failure.h"
@@ -72,7 +73,6 @@ SyncService::SyncService(SqlStore& store, Api& api, Session& session, QObject* p
 {
     m_timer.setInterval(kPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { flushDetached(); });
-    m_snapshot = m_store.outboxAll();
     m_seenEpoch = m_session.epoch();
     connect(&m_session, &Session::changed, this, &SyncService::onSessionChanged);
 }
@@ -85,10 +85,29 @@ void SyncService::notify(SyncChange change)
         emit changed(change);
 }
 
+const QList<OutboxItem>& SyncService::snapshot() const
+{
+    ensureRead();
+    return m_snapshot;
+}
+
+void SyncService::ensureRead() const
+{
+    if (m_snapshotRead)
+        return;
+    try {
+        m_snapshot = m_store.outboxAll();
+        m_snapshotRead = true;
+    } catch (const StoreFailure&) {
+        // Read again at the next use.
+    }
+}
+
 void SyncService::reload()
 {
     QList<OutboxItem> fresh = m_store.outboxAll();
-    if (fresh == m_snapshot)
+    const bool wasRead = std::exchange(m_snapshotRead, true);
+    if (wasRead && fresh == m_snapshot)
         return;
     m_snapshot = std::move(fresh);
     notify({.queue = true});
@@ -109,6 +128,7 @@ void SyncService::onSessionChanged()
 void SyncService::update(const OutboxItem& item)
 {
     m_store.outboxUpdate(item);
+    ensureRead();
     const qsizetype at = indexOfId(m_snapshot, item.id);
     if (at >= 0)
         m_snapshot[at] = item;
@@ -118,6 +138,7 @@ void SyncService::update(const OutboxItem& item)
 void SyncService::forget(qint64 id)
 {
     // A pass sends from the front: found at once, and removed there without moving the rest.
+    ensureRead();
     const qsizetype at = indexOfId(m_snapshot, id);
     if (at >= 0)
         m_snapshot.removeAt(at);
@@ -175,6 +196,7 @@ QList<OutboxItem> SyncService::enqueueAll(QList<Operation> ops)
     QList<OutboxItem> added;
     if (ops.isEmpty())
         return added;
+    ensureRead(); // before the writes, which are appended below
     if (ops.size() == 1) {
         added.append(m_store.outboxAdd(newItem(std::move(ops.first()))));
     } else {
@@ -197,7 +219,7 @@ QList<OutboxItem> SyncService::items() const
 int SyncService::blocked() const
 {
     int count = 0;
-    for (const OutboxItem& item : m_snapshot) {
+    for (const OutboxItem& item : snapshot()) {
         if (item.status == OutboxStatus::needsResolution)
             ++count;
     }
@@ -380,11 +402,12 @@ QCoro::Task<> SyncService::pass(int& sent)
     int transientInRow = 0;
     const quint64 epoch = m_session.epoch();
     const QList<OutboxItem> queue = m_store.outboxAll();
-    if (queue != m_snapshot) {
+    if (!m_snapshotRead || queue != m_snapshot) {
         m_passMoved = true;
         m_passItem = 0;
     }
-    m_snapshot = queue; // writes made elsewhere since the last read show from here on
+    m_snapshot = queue;
+    m_snapshotRead = true; // writes made elsewhere since the last read show from here on
     const QString durableLevel = RelaxedCommit::currentLevel(m_store);
 
     for (const OutboxItem& listed : queue) {

@@ -107,9 +107,12 @@ public:
     /// Every queued item, read fresh from the table, in queue order.
     QList<OutboxItem> items() const;
     /// The queue as the screens show it, in queue order: the table as last read
-    /// (at construction, at the start of each pass, by `reload`, when the
-    /// session starts a new epoch) with every write made here since. No query.
-    const QList<OutboxItem>& snapshot() const { return m_snapshot; }
+    /// (at the first use, at the start of each pass, by `reload`, when the
+    /// session starts a new epoch) with every write made here since. No query
+    /// but the first: nothing is read at construction, so that the program's
+    /// first frame reads no queue. A first read that fails answers an empty
+    /// queue and is tried again at the next use.
+    const QList<OutboxItem>& snapshot() const;
     /// Number of items of the snapshot set aside (`needsResolution`).
     int blocked() const;
     /// Reads the table again into the snapshot, for a write made elsewhere;
@@ -154,6 +157,8 @@ private:
     QCoro::Task<> flushDetached();
     QCoro::Task<> pass(int& sent);
     void notify(SyncChange change);
+    /// Reads the table into the snapshot when it was never read.
+    void ensureRead() const;
     /// The session moved to a new epoch (sign-in, sign-out: the store may have
     /// been wiped): the snapshot is read again.
     void onSessionChanged();
@@ -174,7 +179,8 @@ private:
     qint64 m_sendingId = 0;
     bool m_passMoved = false; ///< the current pass changed the queue
     qint64 m_passItem = 0;    ///< the one item it changed; 0 for none or several
-    QList<OutboxItem> m_snapshot;
+    mutable QList<OutboxItem> m_snapshot;
+    mutable bool m_snapshotRead = false;
     quint64 m_seenEpoch = 0;
 };
 

@@ -3867,5 +3867,21 @@ même sans Internet.</source>
         <source>PDF</source>
         <translation>PDF</translation>
     </message>
+    <message>
+        <source>Mise à jour…</source>
+        <translation>جارٍ التحديث…</translation>
+    </message>
+    <message>
+        <source>Chargement… {0} sur {1}</source>
+        <translation>جارٍ التحميل… {0} من {1}</translation>
+    </message>
+    <message>
+        <source>Recherche aussi sur le serveur…</source>
+        <translation>جارٍ البحث في الخادم أيضًا…</translation>
+    </message>
+    <message>
+        <source>Recherche sur le serveur : {0} de plus</source>
+        <translation>البحث في الخادم: {0} نتيجة إضافية</translation>
+    </message>
 </context>
 </TS>

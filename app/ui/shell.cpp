@@ -26,6 +26,7 @@
 #include "services.h"
 #include "theme.h"
 #include "ui/form_dialog.h"
+#include "ui/first_frame.h"
 #include "ui/launch.h"
 #include "ui/reconnect_dialog.h"
 #include "ui/update_dialog.h"
@@ -557,6 +558,7 @@ void Shell::start()
     SyncService& syncService = m_services->syncService();
     m_seenGeneration = syncService.generation();
     connect(&syncService, &SyncService::changed, this, &Shell::onSync);
+    FirstFrame::after(this, [this] { refreshFrame(); });
     syncService.start();
     UpdateService& updates = m_services->updateService();
     connect(&updates, &UpdateService::changed, this, &Shell::onUpdate);
@@ -688,8 +690,10 @@ void Shell::refreshFrame()
         return;
     Session& session = m_services->session();
     const SyncService& syncService = m_services->syncService();
-    const int queued = int(syncService.snapshot().size());
-    const int blocked = syncService.blocked();
+    // The queue is read after the first frame (`start`).
+    const bool queueRead = !FirstFrame::held();
+    const int queued = queueRead ? int(syncService.snapshot().size()) : 0;
+    const int blocked = queueRead ? syncService.blocked() : 0;
 
     const QString agency = session.agencyName();
     m_agency->setVerbatim(agency.isEmpty() ? quillmar::tr(QStringLiteral("Mon agence")) : bidi(agency));

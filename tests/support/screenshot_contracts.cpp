@@ -142,6 +142,20 @@ void seed(Services& services)
     services.session().notify();
 }
 
+/// The store seeded, the shell opening on the contracts page.
+void seedInShell(Services& services)
+{
+    seed(services);
+    Shell::setProcessPage(pageIndex(PageId::contracts));
+}
+
+/// The contracts page of the shell once its read has ended.
+ContractsScreen* settledContracts(QWidget* home)
+{
+    auto* screen = home->findChild<ContractsScreen*>();
+    return screen && screen->list()->isSettled() ? screen : nullptr;
+}
+
 template <typename Screen>
 bool loaded(QWidget* page)
 {
@@ -161,13 +175,52 @@ QUILLMAR_SCREENSHOT("caisse", [](QWidget* parent) -> QWidget* { return new CashR
 static const bool kContractsInShell = [] {
     shots::Page page;
     page.name = u"contracts-shell"_s;
-    page.prepare = [](Services& services) {
-        seed(services);
-        Shell::setProcessPage(pageIndex(PageId::contracts));
-    };
+    page.prepare = seedInShell;
     page.ready = [](QWidget* home) {
         auto* screen = home->findChild<ContractsScreen*>();
         return screen && screen->list()->model()->rowCount() > 0;
     };
     return shots::add(page);
+}();
+
+// The same page while a read is on its way: over the kept copy ("Mise à
+// jour…"), and the first visit without a copy, its first page of 1500 shown
+// ("Chargement… 100 sur 1500").
+static const bool kContractsReading = [] {
+    shots::Page updating;
+    updating.name = u"contracts-updating"_s;
+    updating.prepare = seedInShell;
+    updating.ready = [](QWidget* home) {
+        ContractsScreen* screen = settledContracts(home);
+        if (!screen || screen->list()->model()->rowCount() == 0)
+            return false;
+        screen->list()->showUpdating();
+        return true;
+    };
+    shots::add(updating);
+
+    shots::Page loading;
+    loading.name = u"contracts-loading"_s;
+    loading.prepare = [](Services& services) {
+        seedInShell(services);
+        services.store().exec(u"DELETE FROM cache WHERE k LIKE 'list:/agency/contracts.php%'"_s);
+    };
+    loading.ready = [](QWidget* home) {
+        ContractsScreen* screen = settledContracts(home);
+        if (!screen)
+            return false;
+        // The first page of a list of 1500, newest first.
+        const QList<QJsonObject> some = contracts();
+        QList<QJsonObject> page;
+        for (int i = 0; i < 100; ++i) {
+            QJsonObject row = some[i % some.size()];
+            const int id = 1500 - i;
+            row.insert(u"id"_s, id);
+            row.insert(u"contract_number"_s, u"CT-2025-%1"_s.arg(id, 5, 10, QLatin1Char('0')));
+            page.append(row);
+        }
+        screen->list()->showProgress(page, 1500);
+        return true;
+    };
+    return shots::add(loading);
 }();

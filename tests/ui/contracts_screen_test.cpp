@@ -434,6 +434,49 @@ TEST_F(ScreenTest, YearAndMonthFiltersAndTheExportOfWhatIsShown)
     EXPECT_EQ(QDir(exports.path()).entryList(QDir::Files).size(), 1);
 }
 
+TEST_F(ScreenTest, AServerIgnoringThePeriodStillGivesThePeriodsRows)
+{
+    // This server ignores "year" and "month": every read answers all contracts.
+    ContractsScreen* screen =
+        contracts({contract(1, 100, 0, "active", "2024-05-10"), contract(2, 0, 200, "active", "2024-07-01"),
+                   contract(3, 0, 0, "terminee", "2023-05-02")});
+    const QString path = u"/api/v1/agency/contracts.php"_s;
+    const auto shownIds = [&] {
+        QList<int> ids;
+        for (const QJsonObject& r : screen->list()->model()->rows())
+            ids << r.value(u"id"_s).toInt();
+        return ids;
+    };
+    server.clearLog();
+    screen->setPeriod(2024, 5);
+    EXPECT_EQ(shownIds(), QList<int>{1}) << "the rows shown are filtered at once";
+    ASSERT_TRUE(waitUntil([&] { return !server.requestsTo(path).isEmpty() && screen->list()->isSettled(); }));
+    EXPECT_EQ(server.requestsTo(path).first().queryItems(),
+              (QList<std::pair<QString, QString>>{{u"month"_s, u"5"_s},
+                                                  {u"page"_s, u"1"_s},
+                                                  {u"per_page"_s, u"100"_s},
+                                                  {u"sort"_s, u"start"_s},
+                                                  {u"year"_s, u"2024"_s}}));
+    EXPECT_EQ(shownIds(), QList<int>{1}) << "the server's answer is filtered here as well";
+    EXPECT_EQ(contractsQuery({2024, 5}),
+              (QMap<QString, QString>{{u"sort"_s, u"start"_s}, {u"year"_s, u"2024"_s}, {u"month"_s, u"5"_s}}));
+    EXPECT_EQ(contractsQuery({}), (QMap<QString, QString>{{u"sort"_s, u"start"_s}}));
+
+    // Each period keeps its own copy: out of reach, "Toutes" and May 2024 show theirs.
+    ASSERT_TRUE(services->store().cacheGet(u"list:/agency/contracts.php?month=5&sort=start&year=2024"_s));
+    server.close();
+    screen->setPeriod(std::nullopt, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return screen->list()->isSettled(); }));
+    EXPECT_EQ(shownIds(), (QList<int>{1, 2, 3}));
+    screen->setPeriod(2024, 7);
+    ASSERT_TRUE(waitUntil([&] { return screen->list()->isSettled(); }));
+    EXPECT_EQ(shownIds(), QList<int>{2}) << "a period never read: the rows at hand, filtered";
+    screen->setPeriod(2024, 5);
+    ASSERT_TRUE(waitUntil([&] { return screen->list()->isSettled(); }));
+    EXPECT_EQ(shownIds(), QList<int>{1});
+    EXPECT_TRUE(root->findChild<Pill*>(u"cachedCopy"_s)->isVisible());
+}
+
 TEST_F(ScreenTest, TheMenuButtonOpensTheMenuUnderTheMouse)
 {
     ContractsScreen* screen = contracts({contract(41, 0, 100)});

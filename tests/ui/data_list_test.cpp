@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
@@ -22,6 +23,7 @@
 #include "ui/widgets/text.h"
 #include "app_env.h"
 
+using namespace Qt::StringLiterals;
 using namespace quillmar;
 using namespace quillmar::test;
 using namespace std::chrono_literals;
@@ -85,7 +87,16 @@ struct ListTest : UiEnv {
         ASSERT_NE(list, nullptr);
     }
 
-    void waitForRows() { ASSERT_TRUE(waitUntil([&] { return list->hasResult(); })); }
+    void waitForRows()
+    {
+        ASSERT_TRUE(waitUntil([&] { return list->hasResult() && list->isSettled(); }));
+    }
+    /// Keeps `rows` as the list's copy, as an earlier read would have.
+    void keepCopy(const QJsonArray& rows)
+    {
+        store().cachePut(Repo::listKey(kPath, std::nullopt),
+                         QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+    }
 
     Pill* pill(const char* name) { return list->findChild<Pill*>(QString::fromLatin1(name)); }
     QString count() { return list->findChild<Text*>(QStringLiteral("rowCount"))->text(); }
@@ -263,6 +274,134 @@ TEST_F(ListTest, ACachedCopyIsShownWithItsTimeAndAFreshReadSaysUpToDate)
     EXPECT_FALSE(pill("cachedCopy")->isVisible());
 }
 
+TEST_F(ListTest, TheKeptCopyShowsAtOnceAndTheAnswerReplacesItInPlace)
+{
+    // A copy from an earlier read; the server now answers slowly with a new
+    // row first, Salma's status changed and Youssef gone.
+    keepCopy(someCustomers());
+    const QJsonArray fresh{customer(4, "Nadia Tazi"), customer(1, "Amine Alaoui"), customer(2, "Salma Bennani")};
+    server.on(kApiPath, listReply(fresh).after(400ms));
+    showList();
+
+    // At once, before any answer: the copy, marked as being brought up to date.
+    ASSERT_TRUE(list->hasResult());
+    EXPECT_FALSE(list->findChild<QWidget*>(QStringLiteral("loadingSpinner"))->isVisible());
+    EXPECT_EQ(shownNames(), (QStringList{u"Amine Alaoui"_s, u"Salma Bennani"_s, u"Youssef Idrissi"_s}));
+    ASSERT_TRUE(pill("updating")->isVisible());
+    EXPECT_EQ(pill("updating")->fr(), QStringLiteral("Mise à jour…"));
+    EXPECT_FALSE(pill("freshness")->isVisible());
+
+    // The user stands on Salma's row with the keyboard.
+    list->table()->setFocus();
+    list->table()->setCurrentIndex(list->model()->index(1, 0));
+    QWidget* focused = QApplication::focusWidget();
+    QSignalSpy resets(list->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(list->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(list->model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(list->model(), &QAbstractItemModel::dataChanged);
+    bool blank = false;
+    QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, list,
+                     [&] { blank |= list->model()->rowCount() == 0; });
+
+    ASSERT_TRUE(waitUntil([&] { return list->isSettled(); }));
+    EXPECT_EQ(shownNames(), (QStringList{u"Nadia Tazi"_s, u"Amine Alaoui"_s, u"Salma Bennani"_s}));
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(changed.size(), 1) << "Salma's new status";
+    EXPECT_FALSE(blank);
+    ASSERT_TRUE(list->table()->currentIndex().isValid());
+    EXPECT_EQ(list->model()->rows().at(list->table()->currentIndex().row()).value(u"id"_s).toInt(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+    EXPECT_TRUE(pill("freshness")->isVisible());
+    EXPECT_FALSE(pill("updating")->isVisible());
+    EXPECT_EQ(QJsonDocument::fromJson(store().cacheGet(Repo::listKey(kPath, std::nullopt))->json.toUtf8()).array(),
+              fresh)
+        << "the fresh answer is what is kept";
+}
+
+TEST_F(ListTest, NarrowingASearchKeepsTheCurrentRowWithoutAReset)
+{
+    // Every other row matches: a hundred runs of rows go at the first letters.
+    QJsonArray rows;
+    for (int id = 1; id <= 200; ++id)
+        rows.append(customer(id, id % 2 ? "Amine Alaoui" : "Salma Bennani"));
+    server.on(kApiPath, listReply(rows));
+    showList();
+    waitForRows();
+    const auto currentId = [&] {
+        const QModelIndex current = list->table()->currentIndex();
+        return current.isValid() ? list->model()->rows().at(current.row()).value(u"id"_s).toInt() : -1;
+    };
+    list->table()->setFocus();
+    list->table()->setCurrentIndex(list->model()->index(100, 0)); // id 101, Amine (the row the keyboard is on)
+    QSignalSpy resets(list->model(), &QAbstractItemModel::modelReset);
+
+    for (const char* text : {"a", "am", "amine", "amine al", "am", ""}) {
+        list->searchBox()->setText(QString::fromLatin1(text));
+        EXPECT_EQ(currentId(), 101) << text;
+    }
+    EXPECT_EQ(list->model()->rowCount(), 200);
+    list->searchBox()->setText(u"amine"_s);
+    EXPECT_EQ(list->model()->rowCount(), 100);
+    EXPECT_EQ(list->table()->currentIndex().row(), 50);
+    EXPECT_EQ(resets.size(), 0);
+
+    // Salma's rows only: the current row is gone, and nothing points at another.
+    list->searchBox()->setText(u"salma"_s);
+    EXPECT_EQ(list->model()->rowCount(), 100);
+    EXPECT_EQ(currentId(), -1);
+    EXPECT_EQ(resets.size(), 0);
+}
+
+TEST_F(ListTest, ARefreshThatFailsKeepsTheCopyAndSaysSo)
+{
+    keepCopy(someCustomers());
+    server.on(kApiPath, ScriptedReply::json(500, {{QStringLiteral("error"), QStringLiteral("server_error")},
+                                                  {QStringLiteral("message"), QStringLiteral("Erreur du serveur")}}));
+    showList();
+    waitForRows();
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    ASSERT_TRUE(pill("readFailed")->isVisible());
+    EXPECT_EQ(pill("readFailed")->fr(), QStringLiteral("Chargement impossible"));
+    EXPECT_EQ(pill("readFailed")->toolTip(), QStringLiteral("Erreur du serveur"));
+    EXPECT_FALSE(pill("freshness")->isVisible());
+    EXPECT_FALSE(pill("updating")->isVisible());
+    EXPECT_EQ(list->findChild<EmptyState*>(QStringLiteral("failureState")), nullptr);
+
+    // Out of reach: the same copy, with the offline pill.
+    server.close();
+    services->bumpRevision();
+    ASSERT_TRUE(waitUntil([&] { return list->isSettled() && pill("cachedCopy")->isVisible(); }));
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    EXPECT_FALSE(pill("readFailed")->isVisible());
+}
+
+TEST_F(ListTest, WithoutACopyTheFirstPageShowsAsSoonAsItComes)
+{
+    server.on(kApiPath, [](const ReceivedRequest& r) {
+        int page = 1;
+        for (const auto& [k, v] : r.queryItems())
+            if (k == QLatin1String("page"))
+                page = v.toInt();
+        QJsonArray rows;
+        for (int id = (page - 1) * 100 + 1; id <= std::min(page * 100, 250); ++id)
+            rows.append(customer(id, "Client"));
+        return listReply(rows, 250).after(page == 1 ? 0ms : 800ms);
+    });
+    showList();
+    ASSERT_TRUE(waitUntil([&] { return list->hasResult(); }));
+    EXPECT_FALSE(list->isSettled());
+    EXPECT_EQ(list->model()->rowCount(), 100);
+    ASSERT_TRUE(pill("updating")->isVisible());
+    EXPECT_EQ(pill("updating")->fr(), QStringLiteral("Chargement… 100 sur 250"));
+    EXPECT_FALSE(pill("incomplete")->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return list->isSettled(); }));
+    EXPECT_EQ(list->model()->rowCount(), 250);
+    EXPECT_FALSE(pill("updating")->isVisible());
+    EXPECT_TRUE(pill("freshness")->isVisible());
+}
+
 TEST_F(ListTest, AListLongerThanFiftyPagesSaysItIsIncomplete)
 {
     server.on(kApiPath, [](const ReceivedRequest& r) {
@@ -278,7 +417,7 @@ TEST_F(ListTest, AListLongerThanFiftyPagesSaysItIsIncomplete)
         return listReply(rows, 5200);
     });
     showList();
-    ASSERT_TRUE(waitUntil([&] { return list->hasResult(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return list->hasResult() && list->isSettled(); }, 30s));
     ASSERT_TRUE(pill("incomplete")->isVisible());
     EXPECT_EQ(pill("incomplete")->fr(), QStringLiteral("Liste incomplète : 5000 sur 5200"));
     EXPECT_EQ(pill("incomplete")->tone(), Tone::danger);

@@ -6,6 +6,7 @@
 #include "core/values.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/object_view.h"
+#include "ui/widgets/pill.h"
 #include "ui/widgets/text.h"
 #include "app_env.h"
 
@@ -72,6 +73,11 @@ struct ObjectViewTest : UiEnv {
     {
         auto* empty = view->findChild<EmptyState*>(u"failureState"_s);
         return empty && empty->message() ? empty->message()->fr() : QString();
+    }
+    bool pillShown(const char* name) const
+    {
+        auto* pill = view->findChild<Pill*>(QString::fromLatin1(name));
+        return pill && pill->isVisible();
     }
     bool spinning() const { return view->findChild<QWidget*>(u"loadingSpinner"_s)->isVisible(); }
 };
@@ -157,6 +163,41 @@ TEST_F(ObjectViewTest, ARevisionReadsAgainKeepingTheContentAndItsFocus)
     ASSERT_TRUE(waitUntil([&] { return server.requestsTo(kDashboard).size() == 2; }));
     EXPECT_EQ(view->state(), CachedObjectView::State::content); // no spinner while it travels
     EXPECT_EQ(shown(), u"100"_s);
+    EXPECT_TRUE(pillShown("updating"));
     ASSERT_TRUE(waitUntil([&] { return shown() == u"150"_s; }));
     EXPECT_EQ(QApplication::focusWidget(), view->content()->findChild<QPushButton*>(u"edit"_s));
+    EXPECT_FALSE(pillShown("updating"));
+
+    // A server in trouble: what is shown stays, and a pill says the refresh failed.
+    server.queue(kDashboard, ScriptedReply::json(500, {{u"error"_s, u"server_error"_s},
+                                                       {u"message"_s, u"Erreur du serveur"_s}}));
+    view->reload();
+    ASSERT_TRUE(waitUntil([&] { return pillShown("readFailed"); }));
+    EXPECT_EQ(view->state(), CachedObjectView::State::content);
+    EXPECT_EQ(shown(), u"150"_s);
+    EXPECT_EQ(view->findChild<Pill*>(u"readFailed"_s)->toolTip(), u"Erreur du serveur"_s);
+    EXPECT_FALSE(pillShown("updating"));
+    server.queue(kDashboard, report(175));
+    view->reload();
+    ASSERT_TRUE(waitUntil([&] { return shown() == u"175"_s; }));
+    EXPECT_FALSE(pillShown("readFailed"));
+}
+
+TEST_F(ObjectViewTest, ARecordReadBeforeShowsItsCopyAtOnceWhileTheServerAnswers)
+{
+    server.queue(kDashboard, report(100));
+    showView(u"/agency/dashboard.php"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown() == u"100"_s; }));
+
+    // Another view of the same record, later: its kept copy at once, then the answer in its place.
+    server.queue(kDashboard, report(120, 400ms));
+    view->setPath(u"/agency/dashboard.php"_s);
+    EXPECT_FALSE(spinning());
+    EXPECT_EQ(shown(), u"100 (copie)"_s);
+    const Pill* updating = view->findChild<Pill*>(u"updating"_s);
+    ASSERT_TRUE(pillShown("updating"));
+    EXPECT_EQ(updating->fr(), u"Mise à jour…"_s);
+    EXPECT_TRUE(view->rect().contains(updating->geometry()));
+    ASSERT_TRUE(waitUntil([&] { return shown() == u"120"_s; }));
+    EXPECT_FALSE(pillShown("updating"));
 }

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QElapsedTimer>
 #include <QJsonDocument>
+#include <algorithm>
 
 #include "api_fixture.h"
 #include "core/failure.h"
 #include "core/repo.h"
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 using namespace quillmar;
 using namespace quillmar::test;
@@ -70,10 +73,18 @@ TEST_F(RepoTest, ListFollowsThePaging)
     };
     const std::vector<Case> cases = {
         {"no meta: one page", {.available = 250, .metaTotal = {}, .emptyFromPage = 0, .summary = {}}, 1, 100, 100},
-        {"total 250: three pages", {.available = 250, .metaTotal = 250, .emptyFromPage = 0, .summary = {}}, 3, 250, 250},
-        {"total 5200: fifty pages", {.available = 5200, .metaTotal = 5200, .emptyFromPage = 0, .summary = {}}, 50, 5000,
+        {"total 250: three pages",
+         {.available = 250, .metaTotal = 250, .emptyFromPage = 0, .summary = {}},
+         3,
+         250,
+         250},
+        {"total 5200: fifty pages",
+         {.available = 5200, .metaTotal = 5200, .emptyFromPage = 0, .summary = {}},
+         50,
+         5000,
          5200},
-        {"an empty page ends it", {.available = 400, .metaTotal = 400, .emptyFromPage = 3, .summary = {}}, 3, 200, 400},
+        // Page 4 was already on its way with page 3 (pages are asked three at a time).
+        {"an empty page ends it", {.available = 400, .metaTotal = 400, .emptyFromPage = 3, .summary = {}}, 4, 200, 400},
         {"empty list", {.available = 0, .metaTotal = 0, .emptyFromPage = 0, .summary = {}}, 1, 0, 0},
     };
     for (const Case& c : cases) {
@@ -89,9 +100,15 @@ TEST_F(RepoTest, ListFollowsThePaging)
         EXPECT_FALSE(loaded.fromCache);
         for (int i = 0; i < loaded.data.size(); ++i)
             ASSERT_EQ(loaded.data[i].value(u"id"_s).toInt(), i + 1);
-        for (int i = 0; i < server.requests().size(); ++i) {
-            EXPECT_EQ(server.requests()[i].queryItems(),
-                      (QList<std::pair<QString, QString>>{{u"page"_s, QString::number(i + 1)}, {u"per_page"_s, u"100"_s}}));
+        // Each page once, whatever order they arrived in.
+        QList<QList<std::pair<QString, QString>>> asked;
+        for (const ReceivedRequest& r : server.requests())
+            asked.append(r.queryItems());
+        std::sort(asked.begin(), asked.end(),
+                  [](const auto& a, const auto& b) { return a[0].second.toInt() < b[0].second.toInt(); });
+        for (int i = 0; i < asked.size(); ++i) {
+            EXPECT_EQ(asked[i], (QList<std::pair<QString, QString>>{{u"page"_s, QString::number(i + 1)},
+                                                                    {u"per_page"_s, u"100"_s}}));
         }
         const auto cached = store->cacheGet(u"list:/agency/cars.php"_s);
         ASSERT_TRUE(cached);
@@ -107,6 +124,7 @@ TEST_F(RepoTest, QueryKeysAndSummaryAreKeptApart)
     const ApiQuery byStart{{u"sort"_s, u"start"_s}, {u"q"_s, u"Amal B"_s}};
 
     const LoadedRows sorted = await(repo.list(u"/agency/contracts.php"_s, byStart));
+    ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests()[1].queryItems(),
               (QList<std::pair<QString, QString>>{
                   {u"page"_s, u"2"_s}, {u"per_page"_s, u"100"_s}, {u"q"_s, u"Amal B"_s}, {u"sort"_s, u"start"_s}}));
@@ -124,6 +142,93 @@ TEST_F(RepoTest, QueryKeysAndSummaryAreKeptApart)
     EXPECT_EQ(QJsonDocument::fromJson(store->cacheGet(u"sum:"_s + key)->json.toUtf8()).object(), *sorted.summary);
     EXPECT_EQ(kv(u"total."_s + key), u"150"_s);
     EXPECT_TRUE(store->cacheGet(u"sum:list:/agency/contracts.php"_s));
+}
+
+TEST_F(RepoTest, PagesAreReadSideBySideAndKeepTheirOrder)
+{
+    // The first page gives the total; pages 2 to 4 then leave together and
+    // page 2 answers last: the rows still come in order, page by page.
+    server.on(kPrefix + u"/agency/contracts.php"_s, [](const ReceivedRequest& r) {
+        const QJsonObject answer = pageOf(r, {.available = 450, .metaTotal = 450, .emptyFromPage = 0, .summary = {}});
+        const int page = answer.value(u"data"_s).toArray().first().toObject().value(u"page"_s).toInt();
+        return ScriptedReply::json(answer).after(page == 2 ? 600ms : page == 1 ? 0ms : 50ms);
+    });
+    QList<qsizetype> told;
+    ListReading reading;
+    reading.progress = [&](const Rows& rows, qint64 total) {
+        EXPECT_EQ(total, 450);
+        told.append(rows.size());
+        for (int i = 0; i < rows.size(); ++i)
+            ASSERT_EQ(rows[i].value(u"id"_s).toInt(), i + 1);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    const LoadedRows loaded = await(repo.list(u"/agency/contracts.php"_s, std::nullopt, reading));
+    ASSERT_EQ(loaded.data.size(), 450);
+    for (int i = 0; i < loaded.data.size(); ++i)
+        ASSERT_EQ(loaded.data[i].value(u"id"_s).toInt(), i + 1);
+    EXPECT_EQ(told, (QList<qsizetype>{100, 200, 300, 400})); // the last page comes with the answer
+    const QList<ReceivedRequest> asked = server.requests();
+    ASSERT_EQ(asked.size(), 5);
+    // Pages 3 and 4 were asked before page 2 had answered (page 5 after page 2).
+    QStringList order;
+    for (const ReceivedRequest& r : asked)
+        order.append(r.queryItems().first().second);
+    EXPECT_EQ(order.first(), u"1"_s);
+    EXPECT_LT(order.indexOf(u"4"_s), 4) << order.join(u' ').toStdString();
+    EXPECT_LT(clock.elapsed(), 600 + 450) << "pages 3 and 4 waited for page 2";
+    EXPECT_EQ(QJsonDocument::fromJson(store->cacheGet(u"list:/agency/contracts.php"_s)->json.toUtf8()).array().size(),
+              450);
+}
+
+TEST_F(RepoTest, TooManyConnectionsSlowsTheReaderDown)
+{
+    // The server allows this address fewer connections: page 3 is refused
+    // twice with 503 "too_many_connections", then answered. The read
+    // completes, in order, and page 3 was asked three times.
+    int refusals = 2;
+    server.on(kPrefix + u"/agency/cars.php"_s, [&refusals](const ReceivedRequest& r) {
+        const QJsonObject answer = pageOf(r, {.available = 500, .metaTotal = 500, .emptyFromPage = 0, .summary = {}});
+        const int page = answer.value(u"data"_s).toArray().first().toObject().value(u"page"_s).toInt();
+        if (page == 3 && refusals-- > 0)
+            return ScriptedReply::json(503, {{u"error"_s, u"too_many_connections"_s},
+                                             {u"message"_s, u"Trop de connexions ouvertes depuis cette adresse."_s}});
+        return ScriptedReply::json(answer);
+    });
+    const LoadedRows loaded = await(repo.list(u"/agency/cars.php"_s));
+    ASSERT_EQ(loaded.data.size(), 500);
+    for (int i = 0; i < loaded.data.size(); ++i)
+        ASSERT_EQ(loaded.data[i].value(u"id"_s).toInt(), i + 1);
+    int third = 0;
+    for (const ReceivedRequest& r : server.requests())
+        third += r.queryItems().first().second == u"3"_s;
+    EXPECT_EQ(third, 3);
+
+    // Another 503 is a failure as before, and so is a refusal that never ends.
+    server.on(kPrefix + u"/agency/cars.php"_s, ScriptedReply::json(503, {{u"error"_s, u"maintenance"_s}}));
+    EXPECT_THROW(await(repo.list(u"/agency/cars.php"_s)), ApiFailure);
+    EXPECT_EQ(QJsonDocument::fromJson(store->cacheGet(u"list:/agency/cars.php"_s)->json.toUtf8()).array().size(), 500);
+}
+
+TEST_F(RepoTest, KeptCopiesAreReadWithoutTheServer)
+{
+    EXPECT_FALSE(repo.keptList(u"/agency/cars.php"_s, std::nullopt));
+    EXPECT_FALSE(repo.keptObject(u"/agency/settings.php"_s));
+    serve(u"/agency/cars.php"_s, {.available = 120, .metaTotal = 120, .emptyFromPage = 0, .summary = {{u"n"_s, 1}}});
+    await(repo.list(u"/agency/cars.php"_s));
+    store->cachePut(u"obj:/agency/settings.php"_s, uR"({"data":{"name":"Atlas","whatsapp_api_key":"k"}})"_s);
+    server.clearLog();
+
+    const auto list = repo.keptList(u"/agency/cars.php"_s, std::nullopt);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->fromCache);
+    EXPECT_EQ(list->data.size(), 120);
+    EXPECT_EQ(list->total, 120);
+    EXPECT_TRUE(list->summary);
+    const auto object = repo.keptObject(u"/agency/settings.php"_s, {u"whatsapp_api_key"_s});
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->data.value(u"data"_s).toObject(), (QJsonObject{{u"name"_s, u"Atlas"_s}}));
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 TEST_F(RepoTest, OfflineReadsComeFromTheCache)

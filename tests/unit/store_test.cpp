@@ -120,6 +120,27 @@ TEST_F(StoreFixture, OutboxKeepsOrderAndEveryField)
     ASSERT_EQ(store->outboxAll().size(), 1);
 }
 
+TEST_F(StoreFixture, OutboxReadsFollowEveryChangeOfTheTable)
+{
+    // Rows are decoded once and kept between reads: a change made by any
+    // statement, with the same id and even the same length, shows at the next read.
+    auto store = open();
+    const OutboxItem a = store->outboxAdd(item(QStringLiteral("eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee")));
+    ASSERT_EQ(store->outboxAll().first(), a);
+    store->exec(QStringLiteral("UPDATE outbox SET body = ? WHERE id = ?"), {QStringLiteral(R"({"amount":9})"), a.id});
+    EXPECT_EQ(store->outboxAll().first().body, (QJsonObject{{QStringLiteral("amount"), 9}}));
+    store->exec(QStringLiteral("UPDATE outbox SET body = ? WHERE id = ?"), {QStringLiteral(R"({"amount":8})"), a.id});
+    EXPECT_EQ(store->outboxGet(a.id)->body, (QJsonObject{{QStringLiteral("amount"), 8}}));
+    store->exec(QStringLiteral("UPDATE outbox SET error = 'x', attempts = 4"));
+    EXPECT_EQ(store->outboxAll().first().error, QStringLiteral("x"));
+    EXPECT_EQ(store->outboxGet(a.id)->attempts, 4);
+    store->exec(QStringLiteral("UPDATE outbox SET error = NULL"));
+    EXPECT_FALSE(store->outboxAll().first().error.has_value());
+    store->exec(QStringLiteral("DELETE FROM outbox"));
+    EXPECT_TRUE(store->outboxAll().isEmpty());
+    EXPECT_FALSE(store->outboxGet(a.id));
+}
+
 TEST_F(StoreFixture, OutboxRowsReadLeniently)
 {
     auto store = open();

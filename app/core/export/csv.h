@@ -17,6 +17,8 @@ namespace quillmar {
 /// leading apostrophe so that it stays text; "+212 6 12 34 56 78" and
 /// "-1250.50" stay as they are.
 QUILLMAR_EXPORT QString csvField(const QString& text);
+/// Appends `csvField(text)` to `out` without making it apart (long exports).
+QUILLMAR_EXPORT void appendCsvField(QString& out, const QString& text);
 
 /// A CSV text written line by line.
 class QUILLMAR_EXPORT CsvText {

@@ -9,9 +9,11 @@
 #include "i18n.h"
 #include "services.h"
 #include "theme.h"
+#include "ui/first_frame.h"
 #include "ui/launch.h"
 #include "ui/login_screen.h"
 #include "ui/widgets/empty_state.h"
+#include "ui/widgets/pill.h"
 
 namespace quillmar {
 
@@ -62,6 +64,15 @@ CachedObjectView::CachedObjectView(Services& services, Read read, Build build, Q
     m_failure->layout()->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_failure);
     m_stack->setCurrentWidget(m_spinner);
+
+    // Over the content, in its top trailing corner.
+    m_updating = new Pill(QStringLiteral("Mise à jour…"), Tone::info, QStringLiteral("refresh-cw"), false, this);
+    m_updating->setObjectName(QStringLiteral("updating"));
+    m_updating->hide();
+    m_failed = new Pill(QStringLiteral("Chargement impossible"), Tone::danger, QStringLiteral("circle-alert"), false,
+                        this);
+    m_failed->setObjectName(QStringLiteral("readFailed"));
+    m_failed->hide();
 }
 
 CachedObjectView::~CachedObjectView() = default;
@@ -88,7 +99,39 @@ void CachedObjectView::showEvent(QShowEvent* event)
         if (m_followsRevision)
             reload();
     });
-    start(false);
+    // Its kept copy is a read of the store: after the program's first frame.
+    FirstFrame::after(this, [this] { start(false); });
+}
+
+void CachedObjectView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placePills();
+}
+
+void CachedObjectView::placePills()
+{
+    const bool overContent = m_state == State::content && m_content;
+    m_readFailure = overContent ? m_readFailure : QString();
+    Pill* shown = nullptr;
+    if (overContent && m_reading)
+        shown = m_updating;
+    else if (!m_readFailure.isEmpty())
+        shown = m_failed;
+    for (Pill* pill : {m_updating, m_failed}) {
+        if (pill != shown)
+            pill->hide();
+    }
+    if (!shown)
+        return;
+    m_failed->setToolTip(m_readFailure);
+    m_failed->setAccessibleDescription(m_readFailure);
+    const QSize size = shown->sizeHint();
+    const int margin = 8;
+    const int x = isRightToLeft() ? margin : width() - size.width() - margin;
+    shown->setGeometry(x, margin, size.width(), size.height());
+    shown->show();
+    shown->raise();
 }
 
 void CachedObjectView::setPath(const QString& path)
@@ -121,19 +164,37 @@ void CachedObjectView::start(bool keepShown)
         read = [repo, path = m_path] { return repo->object(path); };
     }
     const int generation = ++m_generation;
+    m_reading = true;
+    m_readFailure.clear();
     if (!keepShown || m_state == State::idle) {
-        if (m_content) {
-            m_content->deleteLater();
-            m_content = nullptr;
+        // A record read before shows at once from its kept copy; the answer
+        // replaces it. Without one, the spinner until the answer.
+        std::optional<LoadedObject> kept;
+        if (!m_read) {
+            try {
+                kept = m_services->repo().keptObject(m_path);
+            } catch (const Failure&) {
+                // An unreadable copy: the read decides.
+            }
         }
-        m_loaded.reset();
-        m_stack->setCurrentWidget(m_spinner);
-        setState(State::loading);
+        if (kept) {
+            showContent(std::move(*kept));
+        } else {
+            if (m_content) {
+                m_content->deleteLater();
+                m_content = nullptr;
+            }
+            m_loaded.reset();
+            m_stack->setCurrentWidget(m_spinner);
+            setState(State::loading);
+        }
     }
+    placePills();
     // Failures are shown in the view; nothing escapes.
     [](QPointer<CachedObjectView> self, int gen, Read read) -> QCoro::Task<> {
         std::optional<LoadedObject> loaded;
         bool offline = false;
+        bool refused = false;
         QString failure;
         try {
             auto task = read();
@@ -141,15 +202,31 @@ void CachedObjectView::start(bool keepShown)
         } catch (const OfflineFailure& f) {
             offline = true;
             failure = f.message();
+        } catch (const ApiFailure& f) {
+            refused = f.status() >= 400 && f.status() < 500 && f.status() != 408 && f.status() != 429;
+            failure = f.message();
         } catch (...) {
             failure = failureText(std::current_exception());
         }
         if (!self || gen != self->m_generation)
             co_return; // left, or a newer read was started
         guarded(self, [&] {
-            if (loaded)
+            self->m_reading = false;
+            if (loaded) {
                 self->showContent(std::move(*loaded));
-            else if (offline)
+                return;
+            }
+            if (offline && self->m_loaded) {
+                self->placePills();
+                return; // out of reach: what is shown stays (a copy says it is one)
+            }
+            if (!offline && !refused && self->m_loaded) {
+                // The server did not answer as it should: what is shown stays, and says so.
+                self->m_readFailure = failure;
+                self->placePills();
+                return;
+            }
+            if (offline)
                 self->showFailure(self->m_offlineIcon, self->m_offlineTitle,
                                   self->m_offlineMessage.isEmpty() ? failure : self->m_offlineMessage, State::offline);
             else
@@ -176,6 +253,7 @@ void CachedObjectView::showContent(LoadedObject loaded)
     if (previous)
         previous->deleteLater();
     setState(State::content);
+    placePills();
 }
 
 void CachedObjectView::showFailure(const QString& iconName, const QString& title, const QString& message, State state)
@@ -194,6 +272,7 @@ void CachedObjectView::showFailure(const QString& iconName, const QString& title
     m_loaded.reset();
     m_stack->setCurrentWidget(m_failure);
     setState(state);
+    placePills();
 }
 
 void CachedObjectView::setState(State state)

@@ -15,6 +15,7 @@ class QStackedLayout;
 
 namespace quillmar {
 
+class Pill;
 class Services;
 
 /// One record read through the cached reader and shown by a caller's
@@ -30,8 +31,14 @@ class Services;
 /// The read starts when the view is first shown inside the application root.
 /// It runs again on every rise of `Services::revision` (unless
 /// `setFollowsRevision(false)`) and on `reload`, the shown state staying until
-/// the new answer arrives; a new source (`setPath`, `setRead`) shows the
-/// spinner at once. Only the answer of the latest read is ever shown.
+/// the new answer arrives, marked by a "Mise à jour…" pill in the view's top
+/// corner; a refresh that cannot reach the server leaves the content shown,
+/// and one that fails otherwise leaves it too with a "Chargement impossible"
+/// pill (its tooltip the failure's text); a server's refusal (a 4xx answer)
+/// is shown as a failure, never hidden by what was shown. A new
+/// source (`setPath`, `setRead`) shows the kept copy of a path at once (built
+/// from a `Loaded` marked `fromCache`), else the spinner. Only the answer of
+/// the latest read is ever shown.
 class QUILLMAR_EXPORT CachedObjectView : public QWidget {
     Q_OBJECT
 public:
@@ -70,12 +77,15 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void start(bool keepShown);
     void showContent(LoadedObject loaded);
     void showFailure(const QString& iconName, const QString& title, const QString& message, State state);
     void setState(State state);
+    /// Shows the pills over the content as `m_reading` and `m_readFailure` say.
+    void placePills();
 
     Services* m_services = nullptr;
     Read m_read;
@@ -94,6 +104,11 @@ private:
     QWidget* m_failure = nullptr;
     QWidget* m_content = nullptr;
     std::optional<LoadedObject> m_loaded;
+    bool m_reading = false;
+    /// The failure of the last refresh over the content kept ("" when none).
+    QString m_readFailure;
+    Pill* m_updating = nullptr;
+    Pill* m_failed = nullptr;
 };
 
 } // namespace quillmar

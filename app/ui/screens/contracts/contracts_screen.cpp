@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrlQuery>
@@ -351,7 +350,7 @@ QByteArray contractsCsv(const QList<QJsonObject>& rows)
             if (!firstField)
                 out += QLatin1Char(';');
             firstField = false;
-            out += csvField(f);
+            appendCsvField(out, f);
         }
         out += QLatin1Char('\n');
     }
@@ -399,7 +398,7 @@ DataListConfig ContractsScreen::config()
     DataListConfig c;
     c.id = u"contracts"_s;
     c.path = u"/agency/contracts.php"_s;
-    c.query = QMap<QString, QString>{{u"sort"_s, u"start"_s}};
+    c.query = contractsQuery(m_period);
     c.emptyText = u"Aucun contrat"_s;
     c.emptyIcon = u"file-text"_s;
     c.countNoun = u"contrats"_s;
@@ -528,11 +527,11 @@ QWidget* ContractsScreen::filters(QWidget* parent)
     };
     connect(m_year, &QComboBox::currentIndexChanged, this, [this, chosen] {
         m_period.year = chosen(m_year);
-        m_list->rebuild();
+        periodChanged();
     });
     connect(m_month, &QComboBox::currentIndexChanged, this, [this, chosen] {
         m_period.month = chosen(m_month);
-        m_list->rebuild();
+        periodChanged();
     });
     return box;
 }
@@ -544,7 +543,25 @@ void ContractsScreen::setPeriod(std::optional<int> year, std::optional<int> mont
     m_period = {year, month};
     m_year->setCurrentIndex(qMax(0, m_year->findData(year.value_or(-1))));
     m_month->setCurrentIndex(qMax(0, m_month->findData(month.value_or(-1))));
+    periodChanged();
+}
+
+void ContractsScreen::periodChanged()
+{
+    // The rows shown, filtered here at once; then the period's own copy and
+    // the server's answer replace them.
     m_list->rebuild();
+    m_list->setQuery(contractsQuery(m_period));
+}
+
+QMap<QString, QString> contractsQuery(const ContractPeriod& period)
+{
+    QMap<QString, QString> query{{u"sort"_s, u"start"_s}};
+    if (period.year)
+        query.insert(u"year"_s, QString::number(*period.year));
+    if (period.month)
+        query.insert(u"month"_s, QString::number(*period.month));
+    return query;
 }
 
 QWidget* ContractsScreen::summaryBar(QWidget* parent)

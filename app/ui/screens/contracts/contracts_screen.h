@@ -64,6 +64,11 @@ struct QUILLMAR_EXPORT ContractPeriod {
     bool accepts(const QJsonObject& row) const;
 };
 
+/// The query of the contracts list for a period: "sort" = "start", and the
+/// chosen "year" and "month" when there are, so that the server answers that
+/// period (its own cached copy) and not only the 5000 newest contracts.
+QUILLMAR_EXPORT QMap<QString, QString> contractsQuery(const ContractPeriod& period);
+
 /// Sums of the summary bar over the rows, pending rows left out.
 struct QUILLMAR_EXPORT ContractTotals {
     double total = 0;
@@ -131,6 +136,8 @@ private:
     QWidget* filters(QWidget* parent);
     QWidget* summaryBar(QWidget* parent);
     void showTotals(const QList<QJsonObject>& rows);
+    /// Filters the rows shown for the period chosen and reads that period.
+    void periodChanged();
     void openPdf(const QJsonObject& row);
     void openProvisional(const QJsonObject& row);
     void runReturn(const QJsonObject& row);

@@ -1,6 +1,7 @@
 #include "ui/screens/list/data_list.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -8,15 +9,19 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "app_scope.h"
 #include "core/failure.h"
+#include "ui/first_frame.h"
 #include "core/repo.h"
 #include "core/sync.h"
 #include "i18n.h"
@@ -200,6 +205,23 @@ DataListScreen::DataListScreen(DataListConfig config, Services* services, QWidge
     m_search->setClearButtonEnabled(true);
     m_search->addAction(icon(QStringLiteral("search"), AppTheme::secondaryText), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, &DataListScreen::applySearch);
+    m_searchDelay = new QTimer(this);
+    m_searchDelay->setSingleShot(true);
+    m_searchDelay->setInterval(400);
+    connect(m_searchDelay, &QTimer::timeout, this, [this] {
+        const int generation = ++m_searchGeneration;
+        [](QPointer<DataListScreen> self, int gen, QString text) -> QCoro::Task<> {
+            try {
+                co_await self->searchServer(gen, std::move(text));
+            } catch (...) {
+                // The local rows stay; the pill goes (below).
+            }
+            if (self && gen == self->m_searchGeneration && self->m_searchingServer) {
+                self->m_searchingServer = false;
+                self->updateToolbar();
+            }
+        }(QPointer<DataListScreen>(this), generation, m_search->text().trimmed());
+    });
     startRow->addWidget(m_search);
     if (m_config.filters)
         if (QWidget* f = m_config.filters(m_startGroup))
@@ -226,6 +248,20 @@ DataListScreen::DataListScreen(DataListConfig config, Services* services, QWidge
     m_incomplete->setObjectName(QStringLiteral("incomplete"));
     m_incomplete->hide();
     endRow->addWidget(m_incomplete);
+    // A read on its way over rows already shown, or the first pages coming.
+    m_updating = new Pill(QStringLiteral("Mise à jour…"), Tone::info, QStringLiteral("refresh-cw"), false, m_endGroup);
+    m_updating->setObjectName(QStringLiteral("updating"));
+    m_updating->hide();
+    endRow->addWidget(m_updating);
+    m_failed = new Pill(QStringLiteral("Chargement impossible"), Tone::danger, QStringLiteral("circle-alert"), false,
+                        m_endGroup);
+    m_failed->setObjectName(QStringLiteral("readFailed"));
+    m_failed->hide();
+    endRow->addWidget(m_failed);
+    m_serverPill = new Pill(QString(), Tone::info, QStringLiteral("search"), false, m_endGroup);
+    m_serverPill->setObjectName(QStringLiteral("serverSearch"));
+    m_serverPill->hide();
+    endRow->addWidget(m_serverPill);
     auto* refresh = new IconButton(QStringLiteral("refresh-cw"), QStringLiteral("Actualiser"), m_endGroup);
     refresh->setObjectName(QStringLiteral("refreshButton"));
     connect(refresh, &QToolButton::clicked, this, &DataListScreen::reload);
@@ -327,6 +363,7 @@ bool DataListScreen::event(QEvent* event)
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange
         || event->type() == QEvent::LayoutDirectionChange) {
         m_measured = false;
+        m_rowWidths.clear();
         layoutColumns();
     }
     // F5 inside the list reads it again; it overrides the window's own F5.
@@ -360,7 +397,8 @@ void DataListScreen::showEvent(QShowEvent* event)
         return; // driven by hand (benchmarks)
     connect(m_services, &Services::revisionChanged, this, &DataListScreen::reload);
     connect(&m_services->syncService(), &SyncService::changed, this, &DataListScreen::queueChanged);
-    reload();
+    // Its kept copy and the queue are reads of the store: after the program's first frame.
+    FirstFrame::after(this, [this] { reload(); });
 }
 
 void DataListScreen::reload()
@@ -377,36 +415,112 @@ void DataListScreen::reload()
     }(QPointer<DataListScreen>(this), generation);
 }
 
+void DataListScreen::setQuery(std::optional<QMap<QString, QString>> query)
+{
+    m_config.query = std::move(query);
+    if (m_started)
+        reload();
+}
+
 QCoro::Task<> DataListScreen::load(int generation)
 {
     QPointer<DataListScreen> self(this);
     Repo& repo = m_services->repo();
     const QString path = m_config.path;
     const auto query = m_config.query;
+    const QString key = Repo::listKey(path, query);
+    ListReading reading;
+    if (m_shownKey != key) {
+        // The kept copy first: the agency never waits for the network to see
+        // what it read before. The answer replaces it in place.
+        try {
+            if (std::optional<LoadedRows> kept = repo.keptList(path, query)) {
+                showResult(std::move(kept->data), true, kept->loadedAt, kept->total, std::move(kept->summary));
+                m_shownKey = key;
+            }
+        } catch (const Failure&) {
+            // An unreadable copy: the read below decides.
+        }
+    }
+    if (m_shownKey != key) {
+        // Nothing of this list on screen: its pages are shown as they come.
+        auto shownAt = std::make_shared<QElapsedTimer>();
+        reading.progress = [self, generation, shownAt](const QList<QJsonObject>& rows, qint64 total) {
+            if (!self || generation != self->m_loadGeneration)
+                return;
+            // The first page at once, then a few times a second at most.
+            if (shownAt->isValid() && shownAt->elapsed() < 200)
+                return;
+            shownAt->start();
+            self->showProgress(rows, total);
+        };
+    }
+    m_reading = true;
+    m_readFailure.clear();
+    if (m_haveResult)
+        updateToolbar();
     try {
-        auto loaded = co_await repo.list(path, query);
+        auto loaded = co_await repo.list(path, query, std::move(reading));
         if (!self || generation != self->m_loadGeneration)
             co_return;
+        m_reading = false;
+        m_progress.reset();
+        m_shownKey = key;
         showResult(std::move(loaded.data), loaded.fromCache, loaded.loadedAt, loaded.total, loaded.summary);
     } catch (const OfflineFailure&) {
         if (!self || generation != self->m_loadGeneration)
             co_return;
-        showFailure(QStringLiteral("cloud-off"), QStringLiteral("Pas encore de copie hors ligne"),
-                    QStringLiteral("Connectez-vous à Internet une première fois pour enregistrer ces données."));
+        readFailed(QStringLiteral("cloud-off"), QStringLiteral("Pas encore de copie hors ligne"),
+                   QStringLiteral("Connectez-vous à Internet une première fois pour enregistrer ces données."));
     } catch (const Failure& f) {
         if (!self || generation != self->m_loadGeneration)
             co_return;
-        showFailure(QStringLiteral("circle-alert"), QStringLiteral("Chargement impossible"), f.message());
+        readFailed(QStringLiteral("circle-alert"), QStringLiteral("Chargement impossible"), f.message());
     } catch (const std::exception& e) {
         if (!self || generation != self->m_loadGeneration)
             co_return;
-        showFailure(QStringLiteral("circle-alert"), QStringLiteral("Chargement impossible"), QString::fromUtf8(e.what()));
+        readFailed(QStringLiteral("circle-alert"), QStringLiteral("Chargement impossible"),
+                   QString::fromUtf8(e.what()));
     }
+}
+
+void DataListScreen::showProgress(const QList<QJsonObject>& rows, qint64 total)
+{
+    m_progress = std::pair<qint64, qint64>(rows.size(), total);
+    m_reading = true; // the rest is on its way
+    showResult(rows, false, QDateTime::currentDateTime(), total, m_summary);
+}
+
+void DataListScreen::showUpdating()
+{
+    m_reading = true;
+    updateToolbar();
+}
+
+void DataListScreen::readFailed(const QString& iconName, const QString& title, const QString& message)
+{
+    m_reading = false;
+    const bool partial = m_progress.has_value();
+    m_progress.reset();
+    if (!m_haveResult || partial) {
+        // Part of a list is not a copy of it: the failure takes the page.
+        m_haveResult = false;
+        m_shownKey.clear();
+        showFailure(iconName, title, message);
+        return;
+    }
+    // The rows shown stay (another period's, filtered here, or the copy).
+    if (iconName == QLatin1String("cloud-off")) {
+        m_fromCache = true;
+    } else {
+        m_readFailure = message;
+    }
+    updateToolbar();
 }
 
 bool DataListScreen::isSettled() const
 {
-    return m_haveResult || m_states->currentWidget() == m_failure;
+    return !m_reading && (m_haveResult || m_states->currentWidget() == m_failure);
 }
 
 void DataListScreen::showFailure(const QString& iconName, const QString& title, const QString& message)
@@ -450,7 +564,7 @@ void DataListScreen::showResult(QList<QJsonObject> rows, bool fromCache, QDateTi
     m_outbox = m_services ? m_services->syncService().snapshot() : QList<OutboxItem>();
     m_rows.rebuild(rules, m_serverRows, m_outbox);
     m_measured = false;
-    showRows(m_rows.matching(m_search->text()), !first);
+    showRows(searched(), !first);
     orderTabs();
 }
 
@@ -484,23 +598,105 @@ void DataListScreen::rebuildWith(QList<OutboxItem> outbox)
     m_rows.rebuild(rules, m_serverRows, outbox);
     m_outbox = std::move(outbox);
     m_measured = false;
-    showRows(m_rows.matching(m_search->text()), true);
+    showRows(searched(), true);
 }
 
 void DataListScreen::applySearch()
 {
     if (!m_haveResult)
         return;
-    showRows(m_rows.matching(m_search->text()), false);
+    const QString text = m_search->text().trimmed();
+    if (text != m_serverSearch) {
+        // Another search: the server's rows of the last one go.
+        ++m_searchGeneration;
+        m_serverSearch.clear();
+        m_serverFound.clear();
+        m_searchingServer = false;
+        m_searchDelay->stop();
+        const bool incomplete = m_total && m_serverRows.size() < *m_total && !m_progress;
+        if (!text.isEmpty() && incomplete && m_services && m_services->session().online()) {
+            m_searchingServer = true;
+            m_searchDelay->start();
+        }
+    }
+    showRows(searched(), false);
 }
 
-void DataListScreen::showRows(QList<QJsonObject> shown, bool keepScroll)
+DataListScreen::Shown DataListScreen::searched() const
+{
+    Shown shown;
+    const QList<int> indexes = m_rows.matchingIndexes(m_search->text());
+    shown.keys = m_rows.keysOf(indexes);
+    shown.rows.reserve(indexes.size() + m_serverFound.size());
+    for (int i : indexes)
+        shown.rows.append(m_rows.all()[i]);
+    for (const QJsonObject& row : m_serverFound) {
+        shown.rows.append(row);
+        shown.keys.append(ListRows::rowKey(row));
+    }
+    return shown;
+}
+
+QCoro::Task<> DataListScreen::searchServer(int generation, QString text)
+{
+    QPointer<DataListScreen> self(this);
+    QMap<QString, QString> query = m_config.query.value_or(QMap<QString, QString>());
+    query.insert(QStringLiteral("q"), text);
+    updateToolbar();
+    ListReading reading;
+    reading.keep = false; // shown only: a search is no copy of the list
+    // Arguments named, then moved: GCC 12 frees a temporary made inside co_await twice.
+    QString path = m_config.path;
+    std::optional<ApiQuery> asked = std::move(query);
+    LoadedRows found = co_await m_services->repo().list(std::move(path), std::move(asked), std::move(reading));
+    if (!self || generation != m_searchGeneration || found.fromCache)
+        co_return;
+    // The server's rows as this list shows its own: queued changes applied,
+    // the list's filter, and the search itself (a server that ignores "q"
+    // answers everything).
+    const QList<OutboxItem> queued = m_outbox;
+    QList<QJsonObject> rows = m_config.mergePending ? m_config.mergePending(found.data, queued) : found.data;
+    ListRows matched;
+    RowRules rules;
+    rules.rowFilter = m_config.rowFilter;
+    rules.searchText = m_config.searchText;
+    matched.rebuild(rules, rows, {});
+    // Only the rows the list does not show already.
+    const QList<int> local = m_rows.matchingIndexes(text);
+    const QList<QJsonValue> localKeys = m_rows.keysOf(local);
+    const QSet<QJsonValue> shown(localKeys.cbegin(), localKeys.cend());
+    m_serverSearch = text;
+    m_serverFound.clear();
+    for (const QJsonObject& row : matched.matching(text)) {
+        const QJsonValue key = ListRows::rowKey(row);
+        if (key.isUndefined() || !shown.contains(key))
+            m_serverFound.append(row);
+    }
+    m_searchingServer = false;
+    showRows(searched(), true);
+}
+
+void DataListScreen::showRows(Shown shown, bool keepScroll)
 {
     const int vertical = m_table->verticalScrollBar()->value();
     const int horizontal = m_table->horizontalScrollBar()->value();
-    const int count = int(shown.size());
+    const int count = int(shown.rows.size());
     m_delegate->setHoverRow(-1);
-    m_model->setRows(std::move(shown));
+    const QModelIndex current = m_table->currentIndex();
+    const QJsonValue currentKey = current.isValid() ? DataListModel::rowKey(m_model->rows().at(current.row()))
+                                                    : QJsonValue(QJsonValue::Undefined);
+    m_model->setRows(std::move(shown.rows), std::move(shown.keys));
+    if (!currentKey.isUndefined() && !m_table->currentIndex().isValid()) {
+        // The model was reset (a search): the current row is put back when it is still shown.
+        const QList<QJsonObject>& rows = m_model->rows();
+        for (int r = 0; r < rows.size(); ++r) {
+            if (DataListModel::rowKey(rows[r]) == currentKey) {
+                m_table->selectionModel()->setCurrentIndex(m_model->index(r, current.column()),
+                                                           QItemSelectionModel::NoUpdate);
+                break;
+            }
+        }
+    }
     layoutColumns();
     if (keepScroll) {
         m_table->verticalScrollBar()->setValue(vertical);
@@ -539,7 +735,34 @@ void DataListScreen::showRows(QList<QJsonObject> shown, bool keepScroll)
 void DataListScreen::updateToolbar()
 {
     m_count->setVerbatim(countOf(m_model->rowCount(), m_config.countNoun));
-    if (m_fromCache) {
+    if (m_progress) {
+        // The first pages of a list never read before.
+        m_updating->setFr(trf(QStringLiteral("Chargement… {0} sur {1}"), {m_progress->first, m_progress->second}));
+        m_updating->show();
+    } else if (m_reading) {
+        m_updating->setFr(QStringLiteral("Mise à jour…"));
+        m_updating->show();
+    } else {
+        m_updating->hide();
+    }
+    m_failed->setVisible(!m_readFailure.isEmpty());
+    if (m_searchingServer) {
+        m_serverPill->setFr(QStringLiteral("Recherche aussi sur le serveur…"));
+        m_serverPill->show();
+    } else if (!m_serverSearch.isEmpty()) {
+        m_serverPill->setFr(trf(QStringLiteral("Recherche sur le serveur : {0} de plus"), {m_serverFound.size()}));
+        m_serverPill->show();
+    } else {
+        m_serverPill->hide();
+    }
+    m_failed->setToolTip(m_readFailure);
+    if (m_reading || !m_readFailure.isEmpty()) {
+        m_fresh->hide();
+        const bool copy = m_fromCache && !m_reading;
+        if (copy)
+            m_copy->setFr(trf(QStringLiteral("Copie du {0}"), {bidi(stamp(m_loadedAt))}));
+        m_copy->setVisible(copy);
+    } else if (m_fromCache) {
         // The time keeps its left-to-right order inside Arabic text.
         m_copy->setFr(trf(QStringLiteral("Copie du {0}"), {bidi(stamp(m_loadedAt))}));
         m_copy->show();
@@ -549,7 +772,7 @@ void DataListScreen::updateToolbar()
         m_copy->hide();
     }
     const qint64 read = m_serverRows.size();
-    if (m_total && read < *m_total) {
+    if (m_total && read < *m_total && !m_progress) {
         m_incomplete->setFr(trf(QStringLiteral("Liste incomplète : {0} sur {1}"), {read, *m_total}));
         m_incomplete->show();
     } else {
@@ -645,26 +868,45 @@ int DataListScreen::headerWidth(int column) const
 void DataListScreen::measureColumns()
 {
     // Every row read, not only those the search shows: the columns keep their
-    // widths while the user types.
+    // widths while the user types. A row measured before and unchanged keeps
+    // its widths.
     const QList<QJsonObject>& rows = m_rows.all();
-    m_naturalWidths.resize(m_config.columns.size());
-    m_buttonColumns.fill(false, m_config.columns.size());
-    for (int c = 0; c < m_config.columns.size(); ++c) {
-        const Col& col = m_config.columns[c];
-        int width = headerWidth(c);
-        if (col.width == ColWidth::fill) {
-            width = qMax(width, kFillMinimum);
-        } else if (col.cell) {
-            for (const QJsonObject& row : rows) {
-                const bool pendingFirst = c == 0 && row.value(QLatin1String("_pending")).toBool();
-                const ListCell cell = col.cell(row);
-                if (cell.kind == ListCell::Kind::buttons || cell.kind == ListCell::Kind::menu)
-                    m_buttonColumns[c] = true;
-                width = qMax(width, DataListDelegate::naturalWidth(cell, pendingFirst));
-            }
+    const int count = int(m_config.columns.size());
+    const auto measure = [&](const QJsonObject& row) {
+        MeasuredRow m{row, QList<int>(count, 0), 0};
+        for (int c = 0; c < count; ++c) {
+            const Col& col = m_config.columns[c];
+            if (col.width == ColWidth::fill || !col.cell)
+                continue;
+            const bool pendingFirst = c == 0 && row.value(QLatin1String("_pending")).toBool();
+            const ListCell cell = col.cell(row);
+            if ((cell.kind == ListCell::Kind::buttons || cell.kind == ListCell::Kind::menu) && c < 64)
+                m.buttons |= quint64(1) << c;
+            m.widths[c] = DataListDelegate::naturalWidth(cell, pendingFirst);
         }
-        m_naturalWidths[c] = width;
+        return m;
+    };
+    m_naturalWidths.resize(count);
+    for (int c = 0; c < count; ++c)
+        m_naturalWidths[c] = m_config.columns[c].width == ColWidth::fill ? qMax(headerWidth(c), kFillMinimum)
+                                                                          : headerWidth(c);
+    quint64 buttons = 0;
+    QHash<QJsonValue, MeasuredRow> measured;
+    measured.reserve(rows.size());
+    for (const QJsonObject& row : rows) {
+        const QJsonValue key = ListRows::rowKey(row);
+        const auto known = key.isUndefined() ? m_rowWidths.constEnd() : m_rowWidths.constFind(key);
+        MeasuredRow m = known != m_rowWidths.constEnd() && known->row == row ? *known : measure(row);
+        for (int c = 0; c < count; ++c)
+            m_naturalWidths[c] = qMax(m_naturalWidths[c], m.widths[c]);
+        buttons |= m.buttons;
+        if (!key.isUndefined())
+            measured.insert(key, std::move(m));
     }
+    m_rowWidths = std::move(measured);
+    m_buttonColumns.resize(count);
+    for (int c = 0; c < count; ++c)
+        m_buttonColumns[c] = c < 64 && (buttons >> c) & 1;
     m_measured = true;
 }
 

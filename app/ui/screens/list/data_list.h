@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QMap>
 #include <QPointer>
@@ -20,6 +21,7 @@ class QLineEdit;
 class QMenu;
 class QTableView;
 class QStackedLayout;
+class QTimer;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -73,11 +75,20 @@ public:
     DataListScreen(DataListConfig config, Services* services, QWidget* parent = nullptr);
     ~DataListScreen() override;
 
-    /// Reads the list again (toolbar button, F5, `Services::revision`).
+    /// Reads the list again (toolbar button, F5, `Services::revision`). The rows
+    /// shown stay, marked "Mise à jour…", until the answer replaces them in
+    /// place; before any rows, the kept copy of the list is shown at once when
+    /// there is one, else the first page as soon as it comes.
     void reload();
+    /// Reads the list under another query (a period chosen): its kept copy
+    /// first when there is one, then the server, as `reload`.
+    void setQuery(std::optional<QMap<QString, QString>> query);
     /// Rebuilds the rows from the last result and the outbox (no server read).
     void rebuild();
-    /// Applies the search box's text.
+    /// Applies the search box's text. When the list is incomplete (the server
+    /// holds more rows than were read) and the program is online, the server
+    /// is also asked (its "q" key) a moment after the last keystroke; the rows
+    /// it finds are shown after the local ones, and a pill says so.
     void applySearch();
 
     /// What the keyboard's menu of a shown row offers: each cell's buttons
@@ -99,8 +110,16 @@ public:
     /// Whether the result shown is the cached copy, and when it was read or stored.
     bool fromCache() const { return m_fromCache; }
     QDateTime loadedAt() const { return m_loadedAt; }
-    /// Whether the first read has ended, with rows or with its failure shown.
+    /// Whether the last read has ended, with rows or with its failure shown.
     bool isSettled() const;
+    /// True while a read is on its way.
+    bool isReading() const { return m_reading; }
+    /// The rows read so far of a list shown for the first time, with
+    /// "Chargement… {0} sur {1}" (a read page by page; screenshots too).
+    void showProgress(const QList<QJsonObject>& rows, qint64 total);
+    /// Marks the rows shown as being brought up to date ("Mise à jour…"), as a
+    /// read on its way does; the next result or failure ends it (screenshots).
+    void showUpdating();
     /// Shows a result as if it had just been read (benchmarks drive the screen without a server).
     void showResult(QList<QJsonObject> rows, bool fromCache, QDateTime loadedAt, std::optional<qint64> total,
                     std::optional<QJsonObject> summary);
@@ -123,7 +142,18 @@ protected:
 private:
     QCoro::Task<> load(int generation);
     void showFailure(const QString& icon, const QString& title, const QString& message);
-    void showRows(QList<QJsonObject> rows, bool keepScroll);
+    /// A read that failed: over rows already shown, the rows stay and a pill
+    /// tells it; otherwise the page's failure state.
+    void readFailed(const QString& icon, const QString& title, const QString& message);
+    /// Rows to show, with their `ListRows::rowKey`s.
+    struct Shown {
+        QList<QJsonObject> rows;
+        QList<QJsonValue> keys;
+    };
+    void showRows(Shown shown, bool keepScroll);
+    /// The rows matching the search: the local ones, then those the server found.
+    Shown searched() const;
+    QCoro::Task<> searchServer(int generation, QString text);
     void queueChanged(SyncChange change);
     void rebuildWith(QList<OutboxItem> outbox);
     void measureColumns();
@@ -147,6 +177,19 @@ private:
     std::optional<QJsonObject> m_summary;
     int m_loadGeneration = 0;
     bool m_started = false;
+    bool m_reading = false;
+    /// The cache key of the rows shown ("" before any).
+    QString m_shownKey;
+    /// While the first read of a list without a copy comes page by page: rows read, total.
+    std::optional<std::pair<qint64, qint64>> m_progress;
+    /// The failure of the last read, shown as a pill over the rows kept ("" when it did not fail).
+    QString m_readFailure;
+    /// The search asked of the server, and the rows it answered.
+    QString m_serverSearch;
+    QList<QJsonObject> m_serverFound;
+    int m_searchGeneration = 0;
+    bool m_searchingServer = false;
+    QTimer* m_searchDelay = nullptr;
 
     QVBoxLayout* m_layout = nullptr;
     QStackedLayout* m_states = nullptr;
@@ -159,6 +202,9 @@ private:
     Pill* m_fresh = nullptr;
     Pill* m_copy = nullptr;
     Pill* m_incomplete = nullptr;
+    Pill* m_updating = nullptr;
+    Pill* m_failed = nullptr;
+    Pill* m_serverPill = nullptr;
     QWidget* m_startGroup = nullptr;
     QWidget* m_endGroup = nullptr;
     QWidget* m_refresh = nullptr;
@@ -175,6 +221,14 @@ private:
     QList<int> m_naturalWidths;  ///< per column, what it needs to be shown whole
     QList<bool> m_buttonColumns; ///< per column, whether it holds a row's buttons
     bool m_measured = false;     ///< whether the two above hold for the rows read
+    /// What one row needs per column, kept while the row stays the same, so
+    /// that a rebuild measures only the rows that changed.
+    struct MeasuredRow {
+        QJsonObject row;
+        QList<int> widths;
+        quint64 buttons = 0; ///< bit c: column c holds the row's buttons or menu
+    };
+    QHash<QJsonValue, MeasuredRow> m_rowWidths; ///< by `ListRows::rowKey`
     /// The least a free-text column is given (more when its title is wider).
     static constexpr int kFillMinimum = 140;
 };

@@ -19,18 +19,19 @@ void ListRows::rebuild(const RowRules& rules, const QList<QJsonObject>& serverRo
     entries.reserve(size_t(pending.size() + merged.size()));
     for (QJsonObject row : pending) {
         row.insert(QStringLiteral("_pending"), true);
-        entries.push_back(Entry{std::move(row), {}, false});
+        entries.push_back(Entry{std::move(row), {}, false, {}, false});
     }
     // A server row equal to the one at its place last time keeps its search
-    // text, when it has one (rows the merge left alone share their data with
-    // the last ones, so the test is cheap for them).
+    // text and key, when it has them (rows the merge left alone share their
+    // data with the last ones, so the test is cheap for them).
     const bool sameSearch = !m_searchText == !rules.searchText;
     for (qsizetype j = 0; j < merged.size(); ++j) {
         const size_t before = size_t(m_pendingCount + j);
-        if (sameSearch && before < m_entries.size() && m_entries[before].searched && m_entries[before].row == merged[j])
+        if (sameSearch && before < m_entries.size() && (m_entries[before].searched || m_entries[before].keyed)
+            && m_entries[before].row == merged[j])
             entries.push_back(std::move(m_entries[before]));
         else
-            entries.push_back(Entry{merged[j], {}, false});
+            entries.push_back(Entry{merged[j], {}, false, {}, false});
     }
     m_entries = std::move(entries);
     m_pendingCount = int(pending.size());
@@ -56,6 +57,30 @@ const QString& ListRows::searchOf(int entry) const
         e.searched = true;
     }
     return e.search;
+}
+
+QJsonValue ListRows::rowKey(const QJsonObject& row)
+{
+    const QJsonValue id = row.value(QLatin1String("id"));
+    if (id.isString() || id.isDouble())
+        return id;
+    const QJsonValue ref = row.value(QLatin1String("_ref"));
+    return ref.isString() ? QJsonValue(QStringLiteral("local:") + ref.toString()) : QJsonValue(QJsonValue::Undefined);
+}
+
+QList<QJsonValue> ListRows::keysOf(const QList<int>& indexes) const
+{
+    QList<QJsonValue> keys;
+    keys.reserve(indexes.size());
+    for (int i : indexes) {
+        Entry& e = m_entries[size_t(m_kept[i])];
+        if (!e.keyed) {
+            e.key = rowKey(e.row);
+            e.keyed = true;
+        }
+        keys.append(e.key);
+    }
+    return keys;
 }
 
 QList<int> ListRows::matchingIndexes(const QString& search) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -38,6 +39,12 @@ public:
     QList<QJsonObject> matching(const QString& search) const;
     /// Indexes into `all()` of the matching rows.
     QList<int> matchingIndexes(const QString& search) const;
+    /// The `rowKey` of the rows of `all()` at `indexes`, each made once per row and kept.
+    QList<QJsonValue> keysOf(const QList<int>& indexes) const;
+
+    /// A row's identity in a list: its "id", else "local:" + the reference
+    /// "_ref" of a provisional row; undefined when it has neither.
+    static QJsonValue rowKey(const QJsonObject& row);
 
     const QList<QJsonObject>& all() const { return m_rows; }
 
@@ -46,6 +53,8 @@ private:
         QJsonObject row;
         QString search;
         bool searched = false;
+        QJsonValue key;
+        bool keyed = false;
     };
     const QString& searchOf(int entry) const;
 
