@@ -23,6 +23,7 @@
 #include "services.h"
 #include "theme.h"
 #include "ui/login_screen.h"
+#include "ui/screens/list/row_tooltips.h"
 #include "ui/widgets/card.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/icons.h"
@@ -250,6 +251,7 @@ DataListScreen::DataListScreen(DataListConfig config, Services* services, QWidge
     m_table->setObjectName(QStringLiteral("table"));
     m_table->setModel(m_model);
     m_delegate = new DataListDelegate(m_table);
+    m_delegate->setListId(m_config.id);
     m_table->setItemDelegate(m_delegate);
     m_table->setMouseTracking(true);
     m_table->setShowGrid(false);
@@ -360,6 +362,7 @@ void DataListScreen::showEvent(QShowEvent* event)
         return; // driven by hand (benchmarks)
     connect(m_services, &Services::revisionChanged, this, &DataListScreen::reload);
     connect(&m_services->syncService(), &SyncService::changed, this, &DataListScreen::queueChanged);
+    attachRowTooltip(m_config.id, *m_services, this);
     reload();
 }
 
@@ -388,6 +391,8 @@ QCoro::Task<> DataListScreen::load(int generation)
         if (!self || generation != self->m_loadGeneration)
             co_return;
         showResult(std::move(loaded.data), loaded.fromCache, loaded.loadedAt, loaded.total, loaded.summary);
+        if (self->m_config.offered)
+            self->m_config.offered(true);
     } catch (const OfflineFailure&) {
         if (!self || generation != self->m_loadGeneration)
             co_return;
@@ -396,6 +401,14 @@ QCoro::Task<> DataListScreen::load(int generation)
     } catch (const Failure& f) {
         if (!self || generation != self->m_loadGeneration)
             co_return;
+        const auto* api = dynamic_cast<const ApiFailure*>(&f);
+        if (api && api->status() == 404 && !self->m_config.notOfferedText.isEmpty()) {
+            self->showFailure(QStringLiteral("circle-off"), QStringLiteral("Non disponible sur ce serveur"),
+                              self->m_config.notOfferedText);
+            if (self->m_config.offered)
+                self->m_config.offered(false);
+            co_return;
+        }
         showFailure(QStringLiteral("circle-alert"), QStringLiteral("Chargement impossible"), f.message());
     } catch (const std::exception& e) {
         if (!self || generation != self->m_loadGeneration)
