@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QPushButton>
 #include <QTest>
 
 #include "road_env.h"
