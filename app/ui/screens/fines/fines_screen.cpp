@@ -392,13 +392,20 @@ QString FineMatchView::drawLetter(bool arabic, bool open)
     return file;
 }
 
+QWidget* FineMatchView::noticeHost()
+{
+    // The dialog closes once the write is queued: its notice goes to the window under it.
+    QWidget* below = window()->parentWidget();
+    return below ? below : this;
+}
+
 bool FineMatchView::designate()
 {
     const QJsonObject contract = chosenContract();
     if (contract.isEmpty() || !writableContract(this, contract))
         return false;
     const bool done =
-        queueTogether(this, designateOperations(m_context.fine, contract, m_services.syncService().snapshot()),
+        queueTogether(noticeHost(), designateOperations(m_context.fine, contract, m_services.syncService().snapshot()),
                       u"Conducteur désigné."_s);
     if (done)
         emit queued();
@@ -411,7 +418,7 @@ bool FineMatchView::chargeBack()
     if (contract.isEmpty() || !writableContract(this, contract))
         return false;
     const bool done =
-        queueTogether(this, chargeBackOperations(m_context.fine, contract, m_services.syncService().snapshot()),
+        queueTogether(noticeHost(), chargeBackOperations(m_context.fine, contract, m_services.syncService().snapshot()),
                       u"Demande de paiement ajoutée au contrat."_s);
     if (done)
         emit queued();

@@ -66,6 +66,7 @@ private:
     QWidget* candidateBlock(QWidget* parent);
     QWidget* tripBlock(QWidget* parent);
     QWidget* actionRow(QWidget* parent);
+    QWidget* noticeHost();
 
     Services& m_services;
     MatchContext m_context;
