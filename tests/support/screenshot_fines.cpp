@@ -1,7 +1,6 @@
 // The fines of a small agency, read offline, with a notice and a designation
 // waiting to be sent; and one fine's match: the contract in force, the trip
-// of that minute and the actions. The list also in the page area of a
-// 1280 × 720 window (the sidebar and the top bar aside).
+// of that minute and the actions.
 #include <QJsonArray>
 
 #include "app_scope.h"
@@ -150,7 +149,4 @@ QWidget* matchPage(QWidget* parent)
 QUILLMAR_SCREENSHOT(
     "fines", [](QWidget* parent) -> QWidget* { return new FinesScreen(AppScope::of(parent), parent); }, seed, false,
     loaded);
-QUILLMAR_SCREENSHOT(
-    "fines-1280", [](QWidget* parent) -> QWidget* { return new FinesScreen(AppScope::of(parent), parent); }, seed,
-    false, loaded, QSize(1032, 650));
 QUILLMAR_SCREENSHOT("fine-match", matchPage, seed);

@@ -91,8 +91,9 @@ TEST_F(FinesScreenTest, FiltersAndQueuedStatusesShowAtOnceAndTheContractRowTells
     ASSERT_TRUE(waitUntil(
         [&] { return screen->list()->model()->rows().first().value(u"_queued"_s).toString() == u"paye_client"_s; }));
 
-    // The contracts list: the fine charged back on contract 12.
-    fines::installContractFineTooltips(*services, screen);
+    // The contracts list, as registered for it when the program loads: the fine
+    // charged back on contract 12, read when the list is first shown.
+    attachRowTooltip(u"contracts"_s, *services, screen);
     ASSERT_TRUE(waitUntil([&] { return !rowTooltip(u"contracts"_s, {{u"id"_s, 12}}).isEmpty(); }));
     EXPECT_EQ(rowTooltip(u"contracts"_s, {{u"id"_s, 12}}), trf(u"Amende refacturée : {0}"_s, {dh(450)}));
     EXPECT_TRUE(rowTooltip(u"contracts"_s, {{u"id"_s, 13}}).isEmpty());

@@ -88,14 +88,14 @@ WriteOp recordFineOp(const QList<QJsonObject>& cars)
     };
 }
 
-Operation fineUpdate(const QJsonObject& fine, const QJsonObject& changes, const QString& label)
+Operation fineUpdate(const QJsonObject& fine, const QJsonObject& changes, OpLabel label)
 {
     // The id goes in the body, where the sync puts the server's id in place of
     // a queued notice's local reference.
     QJsonObject body = changes;
     body.insert(u"id"_s, fine.value(u"id"_s));
     return Operation{.kind = QString(kUpdateKind),
-                     .label = label,
+                     .label = std::move(label),
                      .method = u"POST"_s,
                      .path = QString(kFinesPath) + u"?action=update"_s,
                      .body = body};

@@ -24,7 +24,7 @@ namespace quillmar::fines {
 QUILLMAR_EXPORT WriteOp recordFineOp(const QList<QJsonObject>& cars);
 
 /// "fine.update": POST "/agency/fines.php?action=update" with the fine's "id" and `changes`.
-QUILLMAR_EXPORT Operation fineUpdate(const QJsonObject& fine, const QJsonObject& changes, const QString& label);
+QUILLMAR_EXPORT Operation fineUpdate(const QJsonObject& fine, const QJsonObject& changes, OpLabel label);
 
 /// The contract's notes as the server will hold them once the queued notes
 /// changes of that contract are sent (the last one's text), else the row's.

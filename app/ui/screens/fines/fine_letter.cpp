@@ -136,7 +136,7 @@ QString letterFileName(const QJsonObject& fine, bool arabic)
 void drawDesignationLetter(const LetterData& data, bool arabic, const QString& file)
 {
     const auto t = [arabic](const QString& fr) { return arabic ? arabicOf(fr) : fr; };
-    const auto tf = [&t](const QString& tmpl, const QStringList& values) { return fillFr(t(tmpl), values); };
+    const auto tf = [&t](const QString& tmpl, const QStringList& values) { return fillFr(t(tmpl), values).text; };
     const QJsonObject& agency = data.agency;
     const QJsonObject& fine = data.fine;
     const QJsonObject& customer = data.customer;

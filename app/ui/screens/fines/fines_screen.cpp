@@ -523,7 +523,6 @@ FinesScreen::FinesScreen(Services& services, QWidget* parent)
         });
         return add;
     };
-    c.minWidth = 900;
     c.columns = {
         textCol(u"Date"_s, 3, [](const QJsonObject& row) { return shownMinute(textOf(row, "occurred_at")); }),
         strongCol(u"Voiture"_s, 3, "plate", "car"),
