@@ -102,14 +102,14 @@ bool loaded(QWidget* page)
     return screen && screen->list()->model()->rowCount() > 0;
 }
 
-/// One fine's match, as the dialog shows it, on a card the size of the dialog's content.
+/// One fine's match, as the dialog shows it, on a card the size of the dialog (its content 700 × 500).
 QWidget* matchPage(QWidget* parent)
 {
     auto* page = new QWidget(parent);
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(40, 30, 40, 30);
     auto* card = new Card(page);
-    card->setFixedSize(760, 500);
+    card->setFixedSize(748, 542);
     auto* inner = new QVBoxLayout(card);
     inner->setContentsMargins(24, 22, 24, 20);
     auto* view = new fines::FineMatchView(AppScope::of(parent), card);

@@ -3,6 +3,7 @@
 // at once; the contracts list shows the fines charged back on a contract.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -73,10 +74,19 @@ TEST_F(FinesScreenTest, FiltersAndQueuedStatusesShowAtOnceAndTheContractRowTells
     ASSERT_TRUE(waitUntil([&] { return screen->list()->model()->rowCount() == 3; }));
     EXPECT_TRUE(screen->findChild<QPushButton*>(u"newFineButton"_s)->isEnabled());
 
+    // The filters follow each other on Tab (a combo's pop-up list is no stop of the page).
     auto* status = screen->findChild<QComboBox*>(u"statusFilter"_s);
+    auto* period = screen->findChild<QComboBox*>(u"periodFilter"_s);
+    auto* car = screen->findChild<QComboBox*>(u"carFilter"_s);
+    root->activateWindow();
+    status->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), period);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), car);
+
     status->setCurrentIndex(status->findData(u"a_traiter"_s));
     EXPECT_EQ(screen->list()->model()->rowCount(), 2);
-    auto* period = screen->findChild<QComboBox*>(u"periodFilter"_s);
     period->setCurrentIndex(period->findData(30));
     EXPECT_EQ(screen->list()->model()->rowCount(), 1);
     status->setCurrentIndex(0);

@@ -322,7 +322,7 @@ TEST_F(ShellTest, KeyboardAndAccessibility)
         EXPECT_EQ(b->toolTip(), QString::fromUtf8(text));
         EXPECT_EQ(b->accessibleName(), QString::fromUtf8(text));
     }
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < int(pages().size()); ++i)
         EXPECT_EQ(tile(i)->accessibleName(), pages()[i].label);
     // Tab goes through the entries in order.
     tile(0)->setFocus();
@@ -338,7 +338,7 @@ TEST_F(ShellTest, SidebarEntriesArePageTabsThatOpenTheirPageHoweverActivated)
     QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(tile(kCustomers));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->role(), QAccessible::PageTab);
-    EXPECT_EQ(entry->text(QAccessible::Name), pages()[5].label);
+    EXPECT_EQ(entry->text(QAccessible::Name), pages()[kCustomers].label);
     ASSERT_NE(entry->actionInterface(), nullptr);
     const QStringList actions = entry->actionInterface()->actionNames();
     ASSERT_FALSE(actions.isEmpty());

@@ -44,6 +44,20 @@ QStringList letterFamilies(bool arabic)
     return arabic ? QStringList{cairo, latin} : QStringList{latin, cairo};
 }
 
+/// In the Arabic letter, a text without Arabic letters (a plate, a reference, a
+/// date, a Latin name or address) isolated left to right, so that it keeps its
+/// order inside right-to-left lines; a left-to-right mark opens the isolate, or
+/// the layout moves a leading neutral ("214, …") to its far side.
+QString isolated(const QString& text, bool arabic)
+{
+    if (!arabic || text.isEmpty())
+        return text;
+    for (QChar c : text)
+        if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF)
+            return text;
+    return QChar(0x2066) + (QChar(0x200E) + text) + QChar(0x2069);
+}
+
 /// Writes paragraphs down the page from its leading edge, in points.
 class Writer {
 public:
@@ -62,7 +76,7 @@ public:
         font.setBold(bold);
         if (!m_arabic)
             font.setStyleStrategy(QFont::PreferNoShaping);
-        QTextLayout layout(text, font, m_p.device());
+        QTextLayout layout(isolated(text, m_arabic), font, m_p.device());
         QTextOption option;
         option.setTextDirection(m_arabic ? Qt::RightToLeft : Qt::LeftToRight);
         option.setAlignment((m_arabic ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
@@ -136,7 +150,11 @@ QString letterFileName(const QJsonObject& fine, bool arabic)
 void drawDesignationLetter(const LetterData& data, bool arabic, const QString& file)
 {
     const auto t = [arabic](const QString& fr) { return arabic ? arabicOf(fr) : fr; };
-    const auto tf = [&t](const QString& tmpl, const QStringList& values) { return fillFr(t(tmpl), values).text; };
+    const auto tf = [&t, arabic](const QString& tmpl, QStringList values) {
+        for (QString& value : values)
+            value = isolated(value, arabic);
+        return fillFr(t(tmpl), values).text;
+    };
     const QJsonObject& agency = data.agency;
     const QJsonObject& fine = data.fine;
     const QJsonObject& customer = data.customer;
@@ -220,8 +238,12 @@ void drawDesignationLetter(const LetterData& data, bool arabic, const QString& f
                 cin.isEmpty() ? textOf(customer, "passport_number") : cin);
         w.field(t(u"Permis de conduire n°"_s), textOf(customer, "license_number"));
         w.field(t(u"Délivré le"_s), dayText(textOf(customer, "license_date")));
-        w.field(t(u"Adresse"_s),
-                QStringList{textOf(customer, "address"), textOf(customer, "city")}.join(u' ').simplified());
+        // The city once, when the address already ends with it.
+        QString home = textOf(customer, "address").simplified();
+        const QString customerCity = textOf(customer, "city").simplified();
+        if (!customerCity.isEmpty() && !home.endsWith(customerCity, Qt::CaseInsensitive))
+            home = QStringList{home, customerCity}.join(u' ').simplified();
+        w.field(t(u"Adresse"_s), home);
         w.field(t(u"Contrat de location"_s),
                 tf(u"{0}, du {1} au {2}"_s,
                    {textOf(contract, "contract_number"), dayText(textOf(contract, "start_date")),

@@ -113,6 +113,33 @@ qint64 localMinute(const QDateTime& time)
     return local.date().toJulianDay() * kDay + local.time().hour() * 60 + local.time().minute();
 }
 
+/// A queued return, extension or car swap applied to the contract's plan.
+void applyChange(Plan& p, const OutboxItem& item)
+{
+    const QJsonObject& b = item.body;
+    if (item.kind == QLatin1String("contract.return")) {
+        if (const auto end = minuteOf(textOf(b, "return_date"), textOf(b, "return_time"), u"18:00")) {
+            p.end = *end;
+            p.running = false;
+            p.queued = true;
+        }
+    } else if (item.kind == QLatin1String("contract.extend")) {
+        const qint64 days = qint64(numberOf(b.value(u"days_to_add"_s)));
+        if (days > 0) {
+            p.end += days * kDay;
+            if (const auto time = timeOf(textOf(b, "new_end_time")))
+                p.end = p.end - p.end % kDay + *time;
+            p.queued = true;
+        }
+    } else if (item.kind == QLatin1String("contract.swap")) {
+        const QString car = textOf(b, "new_car_id");
+        if (!car.isEmpty()) {
+            p.swaps.append({std::max(p.start, localMinute(item.createdAt)), car});
+            p.queued = true;
+        }
+    }
+}
+
 } // namespace
 
 std::optional<qint64> minuteOf(QStringView dateTime)
@@ -149,78 +176,57 @@ QString minuteText(qint64 minute)
 
 QList<ContractSpan> contractSpans(const QList<QJsonObject>& contracts, const QList<OutboxItem>& queued, qint64 now)
 {
-    QList<Plan> plans;
-    plans.reserve(contracts.size());
-    QHash<QString, qsizetype> byId;
-    byId.reserve(contracts.size());
-    for (const QJsonObject& row : contracts)
-        if (auto p = planOf(row)) {
-            byId.insert(textOf(row, "id"), plans.size());
-            plans.append(std::move(*p));
-        }
+    // What the queue changes, by contract and in its order, and the contracts it creates:
+    // a few hundred at most, looked up once per cached row.
+    QHash<QString, QList<const OutboxItem*>> changes;
+    QList<QJsonObject> created;
     for (const OutboxItem& item : queued) {
-        const QJsonObject& b = item.body;
         if (item.kind == QLatin1String("contract.quick") && item.localRef) {
+            const QJsonObject& b = item.body;
             QJsonObject row = b;
             row.insert(u"id"_s, u"local:"_s + *item.localRef);
             row.insert(u"status"_s, u"active"_s);
             if (!row.contains(u"customer_name"_s))
                 row.insert(u"customer_name"_s,
                            (textOf(b, "new_first_name") + u' ' + textOf(b, "new_last_name")).trimmed());
-            if (auto p = planOf(row)) {
-                p->queued = true;
-                byId.insert(textOf(row, "id"), plans.size());
-                plans.append(std::move(*p));
-            }
-            continue;
-        }
-        const auto at = byId.constFind(pathQueryId(item.path));
-        if (at == byId.cend())
-            continue;
-        Plan& p = plans[*at];
-        if (item.kind == QLatin1String("contract.return")) {
-            if (const auto end = minuteOf(textOf(b, "return_date"), textOf(b, "return_time"), u"18:00")) {
-                p.end = *end;
-                p.running = false;
-                p.queued = true;
-            }
-        } else if (item.kind == QLatin1String("contract.extend")) {
-            const qint64 days = qint64(numberOf(b.value(u"days_to_add"_s)));
-            if (days > 0) {
-                p.end += days * kDay;
-                if (const auto time = timeOf(textOf(b, "new_end_time")))
-                    p.end = p.end - p.end % kDay + *time;
-                p.queued = true;
-            }
-        } else if (item.kind == QLatin1String("contract.swap")) {
-            const QString car = textOf(b, "new_car_id");
-            if (!car.isEmpty()) {
-                p.swaps.append({std::max(p.start, localMinute(item.createdAt)), car});
-                p.queued = true;
-            }
+            created.append(std::move(row));
+        } else if (item.kind == QLatin1String("contract.return") || item.kind == QLatin1String("contract.extend")
+                   || item.kind == QLatin1String("contract.swap")) {
+            changes[pathQueryId(item.path)].append(&item);
         }
     }
 
     QList<ContractSpan> spans;
-    spans.reserve(plans.size());
-    for (Plan& p : plans) {
-        const qint64 end = p.running ? std::max(p.end, now) : p.end;
-        if (end < p.start)
-            continue;
-        std::stable_sort(p.swaps.begin(), p.swaps.end(),
+    spans.reserve(contracts.size() + created.size());
+    const auto add = [&](const QJsonObject& row, bool createdHere) {
+        std::optional<Plan> p = planOf(row);
+        if (!p)
+            return;
+        p->queued = createdHere;
+        const QString id = textOf(row, "id");
+        if (const auto found = changes.constFind(id); found != changes.cend())
+            for (const OutboxItem* item : *found)
+                applyChange(*p, *item);
+        const qint64 end = p->running ? std::max(p->end, now) : p->end;
+        if (end < p->start)
+            return;
+        std::stable_sort(p->swaps.begin(), p->swaps.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        const QString id = textOf(p.row, "id");
-        qint64 from = p.start;
-        QString car = p.firstCar;
-        for (const auto& [minute, next] : std::as_const(p.swaps)) {
+        qint64 from = p->start;
+        QString car = p->firstCar;
+        for (const auto& [minute, next] : std::as_const(p->swaps)) {
             if (minute > from && minute <= end)
-                spans.append({id, car, from, std::min(minute, end), p.row, p.queued});
+                spans.append({id, car, from, std::min(minute, end), p->row, p->queued});
             from = std::max(from, minute);
             car = next;
         }
         if (from <= end)
-            spans.append({id, car, from, end, p.row, p.queued});
-    }
+            spans.append({id, std::move(car), from, end, std::move(p->row), p->queued});
+    };
+    for (const QJsonObject& row : contracts)
+        add(row, false);
+    for (const QJsonObject& row : std::as_const(created))
+        add(row, true);
     return spans;
 }
 

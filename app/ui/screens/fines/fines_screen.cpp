@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -211,15 +212,37 @@ QCoro::Task<MatchContext> loadMatch(Services& services, QJsonObject fine)
 FineMatchView::FineMatchView(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
     setObjectName(u"fineMatchView"_s);
-    m_layout = new QVBoxLayout(this);
+    // The notice, the contracts and the trip scroll when the dialog is short;
+    // the actions stay under them, always in view.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(12);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(u"fineMatchScroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    auto* body = new QWidget(scroll);
+    m_layout = new QVBoxLayout(body);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(12);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    m_actions = new QVBoxLayout;
+    m_actions->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(m_actions);
 }
 
 void FineMatchView::showContext(MatchContext context)
 {
     m_context = std::move(context);
     while (QLayoutItem* item = m_layout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    while (QLayoutItem* item = m_actions->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();
         delete item;
@@ -243,7 +266,7 @@ void FineMatchView::showContext(MatchContext context)
     m_layout->addWidget(candidateBlock(this));
     m_layout->addWidget(tripBlock(this));
     m_layout->addStretch(1);
-    m_layout->addWidget(actionRow(this));
+    m_actions->addWidget(actionRow(this));
 }
 
 QWidget* FineMatchView::candidateBlock(QWidget* parent)
@@ -432,7 +455,7 @@ QCoro::Task<> showFineMatch(QWidget* context, QJsonObject fine)
     MatchContext match = co_await loadMatch(services, std::move(fine));
     if (!guard)
         co_return;
-    auto* dialog = new ListDialog(guard, u"Contrat et conducteur"_s, QSize(700, 430));
+    auto* dialog = new ListDialog(guard, u"Contrat et conducteur"_s, QSize(700, 500));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* view = new FineMatchView(services, dialog);
     view->showContext(std::move(match));
@@ -577,12 +600,13 @@ QWidget* FinesScreen::filters(QWidget* parent)
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    const auto combo = [&](const QString& fr, const char* name, int width) {
+    // Each filter as wide as its longest choice (the toolbar goes on two lines when narrow).
+    const auto combo = [&](const QString& fr, const char* name) {
         auto* c = new QComboBox(box);
         c->setObjectName(QString::fromLatin1(name));
         c->setAccessibleName(quillmar::tr(fr));
         c->setToolTip(quillmar::tr(fr));
-        c->setFixedWidth(width);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         row->addWidget(c);
         connect(c, &QComboBox::currentIndexChanged, this, [this] {
             if (m_list) // not yet while the list makes its filters
@@ -590,16 +614,16 @@ QWidget* FinesScreen::filters(QWidget* parent)
         });
         return c;
     };
-    m_status = combo(u"Statut"_s, "statusFilter", 170);
+    m_status = combo(u"Statut"_s, "statusFilter");
     m_status->addItem(quillmar::tr(u"Tous les statuts"_s), QString());
     for (const auto& [code, fr] : fines::fineStatuses())
         m_status->addItem(quillmar::tr(fr), code);
-    m_period = combo(u"Période"_s, "periodFilter", 150);
+    m_period = combo(u"Période"_s, "periodFilter");
     m_period->addItem(quillmar::tr(u"Toutes les dates"_s), 0);
     m_period->addItem(quillmar::tr(u"30 derniers jours"_s), 30);
     m_period->addItem(quillmar::tr(u"3 derniers mois"_s), 92);
     m_period->addItem(quillmar::tr(u"12 derniers mois"_s), 366);
-    m_car = combo(u"Voiture"_s, "carFilter", 140);
+    m_car = combo(u"Voiture"_s, "carFilter");
     m_car->addItem(quillmar::tr(u"Toutes les voitures"_s), QString());
     return box;
 }

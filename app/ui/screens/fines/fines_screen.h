@@ -70,7 +70,8 @@ private:
 
     Services& m_services;
     MatchContext m_context;
-    QVBoxLayout* m_layout = nullptr;
+    QVBoxLayout* m_layout = nullptr;  ///< the notice, the contracts and the trip (scrolled)
+    QVBoxLayout* m_actions = nullptr; ///< the actions' row, under the scrolled part
     QButtonGroup* m_choice = nullptr;
 };
 

@@ -51,7 +51,8 @@ QList<QWidget*> tabStops(QWidget* root)
     if ((root->focusPolicy() & Qt::TabFocus) && !root->focusProxy())
         out.append(root);
     for (QWidget* w : root->findChildren<QWidget*>()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+        // A combo box's list lives in its own pop-up window: not a stop of this page.
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->window() == root->window())
             out.append(w);
     }
     return out;
