@@ -3,6 +3,7 @@
 #include "admin.h"
 #include "crypto.h"
 #include "db.h"
+#include "fines.h"
 #include "gps.h"
 #include "http.h"
 #include "server.h"
@@ -367,6 +368,7 @@ void seed(Db& db, quint64 seedValue, const QDate& today, const QString& password
     seedCarCosts(db, agency, seedValue, today);
     seedGpsDemo(db, agency, seedValue, today);
     seedAdministration(db, agency, seedValue, today);
+    seedFines(db, agency, seedValue, today);
 }
 
 } // namespace

@@ -16,7 +16,10 @@ const QString kContractSelect = QStringLiteral(
     "c.discount_c / 100.0 AS discount_amount, c.notes, REPLACE(c.start_time, ':', 'H') AS hour, c.status, "
     "(c.status = 'active' AND (c.cur_end_date || ' ' || c.cur_end_time) < ?2) AS overdue, "
     "c.pickup_location, c.dropoff_location, c.km_depart, c.km_return, c.fuel_depart, c.fuel_return, "
-    "c.return_date, c.return_time, c.created_at "
+    "c.return_date, c.return_time, c.created_at, "
+    "(SELECT json_group_array(json_object('old_car_id', s.old_car_id, 'new_car_id', s.new_car_id, "
+    "'at', strftime('%Y-%m-%d %H:%M', s.created_at, '+1 hour'))) FROM contract_swaps s WHERE s.contract_id = c.id) "
+    "AS car_swaps "
     "FROM contracts c JOIN customers cu ON cu.id = c.customer_id JOIN cars ca ON ca.id = c.car_id "
     "WHERE c.agency_id = ?1");
 

@@ -3,6 +3,7 @@
 #include "db.h"
 #include "records.h"
 #include "server.h"
+#include "uploads.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,28 +29,6 @@ qint64 carOf(const Call& c)
     const qint64 id = c.queryId(u"car_id"_s);
     records::carRaw(c.db, c.agencyId, id);
     return id;
-}
-
-/// Checks an uploaded file's type (by its extension) and that it has content.
-void checkFile(const UploadedFile& f, const QStringList& kinds, const QString& refusal)
-{
-    if (!kinds.contains(QFileInfo(f.fileName).suffix().toLower()))
-        fail(422, u"invalid_file_type"_s, refusal);
-    if (f.content.isEmpty())
-        fail(422, u"empty_file"_s, u"Le fichier « %1 » est vide."_s.arg(f.fileName));
-}
-
-/// Writes the file under a random name in the agency's folder; answers that name.
-QString storeFile(const Call& c, const UploadedFile& f)
-{
-    const QString dir = c.server.filesDir() + QLatin1Char('/') + QString::number(c.agencyId);
-    QDir().mkpath(dir);
-    const QString stored = QString::fromLatin1(crypto::randomBytes(12).toHex()) + QLatin1Char('.')
-        + QFileInfo(f.fileName).suffix().toLower();
-    QFile out(dir + QLatin1Char('/') + stored);
-    if (!out.open(QIODevice::WriteOnly) || out.write(f.content) != f.content.size())
-        throw std::runtime_error("cannot store an uploaded file");
-    return stored;
 }
 
 /// The rows with "stored_name" replaced by the file's address on this server.
@@ -80,13 +59,13 @@ Reply addPhotos(Call& c)
     for (const UploadedFile& f : c.files) {
         if (f.field != QLatin1String("photos[]"))
             invalid(f.field, u"Partie de fichier inattendue : « %1 »."_s.arg(f.field.left(40)));
-        checkFile(f, kPhotoKinds, u"Format de photo non accepté : JPG, PNG ou WEBP."_s);
+        checkUpload(f, kPhotoKinds, u"Format de photo non accepté : JPG, PNG ou WEBP."_s);
     }
     QJsonArray ids;
     for (const UploadedFile& f : c.files)
         ids.append(c.db.insert(u"INSERT INTO car_photos(agency_id, car_id, original_name, stored_name, created_at) "
                                  "VALUES (?1, ?2, ?3, ?4, ?5)"_s,
-                               {c.agencyId, car, f.fileName, storeFile(c, f), nowIso()}));
+                               {c.agencyId, car, f.fileName, storeUpload(c, f), nowIso()}));
     return jsonReply({{u"id"_s, ids.last()}, {u"car_id"_s, car}, {u"photos"_s, ids}, {u"message"_s, u"Photos ajoutées."_s}},
                      201);
 }
@@ -109,11 +88,11 @@ Reply addDocument(Call& c)
     if (c.files.size() != 1 || c.files.front().field != QLatin1String("document"))
         fail(422, u"no_files"_s, u"Joignez un seul fichier, sous le nom « document »."_s);
     const UploadedFile& f = c.files.front();
-    checkFile(f, kDocumentFiles, u"Format de document non accepté : PDF, JPG, PNG ou WEBP."_s);
+    checkUpload(f, kDocumentFiles, u"Format de document non accepté : PDF, JPG, PNG ou WEBP."_s);
     const qint64 id = c.db.insert(
         u"INSERT INTO car_documents(agency_id, car_id, document_type, document_name, stored_name, expiry_date, notes, "
           "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"_s,
-        {c.agencyId, car, type, f.fileName, storeFile(c, f),
+        {c.agencyId, car, type, f.fileName, storeUpload(c, f),
          expiry ? Param(expiry->toString(Qt::ISODate)) : Param(nullptr), notes, nowIso()});
     return jsonReply({{u"id"_s, id}, {u"car_id"_s, car}, {u"message"_s, u"Document ajouté."_s}}, 201);
 }
@@ -152,6 +131,28 @@ Reply addCost(Call& c)
 }
 
 } // namespace
+
+/// Checks an uploaded file's type (by its extension) and that it has content.
+void checkUpload(const UploadedFile& f, const QStringList& kinds, const QString& refusal)
+{
+    if (!kinds.contains(QFileInfo(f.fileName).suffix().toLower()))
+        fail(422, u"invalid_file_type"_s, refusal);
+    if (f.content.isEmpty())
+        fail(422, u"empty_file"_s, u"Le fichier « %1 » est vide."_s.arg(f.fileName));
+}
+
+/// Writes the file under a random name in the agency's folder; answers that name.
+QString storeUpload(const Call& c, const UploadedFile& f)
+{
+    const QString dir = c.server.filesDir() + QLatin1Char('/') + QString::number(c.agencyId);
+    QDir().mkpath(dir);
+    const QString stored = QString::fromLatin1(crypto::randomBytes(12).toHex()) + QLatin1Char('.')
+        + QFileInfo(f.fileName).suffix().toLower();
+    QFile out(dir + QLatin1Char('/') + stored);
+    if (!out.open(QIODevice::WriteOnly) || out.write(f.content) != f.content.size())
+        throw std::runtime_error("cannot store an uploaded file");
+    return stored;
+}
 
 void applyCarSchema(Db& db)
 {

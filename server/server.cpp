@@ -6,6 +6,7 @@
 #include "crypto.h"
 #include "demo_seed.h"
 #include "downloads.h"
+#include "fines.h"
 #include "gps.h"
 #include "idempotency.h"
 #include "jwt.h"
@@ -160,6 +161,7 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
     applySchema(*m_db);
     applyBookingSchema(*m_db);
     applyAdminSchema(*m_db);
+    applyFinesSchema(*m_db);
     m_filesDir = m_options.filesDir.isEmpty() ? m_options.dbPath + QStringLiteral(".files") : m_options.filesDir;
     QDir().mkpath(m_filesDir);
 
@@ -198,6 +200,7 @@ AgencyServer::AgencyServer(Options options) : m_options(std::move(options))
     addGpsControlRoutes(m_control);
     addAdminRoutes(m_router);
     addManagementRoutes(m_router);
+    addFineRoutes(m_router);
     addAdminControlRoutes(m_control);
 
     ConnectionLimits limits;

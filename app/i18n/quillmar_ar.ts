@@ -3883,5 +3883,337 @@ même sans Internet.</source>
         <source>Recherche sur le serveur : {0} de plus</source>
         <translation>البحث في الخادم: {0} نتيجة إضافية</translation>
     </message>
+    <message>
+        <source>Amendes</source>
+        <translation>المخالفات</translation>
+    </message>
+    <message>
+        <source>Radar</source>
+        <translation>رادار</translation>
+    </message>
+    <message>
+        <source>Stationnement</source>
+        <translation>وقوف</translation>
+    </message>
+    <message>
+        <source>Feu rouge</source>
+        <translation>إشارة حمراء</translation>
+    </message>
+    <message>
+        <source>À traiter</source>
+        <translation>قيد المعالجة</translation>
+    </message>
+    <message>
+        <source>Conducteur désigné</source>
+        <translation>السائق المعيَّن</translation>
+    </message>
+    <message>
+        <source>Payée par le client</source>
+        <translation>أداها الزبون</translation>
+    </message>
+    <message>
+        <source>Refacturée</source>
+        <translation>أعيدت فوترتها</translation>
+    </message>
+    <message>
+        <source>Contestée</source>
+        <translation>مطعون فيها</translation>
+    </message>
+    <message>
+        <source>Nouvelle amende</source>
+        <translation>مخالفة جديدة</translation>
+    </message>
+    <message>
+        <source>Avis de contravention reçu par l'agence</source>
+        <translation>إشعار المخالفة الذي توصلت به الوكالة</translation>
+    </message>
+    <message>
+        <source>Date de l'infraction</source>
+        <translation>تاريخ المخالفة</translation>
+    </message>
+    <message>
+        <source>Lieu</source>
+        <translation>المكان</translation>
+    </message>
+    <message>
+        <source>Référence de l'avis</source>
+        <translation>مرجع الإشعار</translation>
+    </message>
+    <message>
+        <source>Amende — {0}</source>
+        <translation>مخالفة — {0}</translation>
+    </message>
+    <message>
+        <source>Amende enregistrée.</source>
+        <translation>تم تسجيل المخالفة.</translation>
+    </message>
+    <message>
+        <source>Conducteur désigné — {0}</source>
+        <translation>تعيين السائق — {0}</translation>
+    </message>
+    <message>
+        <source>Amende refacturée — {0}</source>
+        <translation>إعادة فوترة المخالفة — {0}</translation>
+    </message>
+    <message>
+        <source>Conducteur désigné.</source>
+        <translation>تم تعيين السائق.</translation>
+    </message>
+    <message>
+        <source>Demande de paiement ajoutée au contrat.</source>
+        <translation>أضيف طلب الأداء إلى العقد.</translation>
+    </message>
+    <message>
+        <source>Statut enregistré.</source>
+        <translation>تم تسجيل الحالة.</translation>
+    </message>
+    <message>
+        <source>Lettre de désignation du conducteur</source>
+        <translation>رسالة تعيين السائق</translation>
+    </message>
+    <message>
+        <source>Tél. {0}</source>
+        <translation>الهاتف {0}</translation>
+    </message>
+    <message>
+        <source>ICE {0}</source>
+        <translation>ICE {0}</translation>
+    </message>
+    <message>
+        <source>RC {0}</source>
+        <translation>RC {0}</translation>
+    </message>
+    <message>
+        <source>À l'autorité ayant émis l'avis de contravention</source>
+        <translation>إلى السلطة المُصدِرة لإشعار المخالفة</translation>
+    </message>
+    <message>
+        <source>Le {0}</source>
+        <translation>بتاريخ {0}</translation>
+    </message>
+    <message>
+        <source>{0}, le {1}</source>
+        <translation>{0}، بتاريخ {1}</translation>
+    </message>
+    <message>
+        <source>Objet : avis de contravention n° {0}</source>
+        <translation>الموضوع: إشعار المخالفة رقم {0}</translation>
+    </message>
+    <message>
+        <source>Madame, Monsieur,</source>
+        <translation>سيدتي، سيدي،</translation>
+    </message>
+    <message>
+        <source>Nous avons reçu l'avis de contravention ci-dessous concernant le véhicule immatriculé {0}, propriété de notre agence de location.</source>
+        <translation>توصلنا بإشعار المخالفة المبيَّن أدناه والمتعلق بالسيارة ذات رقم التسجيل {0}، المملوكة لوكالتنا للكراء.</translation>
+    </message>
+    <message>
+        <source>Infraction</source>
+        <translation>المخالفة</translation>
+    </message>
+    <message>
+        <source>Date et heure</source>
+        <translation>التاريخ والساعة</translation>
+    </message>
+    <message>
+        <source>Nature</source>
+        <translation>طبيعة المخالفة</translation>
+    </message>
+    <message>
+        <source>À cette date et à cette heure, le véhicule était loué et conduit par la personne suivante, que nous désignons comme conducteur :</source>
+        <translation>في هذا التاريخ وهذه الساعة، كانت السيارة مكتراة ويسوقها الشخص التالي، الذي نعيّنه سائقًا:</translation>
+    </message>
+    <message>
+        <source>Nom et prénom</source>
+        <translation>الاسم الكامل</translation>
+    </message>
+    <message>
+        <source>Permis de conduire n°</source>
+        <translation>رقم رخصة السياقة</translation>
+    </message>
+    <message>
+        <source>Délivré le</source>
+        <translation>تاريخ التسليم</translation>
+    </message>
+    <message>
+        <source>Contrat de location</source>
+        <translation>عقد الكراء</translation>
+    </message>
+    <message>
+        <source>{0}, du {1} au {2}</source>
+        <translation>{0}، من {1} إلى {2}</translation>
+    </message>
+    <message>
+        <source>Une copie du contrat de location, signé par le conducteur, est tenue à votre disposition.</source>
+        <translation>نسخة من عقد الكراء الموقَّع من طرف السائق رهن إشارتكم.</translation>
+    </message>
+    <message>
+        <source>Veuillez agréer, Madame, Monsieur, nos salutations distinguées.</source>
+        <translation>وتفضلوا، سيدتي، سيدي، بقبول فائق عبارات التقدير.</translation>
+    </message>
+    <message>
+        <source>Pour l'agence, le gérant</source>
+        <translation>عن الوكالة، المسيّر</translation>
+    </message>
+    <message>
+        <source>Contrat en vigueur</source>
+        <translation>العقد الساري</translation>
+    </message>
+    <message>
+        <source>Véhicule à l'agence</source>
+        <translation>السيارة في الوكالة</translation>
+    </message>
+    <message>
+        <source>Aucun contrat ne tenait cette voiture à cette minute : l'amende reste à la charge de l'agence.</source>
+        <translation>لم يكن أي عقد يشمل هذه السيارة في تلك الدقيقة: تبقى المخالفة على عاتق الوكالة.</translation>
+    </message>
+    <message>
+        <source>Retour et départ le même jour : choisissez le contrat d'après les heures.</source>
+        <translation>إرجاع وانطلاق في اليوم نفسه: اختر العقد حسب الساعات.</translation>
+    </message>
+    <message>
+        <source>Contrat en attente d'envoi</source>
+        <translation>عقد في انتظار الإرسال</translation>
+    </message>
+    <message>
+        <source>du {0} au {1}</source>
+        <translation>من {0} إلى {1}</translation>
+    </message>
+    <message>
+        <source>Trajet GPS à cette minute</source>
+        <translation>رحلة GPS في تلك الدقيقة</translation>
+    </message>
+    <message>
+        <source>Départ {0} · arrivée {1} · {2} km · {3} km/h au plus</source>
+        <translation>الانطلاق {0} · الوصول {1} · {2} كلم · {3} كلم/س على الأكثر</translation>
+    </message>
+    <message>
+        <source>Voir sur la carte</source>
+        <translation>عرض على الخريطة</translation>
+    </message>
+    <message>
+        <source>Lettre en français</source>
+        <translation>الرسالة بالفرنسية</translation>
+    </message>
+    <message>
+        <source>Lettre en arabe</source>
+        <translation>الرسالة بالعربية</translation>
+    </message>
+    <message>
+        <source>Marquer désigné</source>
+        <translation>تسجيل التعيين</translation>
+    </message>
+    <message>
+        <source>Refacturer au client</source>
+        <translation>إعادة الفوترة على الزبون</translation>
+    </message>
+    <message>
+        <source>Impossible d'ouvrir le PDF.</source>
+        <translation>تعذر فتح ملف PDF.</translation>
+    </message>
+    <message>
+        <source>Contrat et conducteur</source>
+        <translation>العقد والسائق</translation>
+    </message>
+    <message>
+        <source>Amende refacturée : {0}</source>
+        <translation>مخالفة أعيدت فوترتها: {0}</translation>
+    </message>
+    <message>
+        <source>Pas de trajet GPS pour cette voiture.</source>
+        <translation>لا توجد رحلة GPS لهذه السيارة.</translation>
+    </message>
+    <message>
+        <source>La voiture ne roulait pas à cette minute d'après son boîtier GPS.</source>
+        <translation>لم تكن السيارة تسير في تلك الدقيقة حسب جهاز GPS الخاص بها.</translation>
+    </message>
+    <message>
+        <source>Trajets GPS non disponibles hors ligne.</source>
+        <translation>رحلات GPS غير متاحة دون اتصال.</translation>
+    </message>
+    <message>
+        <source>Pas de boîtier GPS sur cette voiture.</source>
+        <translation>لا يوجد جهاز GPS في هذه السيارة.</translation>
+    </message>
+    <message>
+        <source>Aucune amende enregistrée</source>
+        <translation>لا توجد مخالفات مسجلة</translation>
+    </message>
+    <message>
+        <source>amendes</source>
+        <translation>مخالفات</translation>
+    </message>
+    <message>
+        <source>Le serveur de l'agence ne gère pas encore les amendes. Rien ne peut être enregistré ici tant qu'il ne les propose pas.</source>
+        <translation>خادم الوكالة لا يدبّر المخالفات بعد. لا يمكن تسجيل أي شيء هنا ما دام لا يوفرها.</translation>
+    </message>
+    <message>
+        <source>Non disponible sur ce serveur</source>
+        <translation>غير متاح على هذا الخادم</translation>
+    </message>
+    <message>
+        <source>Contrat</source>
+        <translation>العقد</translation>
+    </message>
+    <message>
+        <source>Tous les statuts</source>
+        <translation>كل الحالات</translation>
+    </message>
+    <message>
+        <source>Toutes les dates</source>
+        <translation>كل التواريخ</translation>
+    </message>
+    <message>
+        <source>30 derniers jours</source>
+        <translation>آخر 30 يومًا</translation>
+    </message>
+    <message>
+        <source>3 derniers mois</source>
+        <translation>آخر 3 أشهر</translation>
+    </message>
+    <message>
+        <source>12 derniers mois</source>
+        <translation>آخر 12 شهرًا</translation>
+    </message>
+    <message>
+        <source>Toutes les voitures</source>
+        <translation>كل السيارات</translation>
+    </message>
+    <message>
+        <source>Contester</source>
+        <translation>الطعن</translation>
+    </message>
+    <message>
+        <source>Remettre à traiter</source>
+        <translation>إرجاعها إلى المعالجة</translation>
+    </message>
+    <message>
+        <source>Amende payée par le client — {0}</source>
+        <translation>مخالفة أداها الزبون — {0}</translation>
+    </message>
+    <message>
+        <source>Amende contestée — {0}</source>
+        <translation>مخالفة مطعون فيها — {0}</translation>
+    </message>
+    <message>
+        <source>Amende à traiter — {0}</source>
+        <translation>مخالفة قيد المعالجة — {0}</translation>
+    </message>
+    <message>
+        <source>Supprimer l'amende</source>
+        <translation>حذف المخالفة</translation>
+    </message>
+    <message>
+        <source>Cette amende sera supprimée de la liste de l'agence.</source>
+        <translation>ستُحذف هذه المخالفة من لائحة الوكالة.</translation>
+    </message>
+    <message>
+        <source>Suppression d'amende — {0}</source>
+        <translation>حذف مخالفة — {0}</translation>
+    </message>
+    <message>
+        <source>Ce contrat attend encore d'être envoyé : réessayez après la synchronisation.</source>
+        <translation>هذا العقد لم يُرسل بعد: أعد المحاولة بعد المزامنة.</translation>
+    </message>
 </context>
 </TS>

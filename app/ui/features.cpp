@@ -11,6 +11,7 @@
 #include "ui/screens/contracts/vehicle_photos.h"
 #include "ui/screens/customers/customers_screen.h"
 #include "ui/screens/dashboard/quick_actions.h"
+#include "ui/screens/fines/fines_screen.h"
 #include "ui/screens/finance/finance_actions.h"
 #include "ui/screens/management/management_screen.h"
 
@@ -40,6 +41,9 @@ void registerFeatures()
     ContractsScreen::setNewContractDialog([](QWidget* context) { launch(context, showNewContractDialog(context)); });
     ContractsScreen::setPhotosDialog(
         [](QWidget* context, const QJsonObject& row, const QString& type) { showVehiclePhotos(context, row, type); });
+
+    // The contracts list shows, as a row's tooltip, the fines charged back on the contract.
+    setRowTooltip(u"contracts"_s, fines::contractFineTooltip());
 }
 
 } // namespace quillmar

@@ -11,6 +11,7 @@
 #include "ui/screens/finance/invoices_screen.h"
 #include "ui/screens/finance/quotes_screen.h"
 #include "ui/screens/customers/customers_screen.h"
+#include "ui/screens/fines/fines_screen.h"
 #include "ui/screens/reservations/reservations_screen.h"
 #include "ui/screens/gps/gps_screen.h"
 #include "ui/screens/admin/admin_screen.h"
@@ -58,6 +59,7 @@ const QList<PageEntry>& pages()
         {PageId::bookingRequests, u"Demandes en ligne"_s, u"mail-warning"_s, NavSection::business,
          screen<BookingRequestsScreen>()},
         {PageId::contracts, u"Contrats"_s, u"file-text"_s, NavSection::business, screen<ContractsScreen>()},
+        {PageId::fines, u"Amendes"_s, u"siren"_s, NavSection::business, screen<FinesScreen>()},
         {PageId::cars, u"Voitures"_s, u"car"_s, NavSection::business, screen<CarsScreen>()},
         {PageId::customers, u"Clients"_s, u"users"_s, NavSection::business, screen<CustomersScreen>()},
         {PageId::cashRegister, u"Caisse"_s, u"wallet"_s, NavSection::business, screen<CashRegisterScreen>()},

@@ -19,6 +19,7 @@ enum class PageId {
     reservations,
     bookingRequests,
     contracts,
+    fines,
     cars,
     customers,
     cashRegister,
@@ -49,7 +50,7 @@ struct QUILLMAR_EXPORT PageEntry {
     PageFactory make;
 };
 
-/// The sixteen pages, each at the index of its `id`, whatever its place in the
+/// The pages, each at the index of its `id`, whatever its place in the
 /// source. The one place a page is declared: a new screen adds its factory
 /// here (and what it offers other features in `registerFeatures`).
 QUILLMAR_EXPORT const QList<PageEntry>& pages();

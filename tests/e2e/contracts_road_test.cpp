@@ -19,6 +19,7 @@
 #include "road_env.h"
 #include "test_support.h"
 #include "ui/form_dialog.h"
+#include "ui/pages.h"
 #include "ui/root.h"
 #include "ui/screens/cash/cash_register_screen.h"
 #include "ui/screens/contracts/contracts_screen.h"
@@ -109,12 +110,12 @@ TEST_F(RoadTest, OperationsRecordedOfflineShowAtOnceAndReachTheServerOnce)
     ASSERT_TRUE(paid && returned && extended);
 
     // The shell on the cash register, then on the contracts (both read once online).
-    showShell(6);
+    showShell(pageIndex(PageId::cashRegister));
     ASSERT_TRUE(waitUntil([&] { return caisse() && root->findChild<CashTotalsBlock*>(u"cashTotals"_s); }));
     const QJsonObject summary = server.api("GET", u"/agency/caisse.php"_s, token).json.value(u"summary"_s).toObject();
     const double inBefore = summary.value(u"total_entree"_s).toDouble();
     const double outBefore = summary.value(u"total_sortie"_s).toDouble();
-    shell()->selectPage(3);
+    shell()->selectPage(pageIndex(PageId::contracts));
     ASSERT_TRUE(waitUntil([&] { return contracts() && !row(paid).isEmpty() && !row(extended).isEmpty(); }));
     // The shell's first refresh has kept the open contracts' PDFs.
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(services->pdfService().fileFor(u"contrat_%1.pdf"_s.arg(paid))); },
@@ -147,7 +148,7 @@ TEST_F(RoadTest, OperationsRecordedOfflineShowAtOnceAndReachTheServerOnce)
     EXPECT_TRUE(copy.readAll().startsWith("%PDF"));
 
     // The cash register counts the three operations already.
-    shell()->selectPage(6);
+    shell()->selectPage(pageIndex(PageId::cashRegister));
     ASSERT_TRUE(waitUntil([&] { return caisse() && root->findChild<CashTotalsBlock*>(u"cashTotals"_s); }));
     CashTotalsBlock* totals = root->findChild<CashTotalsBlock*>(u"cashTotals"_s);
     EXPECT_EQ(totals->inFigure()->valueText()->text(), dh(inBefore + 450));
@@ -158,7 +159,7 @@ TEST_F(RoadTest, OperationsRecordedOfflineShowAtOnceAndReachTheServerOnce)
     EXPECT_EQ(provisional, 3);
 
     // Back on the contracts (offline: the kept list with the queued operations).
-    shell()->selectPage(3);
+    shell()->selectPage(pageIndex(PageId::contracts));
     ASSERT_TRUE(waitUntil([&] { return contracts() && row(paid).contains(u"_queued"_s); }));
 
     // Back up: one pass sends everything once; the rows come back from the server.
@@ -193,7 +194,7 @@ TEST_F(RoadTest, OperationsRecordedOfflineShowAtOnceAndReachTheServerOnce)
     EXPECT_EQ(movements, 1);
 
     // The cash register shows the server's own movements and totals.
-    shell()->selectPage(6);
+    shell()->selectPage(pageIndex(PageId::cashRegister));
     ASSERT_TRUE(waitUntil([&] {
         auto* t = root->findChild<CashTotalsBlock*>(u"cashTotals"_s);
         return caisse() && t && t->inFigure()->valueText()->text() == dh(inBefore + 450);

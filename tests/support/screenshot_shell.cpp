@@ -225,7 +225,7 @@ bool addShellPages()
     expired.prepare = [](Services& s) {
         seed(s);
         s.store().kvSet(QStringLiteral("session.needs_login"), QStringLiteral("1"));
-        Shell::setProcessPage(15);
+        Shell::setProcessPage(pageIndex(PageId::sync));
     };
     expired.size = QSize(1280, 720);
     shots::add(expired);

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "core/pdf_service.h"
+#include "ui/pages.h"
 #include "ui/screens/list/data_list.h"
 #include "ui/screens/sync_screen.h"
 #include "ui/widgets/empty_state.h"
@@ -23,6 +24,10 @@ using namespace quillmar::test;
 using namespace std::chrono_literals;
 
 namespace {
+
+constexpr int kCustomers = pageIndex(PageId::customers);
+constexpr int kGps = pageIndex(PageId::gps);
+constexpr int kSync = pageIndex(PageId::sync);
 
 const QString kExpenses = QStringLiteral("/api/v1/agency/expenses.php");
 
@@ -68,13 +73,13 @@ QWidget* customersPage(Services& services, QWidget* parent)
 TEST_F(ShellTest, EmptyOutboxShowsNoPendingPillNoBadgeAndTheDataWarningOnSignOut)
 {
     showShell();
-    EXPECT_EQ(pages().size(), 16);
+    EXPECT_EQ(pages().size(), 17);
     EXPECT_EQ(find<Text>(QStringLiteral("agencyName"))->text(), QStringLiteral("Atlas Cars"));
     EXPECT_EQ(find<Text>(QStringLiteral("userName"))->text(), QStringLiteral("Samira Bennani"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("avatar"))->text(), QStringLiteral("S"));
     EXPECT_EQ(find<Text>(QStringLiteral("pageTitle"))->text(), QStringLiteral("Tableau de bord"));
     EXPECT_FALSE(pending()->isVisible());
-    EXPECT_EQ(tile(15)->badge(), 0);
+    EXPECT_EQ(tile(kSync)->badge(), 0);
     EXPECT_EQ(connection()->fr(), QStringLiteral("En ligne"));
     EXPECT_EQ(connection()->tone(), Tone::success);
     EXPECT_FALSE(find<Banner>(QStringLiteral("expiredBanner"))->isVisible());
@@ -126,7 +131,7 @@ TEST_F(ShellTest, ThreeQueuedWithOneBlockedShowDangerPillBadgeAndTheLossWarning)
     EXPECT_TRUE(pending()->isVisible());
     EXPECT_EQ(pending()->fr(), QStringLiteral("3 en attente d'envoi"));
     EXPECT_EQ(pending()->tone(), Tone::danger);
-    EXPECT_EQ(tile(15)->badge(), 3);
+    EXPECT_EQ(tile(kSync)->badge(), 3);
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ(tile(i)->badge(), 0) << i;
     EXPECT_EQ(connection()->fr(), QStringLiteral("Hors ligne"));
@@ -146,18 +151,18 @@ TEST_F(ShellTest, ThreeQueuedWithOneBlockedShowDangerPillBadgeAndTheLossWarning)
 
     // The pill leads to the sync screen, from the mouse and from the keyboard.
     QTest::mouseClick(pending(), Qt::LeftButton);
-    EXPECT_EQ(shell()->page(), 15);
+    EXPECT_EQ(shell()->page(), kSync);
     EXPECT_NE(qobject_cast<SyncScreen*>(shell()->currentPage()), nullptr);
     shell()->selectPage(0);
     pending()->setFocus();
     QTest::keyClick(pending(), Qt::Key_Return);
-    EXPECT_EQ(shell()->page(), 15);
+    EXPECT_EQ(shell()->page(), kSync);
 
     // With nothing blocked the pill is amber.
     sync().discard(store().outboxAll().last());
     EXPECT_EQ(pending()->fr(), QStringLiteral("2 en attente d'envoi"));
     EXPECT_EQ(pending()->tone(), Tone::warning);
-    EXPECT_EQ(tile(15)->badge(), 2);
+    EXPECT_EQ(tile(kSync)->badge(), 2);
 }
 
 TEST_F(ShellTest, AFlushShowsSynchronisationAndOnlyAPassThatSentReloadsTheLists)
@@ -241,12 +246,12 @@ TEST_F(ShellTest, TheSidebarTightensBelow800PixelsOfHeight)
     EXPECT_TRUE(shell()->compact());
     EXPECT_LT(tile(0)->sizeHint().height(), tall);
     EXPECT_EQ(tall - tile(0)->sizeHint().height(), 6);
-    // All sixteen entries and the user row fit at the smallest window height.
+    // All the entries and the user row fit at the smallest window height.
     root->resize(1100, 700);
     QCoreApplication::processEvents();
     auto* signOut = find<QToolButton>(QStringLiteral("signOutButton"));
     EXPECT_LE(signOut->mapTo(root, QPoint(0, signOut->height())).y(), 700);
-    EXPECT_GE(tile(15)->height(), tile(15)->sizeHint().height());
+    EXPECT_GE(tile(kSync)->height(), tile(kSync)->sizeHint().height());
     root->resize(1366, 800);
     QCoreApplication::processEvents();
     EXPECT_FALSE(shell()->compact());
@@ -254,45 +259,45 @@ TEST_F(ShellTest, TheSidebarTightensBelow800PixelsOfHeight)
 
 TEST_F(ShellTest, APageLeftAndEnteredAgainStartsFreshAndTheChoiceOutlivesTheShell)
 {
-    Shell::overridePage(5, customersPage);
-    Shell::overridePage(12, [](Services&, QWidget*) -> QWidget* { return nullptr; }); // not built
+    Shell::overridePage(kCustomers, customersPage);
+    Shell::overridePage(kGps, [](Services&, QWidget*) -> QWidget* { return nullptr; }); // not built
     showShell();
 
-    QTest::mouseClick(tile(5), Qt::LeftButton);
+    QTest::mouseClick(tile(kCustomers), Qt::LeftButton);
     QPointer<DataListScreen> first = qobject_cast<DataListScreen*>(shell()->currentPage());
     ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(tile(5)->isChecked());
+    EXPECT_TRUE(tile(kCustomers)->isChecked());
     EXPECT_EQ(find<Text>(QStringLiteral("pageTitle"))->text(), QStringLiteral("Clients"));
     ASSERT_TRUE(waitUntil([&] { return first->hasResult(); }));
     QTest::keyClicks(first->searchBox(), QStringLiteral("amine"));
 
-    QTest::mouseClick(tile(12), Qt::LeftButton);
+    QTest::mouseClick(tile(kGps), Qt::LeftButton);
     EXPECT_NE(qobject_cast<EmptyState*>(shell()->currentPage()), nullptr);
-    QTest::mouseClick(tile(5), Qt::LeftButton);
+    QTest::mouseClick(tile(kCustomers), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return first.isNull(); }));
     auto* again = qobject_cast<DataListScreen*>(shell()->currentPage());
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->searchBox()->text().isEmpty());
-    EXPECT_EQ(Shell::processPage(), 5);
+    EXPECT_EQ(Shell::processPage(), kCustomers);
 
     // A new shell (here after switching to Arabic) opens on the page chosen last, mirrored.
     QPointer<Shell> before = shell();
     AppLang::set(QStringLiteral("ar"));
     ASSERT_TRUE(waitUntil([&] { return before.isNull() && shell(); }));
-    EXPECT_EQ(shell()->page(), 5);
+    EXPECT_EQ(shell()->page(), kCustomers);
     EXPECT_TRUE(shell()->isRightToLeft());
     auto* sidebar = find<QWidget>(QStringLiteral("sidebar"));
     EXPECT_GT(sidebar->x(), shell()->currentPage()->mapTo(shell(), QPoint(0, 0)).x());
     EXPECT_EQ(find<Text>(QStringLiteral("pageTitle"))->text(), QStringLiteral("الزبناء"));
-    Shell::overridePage(5, nullptr);
-    Shell::overridePage(12, nullptr);
+    Shell::overridePage(kCustomers, nullptr);
+    Shell::overridePage(kGps, nullptr);
 }
 
 TEST_F(ShellTest, KeyboardAndAccessibility)
 {
-    Shell::overridePage(5, customersPage);
+    Shell::overridePage(kCustomers, customersPage);
     showShell();
-    QTest::mouseClick(tile(5), Qt::LeftButton);
+    QTest::mouseClick(tile(kCustomers), Qt::LeftButton);
     auto* list = qobject_cast<DataListScreen*>(shell()->currentPage());
     ASSERT_NE(list, nullptr);
     // The first refresh routine has run to its end (its prefetch reads the contracts last).
@@ -300,8 +305,8 @@ TEST_F(ShellTest, KeyboardAndAccessibility)
     QTest::qWait(100);
 
     // Ctrl+F from the sidebar goes to the search box.
-    tile(5)->setFocus();
-    QTest::keyClick(tile(5), Qt::Key_F, Qt::ControlModifier);
+    tile(kCustomers)->setFocus();
+    QTest::keyClick(tile(kCustomers), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget(), list->searchBox());
 
     // F5 inside the list reads the list again, without a refresh of everything.
@@ -317,23 +322,23 @@ TEST_F(ShellTest, KeyboardAndAccessibility)
         EXPECT_EQ(b->toolTip(), QString::fromUtf8(text));
         EXPECT_EQ(b->accessibleName(), QString::fromUtf8(text));
     }
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < int(pages().size()); ++i)
         EXPECT_EQ(tile(i)->accessibleName(), pages()[i].label);
     // Tab goes through the entries in order.
     tile(0)->setFocus();
     QTest::keyClick(tile(0), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), tile(1));
-    Shell::overridePage(5, nullptr);
+    Shell::overridePage(kCustomers, nullptr);
 }
 
 TEST_F(ShellTest, SidebarEntriesArePageTabsThatOpenTheirPageHoweverActivated)
 {
-    Shell::overridePage(5, customersPage);
+    Shell::overridePage(kCustomers, customersPage);
     showShell();
-    QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(tile(5));
+    QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(tile(kCustomers));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->role(), QAccessible::PageTab);
-    EXPECT_EQ(entry->text(QAccessible::Name), pages()[5].label);
+    EXPECT_EQ(entry->text(QAccessible::Name), pages()[kCustomers].label);
     ASSERT_NE(entry->actionInterface(), nullptr);
     const QStringList actions = entry->actionInterface()->actionNames();
     ASSERT_FALSE(actions.isEmpty());
@@ -341,7 +346,7 @@ TEST_F(ShellTest, SidebarEntriesArePageTabsThatOpenTheirPageHoweverActivated)
 
     // Through the accessible action, as assistive technology does it.
     entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(shell()->page(), 5);
+    EXPECT_EQ(shell()->page(), kCustomers);
     EXPECT_TRUE(entry->state().selected);
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(tile(0))->state().selected);
     // From the keyboard: Enter and Space.
@@ -352,7 +357,7 @@ TEST_F(ShellTest, SidebarEntriesArePageTabsThatOpenTheirPageHoweverActivated)
     }
     // Selecting the page again from the keyboard does not take the focus away from the sidebar.
     EXPECT_EQ(QApplication::focusWidget(), tile(4));
-    Shell::overridePage(5, nullptr);
+    Shell::overridePage(kCustomers, nullptr);
 }
 
 TEST_F(ShellTest, AfterSignInTheKeyboardIsOnThePage)

@@ -256,9 +256,9 @@ QString edgeSpaces(const QString& text)
 TEST_F(LangFixture, ArabicTableIsCompleteAndBuiltIn)
 {
     const QList<Entry> table = readTable(test::sourceDir() + QStringLiteral("/app/i18n/quillmar_ar.ts"));
-    ASSERT_EQ(table.size(), 915);
+    ASSERT_EQ(table.size(), 998);
     EXPECT_EQ(table.first().source, QStringLiteral("Tableau de bord"));
-    EXPECT_EQ(table.last().source, QStringLiteral("Recherche sur le serveur : {0} de plus"));
+    EXPECT_EQ(table.last().source, QStringLiteral("Ce contrat attend encore d'être envoyé : réessayez après la synchronisation."));
 
     QSet<QString> seen;
     for (const Entry& e : table) {

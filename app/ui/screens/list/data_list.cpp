@@ -28,6 +28,7 @@
 #include "services.h"
 #include "theme.h"
 #include "ui/login_screen.h"
+#include "ui/screens/list/row_tooltips.h"
 #include "ui/widgets/card.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/icons.h"
@@ -55,7 +56,8 @@ QList<QWidget*> tabStops(QWidget* root)
     if ((root->focusPolicy() & Qt::TabFocus) && !root->focusProxy())
         out.append(root);
     for (QWidget* w : root->findChildren<QWidget*>()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+        // A combo box's list lives in its own pop-up window: not a stop of this page.
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->window() == root->window())
             out.append(w);
     }
     return out;
@@ -286,6 +288,7 @@ DataListScreen::DataListScreen(DataListConfig config, Services* services, QWidge
     m_table->setObjectName(QStringLiteral("table"));
     m_table->setModel(m_model);
     m_delegate = new DataListDelegate(m_table);
+    m_delegate->setListId(m_config.id);
     m_table->setItemDelegate(m_delegate);
     m_table->setMouseTracking(true);
     m_table->setShowGrid(false);
@@ -397,6 +400,7 @@ void DataListScreen::showEvent(QShowEvent* event)
         return; // driven by hand (benchmarks)
     connect(m_services, &Services::revisionChanged, this, &DataListScreen::reload);
     connect(&m_services->syncService(), &SyncService::changed, this, &DataListScreen::queueChanged);
+    attachRowTooltip(m_config.id, *m_services, this);
     // Its kept copy and the queue are reads of the store: after the program's first frame.
     FirstFrame::after(this, [this] { reload(); });
 }
@@ -467,6 +471,8 @@ QCoro::Task<> DataListScreen::load(int generation)
         m_progress.reset();
         m_shownKey = key;
         showResult(std::move(loaded.data), loaded.fromCache, loaded.loadedAt, loaded.total, loaded.summary);
+        if (self->m_config.offered)
+            self->m_config.offered(true);
     } catch (const OfflineFailure&) {
         if (!self || generation != self->m_loadGeneration)
             co_return;
@@ -475,6 +481,19 @@ QCoro::Task<> DataListScreen::load(int generation)
     } catch (const Failure& f) {
         if (!self || generation != self->m_loadGeneration)
             co_return;
+        const auto* api = dynamic_cast<const ApiFailure*>(&f);
+        if (api && api->status() == 404 && !self->m_config.notOfferedText.isEmpty()) {
+            // The server does not offer this list: no copy stands for it.
+            self->m_reading = false;
+            self->m_progress.reset();
+            self->m_haveResult = false;
+            self->m_shownKey.clear();
+            self->showFailure(QStringLiteral("circle-off"), QStringLiteral("Non disponible sur ce serveur"),
+                              self->m_config.notOfferedText);
+            if (self->m_config.offered)
+                self->m_config.offered(false);
+            co_return;
+        }
         readFailed(QStringLiteral("circle-alert"), QStringLiteral("Chargement impossible"), f.message());
     } catch (const std::exception& e) {
         if (!self || generation != self->m_loadGeneration)

@@ -63,6 +63,11 @@ struct QUILLMAR_EXPORT DataListConfig {
     /// A floor under the width the columns need (`ColWidth`); 0: none. The
     /// list page sizes its columns itself: a page rarely needs this.
     int minWidth = 0;
+    /// Set for a list the agency's server may not offer yet: a 404 on the read
+    /// shows this explanation (titled "Non disponible sur ce serveur") instead of a failure.
+    QString notOfferedText;
+    /// Told after each read whether the server offers the list (false: it answered 404).
+    std::function<void(bool offered)> offered;
 };
 
 /// The generic list page: reads the endpoint through the cached reader, shows

@@ -16,6 +16,7 @@
 #include "i18n.h"
 #include "theme.h"
 #include "ui/screens/list/data_list_model.h"
+#include "ui/screens/list/row_tooltips.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/pill.h"
 
@@ -428,6 +429,11 @@ bool DataListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
             const QString full = elidedCellText(cell, option, index);
             if (!full.isEmpty()) {
                 QToolTip::showText(event->globalPos(), full, view);
+                return true;
+            }
+            const QString line = rowTooltip(m_listId, index.data(DataListModel::RowRole).toJsonObject());
+            if (!line.isEmpty()) {
+                QToolTip::showText(event->globalPos(), line, view);
                 return true;
             }
         }

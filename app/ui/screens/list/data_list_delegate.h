@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <QString>
 #include <QStyledItemDelegate>
 
 #include "quillmar_export.h"
@@ -38,6 +39,8 @@ public:
     /// The row under the pointer (-1: none); its whole band is drawn hovered.
     void setHoverRow(int row) { m_hoverRow = row; }
     int hoverRow() const { return m_hoverRow; }
+    /// The list whose `rowTooltip` a row shows where no cell gives a tooltip.
+    void setListId(const QString& id) { m_listId = id; }
 
     /// Where a cell's content goes: inside its padding and, in the first cell
     /// of a provisional row, after the clock.
@@ -72,6 +75,7 @@ public:
 
 private:
     int m_hoverRow = -1;
+    QString m_listId;
 };
 
 } // namespace quillmar
