@@ -3867,5 +3867,145 @@ même sans Internet.</source>
         <source>PDF</source>
         <translation>PDF</translation>
     </message>
+    <message>
+        <source>Dessus</source>
+        <translation>الأعلى</translation>
+    </message>
+    <message>
+        <source>Rayure</source>
+        <translation>خدش</translation>
+    </message>
+    <message>
+        <source>Bosse</source>
+        <translation>انبعاج</translation>
+    </message>
+    <message>
+        <source>Bris</source>
+        <translation>كسر</translation>
+    </message>
+    <message>
+        <source>Manquant</source>
+        <translation>مفقود</translation>
+    </message>
+    <message>
+        <source>Petit</source>
+        <translation>صغير</translation>
+    </message>
+    <message>
+        <source>Moyen</source>
+        <translation>متوسط</translation>
+    </message>
+    <message>
+        <source>Grand</source>
+        <translation>كبير</translation>
+    </message>
+    <message>
+        <source>Cliquez sur la voiture, ou appuyez sur Entrée, pour marquer un dégât.</source>
+        <translation>انقر على السيارة، أو اضغط على Entrée، لتحديد ضرر.</translation>
+    </message>
+    <message>
+        <source>Flèches : déplacer. Suppr : retirer. Entrée : modifier la nature, la taille et la remarque.</source>
+        <translation>الأسهم: تحريك. Suppr: إزالة. Entrée: تعديل النوع والحجم والملاحظة.</translation>
+    </message>
+    <message>
+        <source>Nature du dégât</source>
+        <translation>نوع الضرر</translation>
+    </message>
+    <message>
+        <source>Taille du dégât</source>
+        <translation>حجم الضرر</translation>
+    </message>
+    <message>
+        <source>Photo du dégât</source>
+        <translation>صورة الضرر</translation>
+    </message>
+    <message>
+        <source>Sans photo</source>
+        <translation>بدون صورة</translation>
+    </message>
+    <message>
+        <source>Remarque</source>
+        <translation>ملاحظة</translation>
+    </message>
+    <message>
+        <source>Remarque sur le dégât</source>
+        <translation>ملاحظة حول الضرر</translation>
+    </message>
+    <message>
+        <source>Retirer le dégât</source>
+        <translation>إزالة الضرر</translation>
+    </message>
+    <message>
+        <source>Dégât existant {0} : {1}, {2} — {3}</source>
+        <translation>ضرر سابق {0}: {1}، {2} — {3}</translation>
+    </message>
+    <message>
+        <source>Dégât {0} au départ : {1}, {2} — {3}</source>
+        <translation>ضرر {0} عند الانطلاق: {1}، {2} — {3}</translation>
+    </message>
+    <message>
+        <source>Dégât {0} : {1}, {2} — {3}</source>
+        <translation>ضرر {0}: {1}، {2} — {3}</translation>
+    </message>
+    <message>
+        <source>Dégât {0}</source>
+        <translation>ضرر {0}</translation>
+    </message>
+    <message>
+        <source>Nouveau dégât</source>
+        <translation>ضرر جديد</translation>
+    </message>
+    <message>
+        <source>Au départ</source>
+        <translation>عند الانطلاق</translation>
+    </message>
+    <message>
+        <source>Dégâts existants</source>
+        <translation>أضرار سابقة</translation>
+    </message>
+    <message>
+        <source>Nouveaux au retour</source>
+        <translation>جديدة عند الإرجاع</translation>
+    </message>
+    <message>
+        <source>Dégâts du départ</source>
+        <translation>أضرار الانطلاق</translation>
+    </message>
+    <message>
+        <source>Signature du client</source>
+        <translation>توقيع الزبون</translation>
+    </message>
+    <message>
+        <source>Le client signe ici avec la souris, un stylet ou le doigt.</source>
+        <translation>يوقّع الزبون هنا بالفأرة أو بالقلم أو بالإصبع.</translation>
+    </message>
+    <message>
+        <source>Signez ici</source>
+        <translation>وقّع هنا</translation>
+    </message>
+    <message>
+        <source>Effacer</source>
+        <translation>مسح</translation>
+    </message>
+    <message>
+        <source>Valider la signature</source>
+        <translation>اعتماد التوقيع</translation>
+    </message>
+    <message>
+        <source>Le client n'a pas encore signé.</source>
+        <translation>لم يوقّع الزبون بعد.</translation>
+    </message>
+    <message>
+        <source>Signature validée.</source>
+        <translation>تم اعتماد التوقيع.</translation>
+    </message>
+    <message>
+        <source>Pas encore signé.</source>
+        <translation>لم يتم التوقيع بعد.</translation>
+    </message>
+    <message>
+        <source>Validez la signature pour la garder.</source>
+        <translation>اعتمد التوقيع للاحتفاظ به.</translation>
+    </message>
 </context>
 </TS>

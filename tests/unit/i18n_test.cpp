@@ -256,9 +256,9 @@ QString edgeSpaces(const QString& text)
 TEST_F(LangFixture, ArabicTableIsCompleteAndBuiltIn)
 {
     const QList<Entry> table = readTable(test::sourceDir() + QStringLiteral("/app/i18n/quillmar_ar.ts"));
-    ASSERT_EQ(table.size(), 911);
+    ASSERT_EQ(table.size(), 946);
     EXPECT_EQ(table.first().source, QStringLiteral("Tableau de bord"));
-    EXPECT_EQ(table.last().source, QStringLiteral("PDF"));
+    EXPECT_EQ(table.last().source, QStringLiteral("Validez la signature pour la garder."));
 
     QSet<QString> seen;
     for (const Entry& e : table) {
