@@ -1,6 +1,8 @@
 #include "core/handover.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QSaveFile>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QPainter>
@@ -9,6 +11,8 @@
 #include <array>
 #include <cmath>
 
+#include "core/failure.h"
+#include "core/sync.h"
 #include "core/values.h"
 
 using namespace Qt::StringLiterals;
@@ -279,6 +283,23 @@ QByteArray signaturePng(const QImage& drawn)
     buffer.open(QIODevice::WriteOnly);
     out.convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG");
     return bytes;
+}
+
+QString storeSignature(const QString& folder, const QByteArray& png)
+{
+    QDir().mkpath(folder);
+    const QString path = folder + u"/"_s + SyncService::newKey() + u".png"_s;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
+        throw StoreFailure(u"La signature n'a pas pu être enregistrée sur cet ordinateur."_s);
+    return path;
+}
+
+QList<DamageMark> reportDamages(const QList<DamageMark>& known, const QList<DamageMark>& own, bool withFiles)
+{
+    if (own.isEmpty() && !withFiles)
+        return {};
+    return known + own;
 }
 
 } // namespace quillmar

@@ -119,4 +119,14 @@ private:
 /// was drawn.
 QUILLMAR_EXPORT QByteArray signaturePng(const QImage& drawn);
 
+/// Writes an accepted signature as a new PNG in `folder` (the photo folder,
+/// named like the photos) for the queued report to upload; answers its path.
+/// Raises `StoreFailure` when it cannot be written.
+QUILLMAR_EXPORT QString storeSignature(const QString& folder, const QByteArray& png);
+
+/// The marks a report sends: the known ones, then the inspection's own, when
+/// the report sends anything at all (own marks, or files); otherwise none.
+QUILLMAR_EXPORT QList<DamageMark> reportDamages(const QList<DamageMark>& known, const QList<DamageMark>& own,
+                                                bool withFiles);
+
 } // namespace quillmar

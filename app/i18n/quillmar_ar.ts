@@ -4007,5 +4007,69 @@ même sans Internet.</source>
         <source>Validez la signature pour la garder.</source>
         <translation>اعتمد التوقيع للاحتفاظ به.</translation>
     </message>
+    <message>
+        <source>Hors ligne : les dégâts existants de cette voiture s'affichent avec Internet.</source>
+        <translation>دون اتصال: تظهر الأضرار السابقة لهذه السيارة عند الاتصال بالإنترنت.</translation>
+    </message>
+    <message>
+        <source>Le serveur de l'agence ne fournit pas encore les dégâts existants des voitures.</source>
+        <translation>خادم الوكالة لا يوفّر بعد الأضرار السابقة للسيارات.</translation>
+    </message>
+    <message>
+        <source>{0}, {1} ({2})</source>
+        <translation>{0}، {1} ({2})</translation>
+    </message>
+    <message>
+        <source>Dégâts : {0}</source>
+        <translation>أضرار: {0}</translation>
+    </message>
+    <message>
+        <source>État du véhicule au départ</source>
+        <translation>حالة السيارة عند الانطلاق</translation>
+    </message>
+    <message>
+        <source>Choisissez la voiture : ses dégâts existants s'affichent en gris.</source>
+        <translation>اختر السيارة: تظهر أضرارها السابقة باللون الرمادي.</translation>
+    </message>
+    <message>
+        <source>Aucun dégât connu sur cette voiture.</source>
+        <translation>لا توجد أضرار معروفة في هذه السيارة.</translation>
+    </message>
+    <message>
+        <source>En gris : les dégâts constatés au dernier retour.</source>
+        <translation>بالرمادي: الأضرار المسجّلة عند آخر إرجاع.</translation>
+    </message>
+    <message>
+        <source>Dégâts</source>
+        <translation>الأضرار</translation>
+    </message>
+    <message>
+        <source>Facturer les dégâts</source>
+        <translation>فوترة الأضرار</translation>
+    </message>
+    <message>
+        <source>En gris : les dégâts constatés au départ. Marquez les nouveaux dégâts.</source>
+        <translation>بالرمادي: الأضرار المسجّلة عند الانطلاق. حدّد الأضرار الجديدة.</translation>
+    </message>
+    <message>
+        <source>{0}. {1}, {2} — {3} : {4}</source>
+        <translation>{0}. {1}، {2} — {3}: {4}</translation>
+    </message>
+    <message>
+        <source>Aucun nouveau dégât.</source>
+        <translation>لا توجد أضرار جديدة.</translation>
+    </message>
+    <message>
+        <source>Nouveaux dégâts</source>
+        <translation>أضرار جديدة</translation>
+    </message>
+    <message>
+        <source>Total : {0}</source>
+        <translation>المجموع: {0}</translation>
+    </message>
+    <message>
+        <source>La signature n'a pas pu être enregistrée sur cet ordinateur.</source>
+        <translation>تعذّر حفظ التوقيع على هذا الحاسوب.</translation>
+    </message>
 </context>
 </TS>
