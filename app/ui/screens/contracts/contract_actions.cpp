@@ -119,7 +119,8 @@ const WriteOp& returnOp()
                     field("general_notes", "Remarques", FieldType::text, false, std::nullopt, true),
                 };
             },
-        .label = [](const FormValues&, const QJsonObject& row) { return fillFr(u"Retour — {0}"_s, {contractLabel(row)}); },
+        .label = [](const FormValues&,
+                    const QJsonObject& row) { return fillFr(u"Retour — {0}"_s, {contractLabel(row)}); },
         .done = u"Retour enregistré."_s,
         .cashMovement =
             [](const OutboxItem& item) {

@@ -935,7 +935,8 @@ void NewContractDialog::finish()
     result.photos = m_photos.toFiles();
     if (m_signature->isAccepted()) {
         try {
-            result.photos.append({u"signature"_s, storeSignature(m_services.photoStore().folder(), m_signature->png())});
+            result.photos.append(
+                {u"signature"_s, storeSignature(m_services.photoStore().folder(), m_signature->png())});
         } catch (const Failure& failure) {
             m_error = failure.message();
             refresh();

@@ -17,6 +17,7 @@
 #include "core/api.h"
 #include "core/failure.h"
 #include "core/pdf_service.h"
+#include "core/repo.h"
 #include "core/session.h"
 #include "core/sync.h"
 #include "core/values.h"
@@ -220,9 +221,10 @@ QCoro::Task<> VehiclePhotosDialog::load()
     std::optional<QJsonArray> reports;
     QString message;
     try {
-        auto reading = m_services.api().get(u"/agency/contract_damage.php"_s, Api::Query{{u"id"_s, textOf(m_row, "id")}});
-        const QJsonObject answer = co_await std::move(reading);
-        reports = answer.value(u"data"_s).toArray();
+        // Kept for offline use: the return compares with the departure even when the line is down.
+        auto reading = m_services.repo().object(u"/agency/contract_damage.php?id="_s + textOf(m_row, "id"));
+        const LoadedObject answer = co_await std::move(reading);
+        reports = answer.data.value(u"data"_s).toArray();
     } catch (const OfflineFailure&) {
         message = u"Hors ligne : les photos déjà envoyées s'affichent avec Internet. Vous pouvez quand même en ajouter."_s;
     } catch (const Failure& failure) {
@@ -273,8 +275,8 @@ void VehiclePhotosDialog::showDamage()
         known = reportMarks(reports, u"depart"_s);
         if (known.isEmpty())
             known = m_carKnown.marks;
-        note = !m_carKnown.message.isEmpty() ? m_carKnown.message
-                                             : u"En gris : les dégâts constatés au dernier retour."_s;
+        note =
+            !m_carKnown.message.isEmpty() ? m_carKnown.message : u"En gris : les dégâts constatés au dernier retour."_s;
     }
     if (m_damage->returnMode() != atReturn)
         m_damage->setReturnMode(atReturn);
@@ -288,12 +290,12 @@ void VehiclePhotosDialog::showDamage()
         const DamageMark& m = fresh.at(i);
         lines << trf(u"{0}. {1}, {2} — {3} : {4}"_s,
                      {i + 1, quillmar::tr(choiceLabel(damageKinds(), m.kind)),
-                      quillmar::tr(choiceLabel(damageSizes(), m.size)), quillmar::tr(choiceLabel(damageViews(), m.view)),
-                      dh(m_prices.price(m.kind, m.size))});
+                      quillmar::tr(choiceLabel(damageSizes(), m.size)),
+                      quillmar::tr(choiceLabel(damageViews(), m.view)), dh(m_prices.price(m.kind, m.size))});
     }
     m_newList->setText(fresh.isEmpty() ? quillmar::tr(u"Aucun nouveau dégât."_s)
                                        : quillmar::tr(u"Nouveaux dégâts"_s) + u"\n"_s + lines.join(u"\n"_s) + u"\n"_s
-                               + trf(u"Total : {0}"_s, {dh(damageTotal())}));
+                                             + trf(u"Total : {0}"_s, {dh(damageTotal())}));
     m_charge->setEnabled(!fresh.isEmpty() && textOf(m_row, "status") != QLatin1String("terminee"));
 }
 
@@ -445,8 +447,8 @@ void VehiclePhotosDialog::save()
         body.insert(u"damages"_s, marksToJson(damages));
     const QString number = textOf(m_row, "contract_number");
     Operation op{.kind = u"contract.photos"_s,
-                 .label = fillFr(m_type == QLatin1String("depart") ? u"Photos départ — {0}"_s : u"Photos retour — {0}"_s,
-                                 {number}),
+                 .label = fillFr(
+                     m_type == QLatin1String("depart") ? u"Photos départ — {0}"_s : u"Photos retour — {0}"_s, {number}),
                  .method = u"POST"_s,
                  .path = u"/agency/contract_damage.php?id="_s + textOf(m_row, "id"),
                  .body = body,
