@@ -302,4 +302,17 @@ QList<DamageMark> reportDamages(const QList<DamageMark>& known, const QList<Dama
     return known + own;
 }
 
+QString queuedSignature(const QList<OutboxItem>& items, const QString& localRef)
+{
+    for (const OutboxItem& item : items) {
+        if (item.kind != QLatin1String("contract.photos")
+            || item.body.value(u"contract_id"_s).toString() != u"local:"_s + localRef)
+            continue;
+        for (const auto& [part, path] : filesOf(item.body))
+            if (part == QLatin1String("signature"))
+                return path;
+    }
+    return {};
+}
+
 } // namespace quillmar

@@ -13,6 +13,7 @@
 #include <QString>
 #include <optional>
 
+#include "core/outbox.h"
 #include "quillmar_export.h"
 
 namespace quillmar {
@@ -128,5 +129,10 @@ QUILLMAR_EXPORT QString storeSignature(const QString& folder, const QByteArray& 
 /// the report sends anything at all (own marks, or files); otherwise none.
 QUILLMAR_EXPORT QList<DamageMark> reportDamages(const QList<DamageMark>& known, const QList<DamageMark>& own,
                                                 bool withFiles);
+
+/// The signature file queued with the departure report of the contract
+/// queued under `localRef` (its "contract.photos" item's part "signature");
+/// empty when there is none.
+QUILLMAR_EXPORT QString queuedSignature(const QList<OutboxItem>& items, const QString& localRef);
 
 } // namespace quillmar

@@ -237,3 +237,22 @@ TEST(Handover, TheSignatureIsCroppedToItsInkAndFitsSixHundredByTwoHundred)
     EXPECT_TRUE(signaturePng(blank).isEmpty());
     EXPECT_TRUE(signaturePng(QImage()).isEmpty());
 }
+
+TEST(Handover, TheProvisionalContractFindsTheSignatureQueuedWithItsDepartureReport)
+{
+    const auto item = [](const char* kind, const char* contract, const QJsonArray& files) {
+        OutboxItem i;
+        i.kind = QString::fromLatin1(kind);
+        i.body = {{u"contract_id"_s, QString::fromLatin1(contract)}, {u"__files"_s, files}};
+        return i;
+    };
+    const QList<OutboxItem> items{
+        item("contract.photos", "local:other", {QJsonArray{u"signature"_s, u"/p/other.png"_s}}),
+        item("contract.quick", "local:mine", {}),
+        item("contract.photos", "local:mine",
+             {QJsonArray{u"slot_photos[avant]"_s, u"/p/a.jpg"_s}, QJsonArray{u"signature"_s, u"/p/mine.png"_s}}),
+    };
+    EXPECT_EQ(queuedSignature(items, u"mine"_s), u"/p/mine.png"_s);
+    EXPECT_EQ(queuedSignature(items, u"none"_s), QString());
+    EXPECT_EQ(queuedSignature(items.mid(0, 2), u"mine"_s), QString());
+}
