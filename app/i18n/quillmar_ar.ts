@@ -4052,8 +4052,8 @@ même sans Internet.</source>
         <translation>بالرمادي: الأضرار المسجّلة عند الانطلاق. حدّد الأضرار الجديدة.</translation>
     </message>
     <message>
-        <source>{0}. {1}, {2} — {3} : {4}</source>
-        <translation>{0}. {1}، {2} — {3}: {4}</translation>
+        <source>• {0}, {1} — {2} : {3}</source>
+        <translation>• {0}، {1} — {2}: {3}</translation>
     </message>
     <message>
         <source>Aucun nouveau dégât.</source>

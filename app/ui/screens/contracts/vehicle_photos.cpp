@@ -288,14 +288,13 @@ void VehiclePhotosDialog::showDamage()
     QStringList lines;
     for (qsizetype i = 0; i < fresh.size(); ++i) {
         const DamageMark& m = fresh.at(i);
-        lines << trf(u"{0}. {1}, {2} — {3} : {4}"_s,
-                     {i + 1, quillmar::tr(choiceLabel(damageKinds(), m.kind)),
-                      quillmar::tr(choiceLabel(damageSizes(), m.size)),
+        lines << trf(u"• {0}, {1} — {2} : {3}"_s,
+                     {quillmar::tr(choiceLabel(damageKinds(), m.kind)), quillmar::tr(choiceLabel(damageSizes(), m.size)),
                       quillmar::tr(choiceLabel(damageViews(), m.view)), dh(m_prices.price(m.kind, m.size))});
     }
-    m_newList->setText(fresh.isEmpty() ? quillmar::tr(u"Aucun nouveau dégât."_s)
+    m_newList->setText(bidiForDisplay(fresh.isEmpty() ? quillmar::tr(u"Aucun nouveau dégât."_s)
                                        : quillmar::tr(u"Nouveaux dégâts"_s) + u"\n"_s + lines.join(u"\n"_s) + u"\n"_s
-                                             + trf(u"Total : {0}"_s, {dh(damageTotal())}));
+                                             + trf(u"Total : {0}"_s, {dh(damageTotal())})));
     m_charge->setEnabled(!fresh.isEmpty() && textOf(m_row, "status") != QLatin1String("terminee"));
 }
 
