@@ -4071,5 +4071,69 @@ même sans Internet.</source>
         <source>La signature n'a pas pu être enregistrée sur cet ordinateur.</source>
         <translation>تعذّر حفظ التوقيع على هذا الحاسوب.</translation>
     </message>
+    <message>
+        <source>Tarif des dégâts</source>
+        <translation>تعريفة الأضرار</translation>
+    </message>
+    <message>
+        <source>Rayure — Petit (DH)</source>
+        <translation>خدش — صغير (درهم)</translation>
+    </message>
+    <message>
+        <source>Rayure — Moyen (DH)</source>
+        <translation>خدش — متوسط (درهم)</translation>
+    </message>
+    <message>
+        <source>Rayure — Grand (DH)</source>
+        <translation>خدش — كبير (درهم)</translation>
+    </message>
+    <message>
+        <source>Bosse — Petit (DH)</source>
+        <translation>انبعاج — صغير (درهم)</translation>
+    </message>
+    <message>
+        <source>Bosse — Moyen (DH)</source>
+        <translation>انبعاج — متوسط (درهم)</translation>
+    </message>
+    <message>
+        <source>Bosse — Grand (DH)</source>
+        <translation>انبعاج — كبير (درهم)</translation>
+    </message>
+    <message>
+        <source>Bris — Petit (DH)</source>
+        <translation>كسر — صغير (درهم)</translation>
+    </message>
+    <message>
+        <source>Bris — Moyen (DH)</source>
+        <translation>كسر — متوسط (درهم)</translation>
+    </message>
+    <message>
+        <source>Bris — Grand (DH)</source>
+        <translation>كسر — كبير (درهم)</translation>
+    </message>
+    <message>
+        <source>Manquant — Petit (DH)</source>
+        <translation>مفقود — صغير (درهم)</translation>
+    </message>
+    <message>
+        <source>Manquant — Moyen (DH)</source>
+        <translation>مفقود — متوسط (درهم)</translation>
+    </message>
+    <message>
+        <source>Manquant — Grand (DH)</source>
+        <translation>مفقود — كبير (درهم)</translation>
+    </message>
+    <message>
+        <source>Autre — Petit (DH)</source>
+        <translation>أخرى — صغير (درهم)</translation>
+    </message>
+    <message>
+        <source>Autre — Moyen (DH)</source>
+        <translation>أخرى — متوسط (درهم)</translation>
+    </message>
+    <message>
+        <source>Autre — Grand (DH)</source>
+        <translation>أخرى — كبير (درهم)</translation>
+    </message>
 </context>
 </TS>

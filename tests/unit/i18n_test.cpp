@@ -256,9 +256,9 @@ QString edgeSpaces(const QString& text)
 TEST_F(LangFixture, ArabicTableIsCompleteAndBuiltIn)
 {
     const QList<Entry> table = readTable(test::sourceDir() + QStringLiteral("/app/i18n/quillmar_ar.ts"));
-    ASSERT_EQ(table.size(), 962);
+    ASSERT_EQ(table.size(), 978);
     EXPECT_EQ(table.first().source, QStringLiteral("Tableau de bord"));
-    EXPECT_EQ(table.last().source, QStringLiteral("La signature n'a pas pu être enregistrée sur cet ordinateur."));
+    EXPECT_EQ(table.last().source, QStringLiteral("Autre — Grand (DH)"));
 
     QSet<QString> seen;
     for (const Entry& e : table) {
