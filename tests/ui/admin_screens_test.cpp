@@ -149,21 +149,11 @@ TEST_F(AdminTest, TheSevenTabsStartOnTheStaffAndEachIsMadeAfresh)
 TEST_F(AdminTest, OnlyOtherEmployeeAccountsHaveActionsAndAQueuedToggleWaitsOnItsRow)
 {
     serve(u"/agency/agency_users.php"_s,
-          {{{u"id"_s, 1},
-            {u"email"_s, u"moi@a.ma"_s},
-            {u"role"_s, u"admin"_s},
-            {u"is_active"_s, true},
-            {u"is_self"_s, true}},
+          {{{u"id"_s, 1}, {u"email"_s, u"moi@a.ma"_s}, {u"role"_s, u"admin"_s}, {u"is_active"_s, true}, {u"is_self"_s, true}},
            {{u"id"_s, 2}, {u"email"_s, u"autre.admin@a.ma"_s}, {u"role"_s, u"admin"_s}, {u"is_active"_s, true}},
-           {{u"id"_s, 3},
-            {u"email"_s, u"salma@a.ma"_s},
-            {u"role"_s, u"employe_agence"_s},
-            {u"is_active"_s, 1},
+           {{u"id"_s, 3}, {u"email"_s, u"salma@a.ma"_s}, {u"role"_s, u"employe_agence"_s}, {u"is_active"_s, 1},
             {u"last_login"_s, u"2024-05-03 14:22:10"_s}},
-           {{u"id"_s, 4},
-            {u"email"_s, u"hind@a.ma"_s},
-            {u"role"_s, u"employe_agence"_s},
-            {u"is_active"_s, false},
+           {{u"id"_s, 4}, {u"email"_s, u"hind@a.ma"_s}, {u"role"_s, u"employe_agence"_s}, {u"is_active"_s, false},
             {u"last_login"_s, u"jamais"_s}}});
     auto* screen = page<AdminScreen>(1);
     auto* view = qobject_cast<AccountsView*>(screen->tab());
@@ -198,11 +188,8 @@ TEST_F(AdminTest, OnlyOtherEmployeeAccountsHaveActionsAndAQueuedToggleWaitsOnIts
 
 TEST_F(AdminTest, AStaffEditWithoutChangeQueuesNothingAndAMissingHiringDateStaysMissing)
 {
-    serve(u"/agency/staff.php"_s, {{{u"id"_s, 8},
-                                    {u"first_name"_s, u"Imane"_s},
-                                    {u"last_name"_s, u"Zerouali"_s},
-                                    {u"poste"_s, u"Agent"_s},
-                                    {u"salaire_mensuel"_s, 4500.0}}});
+    serve(u"/agency/staff.php"_s, {{{u"id"_s, 8}, {u"first_name"_s, u"Imane"_s}, {u"last_name"_s, u"Zerouali"_s},
+                                    {u"poste"_s, u"Agent"_s}, {u"salaire_mensuel"_s, 4500.0}}});
     auto* view = qobject_cast<StaffView*>(page<AdminScreen>(0)->tab());
     ASSERT_TRUE(waitUntil([&] { return view->list()->model()->rowCount() == 1; }));
 
@@ -234,9 +221,8 @@ TEST_F(AdminTest, TheAgencyDetailsWithoutChangeQueueNothing)
     server.on(u"/api/v1/agency/settings.php"_s, [](const ReceivedRequest& r) {
         if (r.method != "GET")
             return ScriptedReply::json(503, {{u"message"_s, u"Serveur occupé"_s}});
-        return ScriptedReply::json({{u"data"_s, QJsonObject{{u"name"_s, u"Atlas"_s},
-                                                            {u"baby_seat_fee"_s, 50},
-                                                            {u"general_conditions"_s, u"1. Permis.\n2. Plein."_s}}}});
+        return ScriptedReply::json({{u"data"_s, QJsonObject{{u"name"_s, u"Atlas"_s}, {u"baby_seat_fee"_s, 50},
+                                                           {u"general_conditions"_s, u"1. Permis.\n2. Plein."_s}}}});
     });
     auto* view = qobject_cast<SettingsView*>(page<AdminScreen>(4)->tab());
     ASSERT_NE(view, nullptr);
@@ -263,14 +249,15 @@ TEST_F(AdminTest, TheAgencyDetailsWithoutChangeQueueNothing)
 TEST_F(AdminTest, TheMessagingSecretsNeverReachTheFormOrTheCopyAndAreSentOnlyWhenTyped)
 {
     // A server that answers the secrets back: they go no further than the reader.
-    server.on(u"/api/v1/agency/notification_settings.php"_s, [](const ReceivedRequest& r) {
-        if (r.method == "GET")
-            return ScriptedReply::json({{u"data"_s, QJsonObject{{u"whatsapp_enabled"_s, true},
-                                                                {u"whatsapp_phone"_s, u"+212 6 61"_s},
-                                                                {u"whatsapp_api_key"_s, u"KEY-SECRET"_s},
-                                                                {u"telegram_bot_token"_s, u"TOKEN-SECRET"_s}}}});
-        return ScriptedReply::json(503, {{u"message"_s, u"Serveur occupé"_s}});
-    });
+    server.on(u"/api/v1/agency/notification_settings.php"_s,
+              [](const ReceivedRequest& r) {
+                  if (r.method == "GET")
+                      return ScriptedReply::json(
+                          {{u"data"_s, QJsonObject{{u"whatsapp_enabled"_s, true}, {u"whatsapp_phone"_s, u"+212 6 61"_s},
+                                                  {u"whatsapp_api_key"_s, u"KEY-SECRET"_s},
+                                                  {u"telegram_bot_token"_s, u"TOKEN-SECRET"_s}}}});
+                  return ScriptedReply::json(503, {{u"message"_s, u"Serveur occupé"_s}});
+              });
     auto* view = qobject_cast<NotifySettingsView*>(page<AdminScreen>(6)->tab());
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(waitUntil([&] { return view->view()->state() == CachedObjectView::State::content; }));
@@ -337,9 +324,8 @@ TEST_F(AdminTest, AChannelTestOfflineIsRefusedAndOnlineSendsOnceTheQueueIsEmpty)
 
 TEST_F(AdminTest, ASalaryOpensWithItsAmountAndAPaymentIsAProvisionalCashOutWaitingOnItsRow)
 {
-    serve(u"/agency/salaries.php"_s,
-          {{{u"id"_s, 2}, {u"name"_s, u"Youssef Bennani"_s}, {u"salaire_mensuel"_s, 4500.0}},
-           {{u"id"_s, 3}, {u"name"_s, u"Nadia El Fassi"_s}, {u"salaire_mensuel"_s, 4500.5}}});
+    serve(u"/agency/salaries.php"_s, {{{u"id"_s, 2}, {u"name"_s, u"Youssef Bennani"_s}, {u"salaire_mensuel"_s, 4500.0}},
+                                      {{u"id"_s, 3}, {u"name"_s, u"Nadia El Fassi"_s}, {u"salaire_mensuel"_s, 4500.5}}});
     auto* view = qobject_cast<SalariesView*>(page<ManagementScreen>(0)->tab());
     ASSERT_NE(view, nullptr);
     DataListScreen* list = view->list();
