@@ -4,12 +4,15 @@
 #include <QDate>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSvgRenderer>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <QJsonValue>
@@ -154,6 +157,34 @@ void PdfWriter::rect(double x, double y, double w, double h, double lineWidth, i
     }});
 }
 
+void PdfWriter::circle(double cx, double cy, double r, double lineWidth, int strokeRgb, int fillRgb)
+{
+    m_pages.back().push_back(Step{[=](QPainter& p) {
+        p.setPen(QPen(colourOf(strokeRgb), lineWidth));
+        p.setBrush(QBrush(colourOf(fillRgb)));
+        p.drawEllipse(QPointF(cx, cy), r, r);
+    }});
+}
+
+void PdfWriter::image(double x, double y, double w, double h, const QImage& picture)
+{
+    if (picture.isNull())
+        return;
+    m_pages.back().push_back(Step{[=](QPainter& p) {
+        const QSizeF size = QSizeF(picture.size()).scaled(w, h, Qt::KeepAspectRatio);
+        p.drawImage(QRectF(x + (w - size.width()) / 2, y + (h - size.height()) / 2, size.width(), size.height()),
+                    picture);
+    }});
+}
+
+void PdfWriter::svg(double x, double y, double w, double h, const QString& resource)
+{
+    m_pages.back().push_back(Step{[=](QPainter& p) {
+        QSvgRenderer renderer(resource);
+        renderer.render(&p, QRectF(x, y, w, h));
+    }});
+}
+
 QByteArray PdfWriter::finish(const QString& title)
 {
     families();
@@ -186,7 +217,21 @@ QByteArray PdfWriter::finish(const QString& title)
     return out;
 }
 
-QByteArray contractPdf(const QJsonObject& agency, const QJsonObject& c)
+namespace {
+
+constexpr int kSignatureGrey = 0x9E9E9E;
+
+/// The customer's signature box: the label above, the PNG inside when given.
+void signatureBox(PdfWriter& pdf, double x, double y, const QString& label, const QByteArray& png)
+{
+    pdf.text(x, y, label, 10, true);
+    pdf.rect(x, y + 6, 180, 60, 0.6, kSignatureGrey);
+    pdf.image(x + 4, y + 10, 172, 52, QImage::fromData(png, "PNG"));
+}
+
+} // namespace
+
+QByteArray contractPdf(const QJsonObject& agency, const QJsonObject& c, const QByteArray& signature)
 {
     const auto txt = [&](const char* key) {
         const QJsonValue v = c.value(QLatin1String(key));
@@ -269,16 +314,102 @@ QByteArray contractPdf(const QJsonObject& agency, const QJsonObject& c)
     }
 
     const double sigY = PdfWriter::kHeight - 56.69 - 90;
-    pdf.text(left, sigY, QStringLiteral("Signature du locataire"), 10, true);
+    signatureBox(pdf, left, sigY, QStringLiteral("Signature du locataire"), signature);
     const QString agencySig = QStringLiteral("Signature de l'agence");
     pdf.text(right - PdfWriter::width(agencySig, 10, true), sigY, agencySig, 10, true);
-    pdf.line(left, sigY + 60, left + 180, sigY + 60, 0.5, grey);
     pdf.line(right - 180, sigY + 60, right, sigY + 60, 0.5, grey);
     return pdf.finish(QStringLiteral("Contrat %1").arg(txt("contract_number")));
 }
 
+namespace {
 
-QByteArray damageReportPdf(const QJsonObject& agency, const QJsonObject& c, const QJsonArray& reports)
+struct DrawnMark {
+    QJsonObject mark;
+    bool atReturn = false; ///< first seen at a return: new damage
+};
+
+/// Every distinct mark of the reports in order of first sighting: a report
+/// repeats the marks already known and adds its own.
+std::vector<DrawnMark> distinctMarks(const QJsonArray& reports)
+{
+    std::vector<DrawnMark> out;
+    for (const QJsonValue r : reports) {
+        const bool atReturn = r.toObject().value(QStringLiteral("type")).toString() == QLatin1String("retour");
+        for (const QJsonValue v : r.toObject().value(QStringLiteral("damages")).toArray()) {
+            const QJsonObject m = v.toObject();
+            const auto same = [&](const DrawnMark& d) {
+                for (const char* key : {"view", "kind", "size"})
+                    if (d.mark.value(QLatin1String(key)) != m.value(QLatin1String(key)))
+                        return false;
+                return std::abs(d.mark.value(QStringLiteral("x")).toDouble() - m.value(QStringLiteral("x")).toDouble())
+                           < 1e-4
+                       && std::abs(d.mark.value(QStringLiteral("y")).toDouble()
+                                   - m.value(QStringLiteral("y")).toDouble())
+                              < 1e-4;
+            };
+            if (std::none_of(out.begin(), out.end(), same))
+                out.push_back({m, atReturn});
+        }
+    }
+    return out;
+}
+
+QString damageLabel(const QString& key)
+{
+    static const QHash<QString, QString> labels{{QStringLiteral("dessus"), QStringLiteral("Dessus")},
+                                                {QStringLiteral("gauche"), QStringLiteral("Côté gauche")},
+                                                {QStringLiteral("droit"), QStringLiteral("Côté droit")},
+                                                {QStringLiteral("avant"), QStringLiteral("Avant")},
+                                                {QStringLiteral("arriere"), QStringLiteral("Arrière")},
+                                                {QStringLiteral("rayure"), QStringLiteral("Rayure")},
+                                                {QStringLiteral("bosse"), QStringLiteral("Bosse")},
+                                                {QStringLiteral("bris"), QStringLiteral("Bris")},
+                                                {QStringLiteral("manquant"), QStringLiteral("Manquant")},
+                                                {QStringLiteral("autre"), QStringLiteral("Autre")},
+                                                {QStringLiteral("petit"), QStringLiteral("Petit")},
+                                                {QStringLiteral("moyen"), QStringLiteral("Moyen")},
+                                                {QStringLiteral("grand"), QStringLiteral("Grand")}};
+    return labels.value(key, key);
+}
+
+/// The five views of the car with the numbered marks; returns the height used.
+double damageDiagram(PdfWriter& pdf, double left, double top, const std::vector<DrawnMark>& marks)
+{
+    struct Place {
+        const char* view;
+        QRectF box;
+    };
+    const Place places[] = {
+        {"dessus", QRectF(left, top, 230, 103.5)},
+        {"gauche", QRectF(left + 250, top, 230, 92)},
+        {"droit", QRectF(left, top + 118, 230, 92)},
+        {"avant", QRectF(left + 250, top + 112, 110, 82.5)},
+        {"arriere", QRectF(left + 370, top + 112, 110, 82.5)},
+    };
+    for (const Place& place : places) {
+        pdf.svg(place.box.x(), place.box.y(), place.box.width(), place.box.height(),
+                QStringLiteral(":/car/%1.svg").arg(QLatin1String(place.view)));
+        pdf.text(place.box.x(), place.box.bottom() + 9, damageLabel(QLatin1String(place.view)), 7, false, 0x616161);
+    }
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const QJsonObject& m = marks[i].mark;
+        for (const Place& place : places) {
+            if (m.value(QStringLiteral("view")).toString() != QLatin1String(place.view))
+                continue;
+            const double cx = place.box.x() + m.value(QStringLiteral("x")).toDouble() * place.box.width();
+            const double cy = place.box.y() + m.value(QStringLiteral("y")).toDouble() * place.box.height();
+            pdf.circle(cx, cy, 6.5, 1, 0xFFFFFF, marks[i].atReturn ? 0xD32F2F : 0x616161);
+            const QString n = QString::number(i + 1);
+            pdf.text(cx - PdfWriter::width(n, 7, true) / 2, cy + 2.5, n, 7, true, 0xFFFFFF);
+        }
+    }
+    return 242;
+}
+
+} // namespace
+
+QByteArray damageReportPdf(const QJsonObject& agency, const QJsonObject& c, const QJsonArray& reports,
+                           const std::vector<QByteArray>& signatures)
 {
     const auto txt = [](const QJsonValue& v) {
         if (v.isDouble())
@@ -319,8 +450,8 @@ QByteArray damageReportPdf(const QJsonObject& agency, const QJsonObject& c, cons
         y += 10;
         row(QString(), QStringLiteral("Aucune photo pour le moment."));
     }
-    for (const QJsonValue v : reports) {
-        const QJsonObject r = v.toObject();
+    for (qsizetype index = 0; index < reports.size(); ++index) {
+        const QJsonObject r = reports.at(index).toObject();
         y += 10;
         if (y > bottom) {
             pdf.newPage();
@@ -341,6 +472,41 @@ QByteArray damageReportPdf(const QJsonObject& agency, const QJsonObject& c, cons
         row(QStringLiteral("Photos"), QString::number(photos.size()));
         for (qsizetype i = 0; i < captions.size(); i += 6)
             row(QString(), captions.mid(i, 6).join(QStringLiteral(", ")));
+        const qsizetype marks = r.value(QStringLiteral("damages")).toArray().size();
+        row(QStringLiteral("Dégâts marqués"), QString::number(marks));
+        if (y + 80 > bottom) {
+            pdf.newPage();
+            y = 70;
+        }
+        y += 8;
+        signatureBox(pdf, left, y, QStringLiteral("Signature du locataire"),
+                     size_t(index) < signatures.size() ? signatures[size_t(index)] : QByteArray());
+        y += 78;
+    }
+
+    // The car's views with every mark, numbered, then the list.
+    const std::vector<DrawnMark> marks = distinctMarks(reports);
+    if (!marks.empty()) {
+        if (y + 270 > bottom) {
+            pdf.newPage();
+            y = 70;
+        }
+        y += 10;
+        pdf.text(left, y, QStringLiteral("Dégâts"), 13, true, indigo);
+        y += 5;
+        pdf.line(left, y, right, y, 0.6, indigo);
+        y += 12;
+        y += damageDiagram(pdf, left, y, marks);
+        for (size_t i = 0; i < marks.size(); ++i) {
+            const QJsonObject& m = marks[i].mark;
+            QStringList parts{damageLabel(m.value(QStringLiteral("view")).toString()),
+                              damageLabel(m.value(QStringLiteral("kind")).toString()),
+                              damageLabel(m.value(QStringLiteral("size")).toString()),
+                              marks[i].atReturn ? QStringLiteral("Nouveau au retour") : QStringLiteral("Au départ")};
+            if (const QString note = m.value(QStringLiteral("note")).toString(); !note.isEmpty())
+                parts << note.left(60);
+            row(QStringLiteral("Dégât %1").arg(i + 1), parts.join(QStringLiteral(" · ")));
+        }
     }
     return pdf.finish(QStringLiteral("État des lieux %1").arg(txt(c.value(QStringLiteral("contract_number")))));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -33,6 +34,11 @@ public:
     static double width(const QString& s, double size, bool bold = false);
     void line(double x1, double y1, double x2, double y2, double lineWidth = 0.8, int rgb = 0x000000);
     void rect(double x, double y, double w, double h, double lineWidth, int strokeRgb, int fillRgb = -1);
+    void circle(double cx, double cy, double r, double lineWidth, int strokeRgb, int fillRgb);
+    /// An image fitted into the box, keeping its proportions, centred.
+    void image(double x, double y, double w, double h, const QImage& picture);
+    /// An SVG drawing (a resource path) stretched over the box, mirrored left to right on request.
+    void svg(double x, double y, double w, double h, const QString& resource);
     QByteArray finish(const QString& title);
 
 private:
@@ -40,12 +46,17 @@ private:
     std::vector<std::vector<Step>> m_pages;
 };
 
-/// The rental contract of a contract row, with the agency's details.
-QByteArray contractPdf(const QJsonObject& agency, const QJsonObject& contract);
+/// The rental contract of a contract row, with the agency's details and the
+/// customer's signature (a PNG; the empty box when there is none).
+QByteArray contractPdf(const QJsonObject& agency, const QJsonObject& contract, const QByteArray& signature = {});
 
 /// The inspection report of a contract: its departure and return reports
-/// (`type`, `created_at`, `mileage`, `fuel_level`, `photos` with `caption`).
-QByteArray damageReportPdf(const QJsonObject& agency, const QJsonObject& contract, const QJsonArray& reports);
+/// (`type`, `created_at`, `mileage`, `fuel_level`, `photos` with `caption`,
+/// `damages`), the marks drawn on the car's views (those first seen at return
+/// in red, numbered and listed), and each report's signature (PNG, in the
+/// reports' order; an empty box when missing).
+QByteArray damageReportPdf(const QJsonObject& agency, const QJsonObject& contract, const QJsonArray& reports,
+                           const std::vector<QByteArray>& signatures = {});
 
 /// The invoice of a rental (a row of the rental invoices with `total_ht` and
 /// `total_tva`).

@@ -1,6 +1,7 @@
 // The agency's administration: staff, user accounts, branches, the activity
 // log, seasonal prices, the agency's details and the reminder settings.
 #include "admin.h"
+#include "damages.h"
 
 #include "auth.h"
 #include "crypto.h"
@@ -410,6 +411,8 @@ Reply agencySettings(Call& c)
         if (const QString v = setting(c.db, u"agency_settings"_s, c.agencyId, key); !v.isEmpty())
             data.insert(key, dh(v.toLongLong()));
     data.insert(u"general_conditions"_s, setting(c.db, u"agency_settings"_s, c.agencyId, u"general_conditions"_s));
+    if (const QString v = setting(c.db, u"agency_settings"_s, c.agencyId, u"damage_prices"_s); !v.isEmpty())
+        data.insert(u"damage_prices"_s, QJsonDocument::fromJson(v.toUtf8()).object());
     return jsonReply({{u"data"_s, data}});
 }
 
@@ -433,6 +436,10 @@ Reply updateAgencySettings(Call& c)
     if (has(c, u"general_conditions"_s))
         putSetting(c.db, u"agency_settings"_s, c.agencyId, u"general_conditions"_s,
                    field::text(c.arg(u"general_conditions"_s), u"general_conditions"_s, 20000, field::Lines::Many));
+    if (has(c, u"damage_prices"_s))
+        putSetting(c.db, u"agency_settings"_s, c.agencyId, u"damage_prices"_s,
+                   QString::fromUtf8(
+                       QJsonDocument(readDamagePrices(c.arg(u"damage_prices"_s))).toJson(QJsonDocument::Compact)));
     return done(c.agencyId, u"Paramètres enregistrés."_s);
 }
 

@@ -1,6 +1,7 @@
 // Contracts: quick creation, payments, return, extension, car swap, notes,
 // deposit refund, the contract PDF and the inspection photos.
 #include "crypto.h"
+#include "damages.h"
 #include "lists.h"
 #include "pdf.h"
 #include "records.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -321,7 +324,28 @@ Reply contractPdfReply(Call& c)
 {
     const qint64 id = c.queryId();
     const QJsonObject k = contract(c.db, c.agencyId, id);
-    return pdfReply(contractPdf(agencyHeader(c), k), "contrat_" + std::to_string(id) + ".pdf");
+    // The customer signs at departure; a signature given only at return still counts.
+    const auto signature =
+        c.db.row(u"SELECT signature FROM inspections WHERE contract_id = ?1 AND signature IS NOT NULL "
+                 "ORDER BY type = 'depart' DESC, id LIMIT 1"_s,
+                 {id});
+    QByteArray png;
+    if (signature) {
+        QFile f(c.server.filesDir() + u"/%1/%2"_s.arg(c.agencyId).arg(signature->value(u"signature"_s).toString()));
+        if (f.open(QIODevice::ReadOnly))
+            png = f.readAll();
+    }
+    return pdfReply(contractPdf(agencyHeader(c), k, png), "contrat_" + std::to_string(id) + ".pdf");
+}
+
+/// The customer's signature part: a PNG of at most 600 × 200 pixels.
+void checkSignature(const UploadedFile& f)
+{
+    const QImage image = QImage::fromData(f.content, "PNG");
+    if (!f.content.startsWith("\x89PNG") || image.isNull())
+        invalid(u"signature"_s, u"La signature doit être une image PNG."_s);
+    if (image.width() > 600 || image.height() > 200)
+        invalid(u"signature"_s, u"La signature dépasse 600 × 200 pixels."_s);
 }
 
 Reply addInspectionPhotos(Call& c)
@@ -333,52 +357,92 @@ Reply addInspectionPhotos(Call& c)
         ? std::optional<QString>()
         : std::optional<QString>(field::choice(c.arg(u"fuel_level"_s), u"fuel_level"_s, kFuelLevels, u"plein"_s));
     const auto mileage = field::integer(c.arg(u"mileage"_s), u"mileage"_s, 0, 10'000'000);
-    if (c.files.empty())
+    const QJsonValue damagesValue = c.arg(u"damages"_s);
+    const std::optional<QJsonArray> damages =
+        damagesValue.isUndefined() ? std::nullopt : std::optional<QJsonArray>(readDamages(damagesValue));
+    const UploadedFile* signature = nullptr;
+    std::vector<const UploadedFile*> photos;
+    for (const UploadedFile& f : c.files) {
+        if (f.field == QLatin1String("signature")) {
+            if (signature)
+                invalid(u"signature"_s, u"Une seule signature par état des lieux."_s);
+            signature = &f;
+        } else {
+            photos.push_back(&f);
+        }
+    }
+    if (photos.empty() && !damages && !signature)
         fail(422, u"no_files"_s, u"Ajoutez au moins une photo."_s);
     static const QStringList kinds{u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s};
     static const QRegularExpression slot(u"^slot_photos\\[([A-Za-z0-9_]{1,40})\\]$"_s);
-    for (const UploadedFile& f : c.files) {
-        if (!kinds.contains(QFileInfo(f.fileName).suffix().toLower()))
+    for (const UploadedFile* f : photos) {
+        if (!kinds.contains(QFileInfo(f->fileName).suffix().toLower()))
             fail(422, u"invalid_file_type"_s, u"Format de photo non accepté : JPG, PNG ou WEBP."_s);
-        if (f.content.isEmpty())
-            fail(422, u"empty_file"_s, u"Le fichier « %1 » est vide."_s.arg(f.fileName));
+        if (f->content.isEmpty())
+            fail(422, u"empty_file"_s, u"Le fichier « %1 » est vide."_s.arg(f->fileName));
     }
-
-    qint64 report = c.db.integer(u"SELECT id FROM inspections WHERE contract_id = ?1 AND type = ?2 ORDER BY id DESC"_s,
-                                 {id, type})
-                        .value_or(0);
-    if (report == 0)
-        report = c.db.insert(u"INSERT INTO inspections(agency_id, contract_id, type, mileage, fuel_level, created_at) "
-                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"_s,
-                             {c.agencyId, id, type, mileage ? Param(*mileage) : Param(nullptr), fuel, nowIso()});
-    else
-        c.db.run(u"UPDATE inspections SET mileage = COALESCE(?2, mileage), fuel_level = COALESCE(?3, fuel_level) "
-                   "WHERE id = ?1"_s,
-                 {report, mileage ? Param(*mileage) : Param(nullptr), fuel});
+    if (signature)
+        checkSignature(*signature);
 
     const QString dir = c.server.filesDir() + QLatin1Char('/') + QString::number(c.agencyId);
     QDir().mkpath(dir);
-    for (const UploadedFile& f : c.files) {
-        const QString stored = QString::fromLatin1(crypto::randomBytes(12).toHex()) + QLatin1Char('.')
-            + QFileInfo(f.fileName).suffix().toLower();
+    const auto store = [&](const UploadedFile& f, const QString& suffix) {
+        const QString stored = QString::fromLatin1(crypto::randomBytes(12).toHex()) + QLatin1Char('.') + suffix;
         QFile out(dir + QLatin1Char('/') + stored);
         if (!out.open(QIODevice::WriteOnly) || out.write(f.content) != f.content.size())
             throw std::runtime_error("cannot store an uploaded file");
-        const auto m = slot.match(f.field);
-        c.db.run(u"INSERT INTO inspection_photos(inspection_id, caption, original_name, stored_name) VALUES (?1, ?2, ?3, ?4)"_s,
-                 {report, m.hasMatch() ? m.captured(1) : QString(), f.fileName, stored});
+        return stored;
+    };
+    const std::optional<QString> damagesText =
+        damages ? std::optional<QString>(QString::fromUtf8(QJsonDocument(*damages).toJson(QJsonDocument::Compact)))
+                : std::nullopt;
+    const std::optional<QString> signatureFile =
+        signature ? std::optional<QString>(store(*signature, u"png"_s)) : std::nullopt;
+
+    qint64 report =
+        c.db.integer(u"SELECT id FROM inspections WHERE contract_id = ?1 AND type = ?2 ORDER BY id DESC"_s, {id, type})
+            .value_or(0);
+    const auto optional = [](const std::optional<QString>& v) { return v ? Param(*v) : Param(nullptr); };
+    if (report == 0)
+        report = c.db.insert(u"INSERT INTO inspections(agency_id, contract_id, type, mileage, fuel_level, created_at, "
+                             "damages, signature) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"_s,
+                             {c.agencyId, id, type, mileage ? Param(*mileage) : Param(nullptr), fuel, nowIso(),
+                              optional(damagesText), optional(signatureFile)});
+    else
+        c.db.run(
+            u"UPDATE inspections SET mileage = COALESCE(?2, mileage), fuel_level = COALESCE(?3, fuel_level), "
+            "damages = COALESCE(?4, damages), signature = COALESCE(?5, signature) WHERE id = ?1"_s,
+            {report, mileage ? Param(*mileage) : Param(nullptr), fuel, optional(damagesText), optional(signatureFile)});
+
+    for (const UploadedFile* f : photos) {
+        const QString stored = store(*f, QFileInfo(f->fileName).suffix().toLower());
+        const auto m = slot.match(f->field);
+        c.db.run(
+            u"INSERT INTO inspection_photos(inspection_id, caption, original_name, stored_name) VALUES (?1, ?2, ?3, ?4)"_s,
+            {report, m.hasMatch() ? m.captured(1) : QString(), f->fileName, stored});
     }
-    return jsonReply({{u"id"_s, report}, {u"contract_id"_s, id}, {u"photos"_s, qint64(c.files.size())},
+    return jsonReply({{u"id"_s, report},
+                      {u"contract_id"_s, id},
+                      {u"photos"_s, qint64(photos.size())},
+                      {u"damages"_s, damages ? qint64(damages->size()) : 0},
+                      {u"signed"_s, signature != nullptr},
                       {u"message"_s, u"Photos enregistrées."_s}},
                      201);
 }
 
-/// The inspection reports of a contract, oldest first, with their photos.
+/// A report's stored marks as a list (none stored: an empty list).
+QJsonArray storedDamages(const QJsonValue& text)
+{
+    return QJsonDocument::fromJson(text.toString().toUtf8()).array();
+}
+
+/// The inspection reports of a contract, oldest first, with their photos,
+/// marks and signature (its address, or null).
 QJsonArray inspectionReports(Call& c, qint64 id)
 {
     QJsonArray data;
-    for (const QJsonValue v : c.db.rows(u"SELECT id, type, created_at, mileage, fuel_level FROM inspections "
-                                          "WHERE contract_id = ?1 ORDER BY id"_s,
+    for (const QJsonValue v : c.db.rows(u"SELECT id, type, created_at, mileage, fuel_level, damages, signature "
+                                        "FROM inspections WHERE contract_id = ?1 ORDER BY id"_s,
                                         {id})) {
         QJsonObject report = v.toObject();
         QJsonArray photos;
@@ -390,23 +454,73 @@ QJsonArray inspectionReports(Call& c, qint64 id)
                                       {u"caption"_s, o.value(u"caption"_s)}});
         }
         report.insert(u"photos"_s, photos);
+        report.insert(u"damages"_s, storedDamages(report.value(u"damages"_s)));
+        const QString stored = report.value(u"signature"_s).toString();
+        report.insert(u"signature"_s, stored.isEmpty()
+                                          ? QJsonValue(QJsonValue::Null)
+                                          : QJsonValue(c.baseUrl + u"/uploads/%1/%2"_s.arg(c.agencyId).arg(stored)));
+        report.insert(u"_signature_file"_s,
+                      stored.isEmpty() ? QString() : c.server.filesDir() + u"/%1/%2"_s.arg(c.agencyId).arg(stored));
         data.append(report);
     }
     return data;
+}
+
+/// The reports without what only this server's documents use.
+QJsonArray publicReports(QJsonArray reports)
+{
+    for (auto&& v : reports) {
+        QJsonObject o = v.toObject();
+        o.remove(u"_signature_file"_s);
+        v = o;
+    }
+    return reports;
+}
+
+/// The signatures of the reports, in their order (empty when unsigned or unreadable).
+std::vector<QByteArray> signatures(const QJsonArray& reports)
+{
+    std::vector<QByteArray> out;
+    for (const QJsonValue v : reports) {
+        QFile f(v.toObject().value(u"_signature_file"_s).toString());
+        out.push_back(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    }
+    return out;
+}
+
+/// The departure and return reports of every contract of a car, oldest
+/// first, with their marks: where the next departure's known damage comes from.
+Reply carDamages(Call& c)
+{
+    const qint64 carId = c.queryId(u"car_id"_s);
+    if (!c.db.integer(u"SELECT id FROM cars WHERE id = ?1 AND agency_id = ?2 AND deleted = 0"_s, {carId, c.agencyId}))
+        notFound(u"Voiture introuvable."_s);
+    QJsonArray data;
+    for (const QJsonValue v : c.db.rows(u"SELECT i.contract_id, i.type, i.created_at, i.damages FROM inspections i "
+                                        "JOIN contracts k ON k.id = i.contract_id "
+                                        "WHERE k.car_id = ?1 AND i.agency_id = ?2 ORDER BY i.id"_s,
+                                        {carId, c.agencyId})) {
+        QJsonObject o = v.toObject();
+        o.insert(u"damages"_s, storedDamages(o.value(u"damages"_s)));
+        data.append(o);
+    }
+    return jsonReply({{u"data"_s, data}});
 }
 
 Reply inspections(Call& c)
 {
     const qint64 id = c.queryId();
     contractRaw(c.db, c.agencyId, id);
-    return jsonReply({{u"data"_s, inspectionReports(c, id)}});
+    return jsonReply({{u"data"_s, publicReports(inspectionReports(c, id))}});
 }
 
 Reply damageReportReply(Call& c)
 {
     const qint64 id = c.queryId();
     const QJsonObject k = contract(c.db, c.agencyId, id);
-    return pdfReply(damageReportPdf(agencyHeader(c), k, inspectionReports(c, id)), "etat_" + std::to_string(id) + ".pdf");
+    const QJsonArray reports = inspectionReports(c, id);
+    return pdfReply(damageReportPdf(agencyHeader(c), k, reports, signatures(reports)),
+                    "etat_" + std::to_string(id) + ".pdf");
 }
 
 } // namespace
@@ -424,6 +538,7 @@ void addContractRoutes(Router& r)
     r.post(u"/agency/contract_damage.php"_s, addInspectionPhotos);
     r.get(u"/agency/contract_damage.php"_s, inspections);
     r.get(u"/agency/contract_damage_pdf.php"_s, damageReportReply);
+    r.get(u"/agency/car_damages.php"_s, carDamages);
     addList(r, u"/agency/payments.php"_s,
             ListSpec{
                 .select = u"SELECT p.id, p.contract_id, k.contract_number, p.amount_c / 100.0 AS amount, p.method, p.date, "

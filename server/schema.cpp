@@ -79,7 +79,7 @@ CREATE TABLE IF NOT EXISTS reservations(
 CREATE INDEX IF NOT EXISTS reservations_agency ON reservations(agency_id, start_date);
 CREATE TABLE IF NOT EXISTS inspections(
   id INTEGER PRIMARY KEY, agency_id INTEGER NOT NULL, contract_id INTEGER NOT NULL REFERENCES contracts(id),
-  type TEXT NOT NULL, mileage INTEGER, fuel_level TEXT, created_at TEXT NOT NULL);
+  type TEXT NOT NULL, mileage INTEGER, fuel_level TEXT, created_at TEXT NOT NULL, damages TEXT, signature TEXT);
 CREATE TABLE IF NOT EXISTS inspection_photos(
   id INTEGER PRIMARY KEY, inspection_id INTEGER NOT NULL REFERENCES inspections(id),
   caption TEXT NOT NULL, original_name TEXT NOT NULL, stored_name TEXT NOT NULL);
@@ -91,6 +91,12 @@ CREATE TABLE IF NOT EXISTS op_log(
   seq INTEGER PRIMARY KEY AUTOINCREMENT, agency_id INTEGER NOT NULL, idem_key TEXT, method TEXT NOT NULL,
   path TEXT NOT NULL, status INTEGER NOT NULL, record_id TEXT, body TEXT, applied_at TEXT NOT NULL);
 )SQL"));
+    // The marks and the signature of a report (older files lack the columns).
+    for (const QString& column : {QStringLiteral("damages"), QStringLiteral("signature")})
+        if (!db.integer(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('inspections') WHERE name = ?1"),
+                        {column})
+                 .value_or(0))
+            db.exec(QStringLiteral("ALTER TABLE inspections ADD COLUMN %1 TEXT").arg(column));
     applyFinanceSchema(db);
     applyCarSchema(db);
     applyGpsSchema(db);

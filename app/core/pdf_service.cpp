@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPdfWriter>
 #include <QSaveFile>
 
@@ -312,6 +313,20 @@ void PdfService::drawProvisional(const QJsonObject& row, const QString& agencyNa
         QFontMetricsF metrics(w.font(10.5, true), &writer);
         const qreal signWidth = metrics.horizontalAdvance(agencySign) + 1;
         w.text(agencySign, width - signWidth, signY, signWidth, 10.5, kInk, true, false);
+        // The customer's box: the signature taken on the screen, or empty for a pen.
+        const QRectF signBox(0, signY + signHeight + 4, 180, 60);
+        p.save();
+        p.setPen(QPen(QColor(158, 158, 158), 0.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(signBox);
+        const QImage signature(row.value(QStringLiteral("_signature_file")).toString(), "PNG");
+        if (!signature.isNull()) {
+            const QSizeF fitted = QSizeF(signature.size()).scaled(signBox.size() - QSizeF(8, 8), Qt::KeepAspectRatio);
+            p.drawImage(QRectF(signBox.center().x() - fitted.width() / 2, signBox.center().y() - fitted.height() / 2,
+                               fitted.width(), fitted.height()),
+                        signature);
+        }
+        p.restore();
     });
 }
 

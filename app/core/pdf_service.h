@@ -72,7 +72,9 @@ public:
     static QString signature(const QJsonObject& row);
 
     /// Draws the provisional contract PDF to `file` (synchronous; used by
-    /// `provisional`). Raises `Failure` when the file cannot be written.
+    /// `provisional`). The customer's signature box holds the PNG named by the
+    /// row's "_signature_file" when there is one, and stays empty otherwise.
+    /// Raises `Failure` when the file cannot be written.
     static void drawProvisional(const QJsonObject& row, const QString& agencyName, const QString& file);
 
 private:

@@ -4215,5 +4215,273 @@ même sans Internet.</source>
         <source>Ce contrat attend encore d'être envoyé : réessayez après la synchronisation.</source>
         <translation>هذا العقد لم يُرسل بعد: أعد المحاولة بعد المزامنة.</translation>
     </message>
+    <message>
+        <source>Dessus</source>
+        <translation>الأعلى</translation>
+    </message>
+    <message>
+        <source>Rayure</source>
+        <translation>خدش</translation>
+    </message>
+    <message>
+        <source>Bosse</source>
+        <translation>انبعاج</translation>
+    </message>
+    <message>
+        <source>Bris</source>
+        <translation>كسر</translation>
+    </message>
+    <message>
+        <source>Manquant</source>
+        <translation>مفقود</translation>
+    </message>
+    <message>
+        <source>Petit</source>
+        <translation>صغير</translation>
+    </message>
+    <message>
+        <source>Moyen</source>
+        <translation>متوسط</translation>
+    </message>
+    <message>
+        <source>Grand</source>
+        <translation>كبير</translation>
+    </message>
+    <message>
+        <source>Cliquez sur la voiture, ou appuyez sur Entrée, pour marquer un dégât.</source>
+        <translation>انقر على السيارة، أو اضغط على Entrée، لتحديد ضرر.</translation>
+    </message>
+    <message>
+        <source>Flèches : déplacer. Suppr : retirer. Entrée : modifier la nature, la taille et la remarque.</source>
+        <translation>الأسهم: تحريك. Suppr: إزالة. Entrée: تعديل النوع والحجم والملاحظة.</translation>
+    </message>
+    <message>
+        <source>Nature du dégât</source>
+        <translation>نوع الضرر</translation>
+    </message>
+    <message>
+        <source>Taille du dégât</source>
+        <translation>حجم الضرر</translation>
+    </message>
+    <message>
+        <source>Photo du dégât</source>
+        <translation>صورة الضرر</translation>
+    </message>
+    <message>
+        <source>Sans photo</source>
+        <translation>بدون صورة</translation>
+    </message>
+    <message>
+        <source>Remarque</source>
+        <translation>ملاحظة</translation>
+    </message>
+    <message>
+        <source>Remarque sur le dégât</source>
+        <translation>ملاحظة حول الضرر</translation>
+    </message>
+    <message>
+        <source>Retirer le dégât</source>
+        <translation>إزالة الضرر</translation>
+    </message>
+    <message>
+        <source>Dégât existant {0} : {1}, {2} — {3}</source>
+        <translation>ضرر سابق {0}: {1}، {2} — {3}</translation>
+    </message>
+    <message>
+        <source>Dégât {0} au départ : {1}, {2} — {3}</source>
+        <translation>ضرر {0} عند الانطلاق: {1}، {2} — {3}</translation>
+    </message>
+    <message>
+        <source>Dégât {0} : {1}, {2} — {3}</source>
+        <translation>ضرر {0}: {1}، {2} — {3}</translation>
+    </message>
+    <message>
+        <source>Dégât {0}</source>
+        <translation>ضرر {0}</translation>
+    </message>
+    <message>
+        <source>Nouveau dégât</source>
+        <translation>ضرر جديد</translation>
+    </message>
+    <message>
+        <source>Au départ</source>
+        <translation>عند الانطلاق</translation>
+    </message>
+    <message>
+        <source>Dégâts existants</source>
+        <translation>أضرار سابقة</translation>
+    </message>
+    <message>
+        <source>Nouveaux au retour</source>
+        <translation>جديدة عند الإرجاع</translation>
+    </message>
+    <message>
+        <source>Dégâts du départ</source>
+        <translation>أضرار الانطلاق</translation>
+    </message>
+    <message>
+        <source>Signature du client</source>
+        <translation>توقيع الزبون</translation>
+    </message>
+    <message>
+        <source>Le client signe ici avec la souris, un stylet ou le doigt.</source>
+        <translation>يوقّع الزبون هنا بالفأرة أو بالقلم أو بالإصبع.</translation>
+    </message>
+    <message>
+        <source>Signez ici</source>
+        <translation>وقّع هنا</translation>
+    </message>
+    <message>
+        <source>Effacer</source>
+        <translation>مسح</translation>
+    </message>
+    <message>
+        <source>Valider la signature</source>
+        <translation>اعتماد التوقيع</translation>
+    </message>
+    <message>
+        <source>Le client n'a pas encore signé.</source>
+        <translation>لم يوقّع الزبون بعد.</translation>
+    </message>
+    <message>
+        <source>Signature validée.</source>
+        <translation>تم اعتماد التوقيع.</translation>
+    </message>
+    <message>
+        <source>Pas encore signé.</source>
+        <translation>لم يتم التوقيع بعد.</translation>
+    </message>
+    <message>
+        <source>Validez la signature pour la garder.</source>
+        <translation>اعتمد التوقيع للاحتفاظ به.</translation>
+    </message>
+    <message>
+        <source>Hors ligne : les dégâts existants de cette voiture s'affichent avec Internet.</source>
+        <translation>دون اتصال: تظهر الأضرار السابقة لهذه السيارة عند الاتصال بالإنترنت.</translation>
+    </message>
+    <message>
+        <source>Le serveur de l'agence ne fournit pas encore les dégâts existants des voitures.</source>
+        <translation>خادم الوكالة لا يوفّر بعد الأضرار السابقة للسيارات.</translation>
+    </message>
+    <message>
+        <source>{0}, {1} ({2})</source>
+        <translation>{0}، {1} ({2})</translation>
+    </message>
+    <message>
+        <source>Dégâts : {0}</source>
+        <translation>أضرار: {0}</translation>
+    </message>
+    <message>
+        <source>État du véhicule au départ</source>
+        <translation>حالة السيارة عند الانطلاق</translation>
+    </message>
+    <message>
+        <source>Choisissez la voiture : ses dégâts existants s'affichent en gris.</source>
+        <translation>اختر السيارة: تظهر أضرارها السابقة باللون الرمادي.</translation>
+    </message>
+    <message>
+        <source>Aucun dégât connu sur cette voiture.</source>
+        <translation>لا توجد أضرار معروفة في هذه السيارة.</translation>
+    </message>
+    <message>
+        <source>En gris : les dégâts constatés au dernier retour.</source>
+        <translation>بالرمادي: الأضرار المسجّلة عند آخر إرجاع.</translation>
+    </message>
+    <message>
+        <source>Dégâts</source>
+        <translation>الأضرار</translation>
+    </message>
+    <message>
+        <source>Facturer les dégâts</source>
+        <translation>فوترة الأضرار</translation>
+    </message>
+    <message>
+        <source>En gris : les dégâts constatés au départ. Marquez les nouveaux dégâts.</source>
+        <translation>بالرمادي: الأضرار المسجّلة عند الانطلاق. حدّد الأضرار الجديدة.</translation>
+    </message>
+    <message>
+        <source>• {0}, {1} — {2} : {3}</source>
+        <translation>• {0}، {1} — {2}: {3}</translation>
+    </message>
+    <message>
+        <source>Aucun nouveau dégât.</source>
+        <translation>لا توجد أضرار جديدة.</translation>
+    </message>
+    <message>
+        <source>Nouveaux dégâts</source>
+        <translation>أضرار جديدة</translation>
+    </message>
+    <message>
+        <source>Total : {0}</source>
+        <translation>المجموع: {0}</translation>
+    </message>
+    <message>
+        <source>La signature n'a pas pu être enregistrée sur cet ordinateur.</source>
+        <translation>تعذّر حفظ التوقيع على هذا الحاسوب.</translation>
+    </message>
+    <message>
+        <source>Tarif des dégâts</source>
+        <translation>تعريفة الأضرار</translation>
+    </message>
+    <message>
+        <source>Rayure — Petit (DH)</source>
+        <translation>خدش — صغير (درهم)</translation>
+    </message>
+    <message>
+        <source>Rayure — Moyen (DH)</source>
+        <translation>خدش — متوسط (درهم)</translation>
+    </message>
+    <message>
+        <source>Rayure — Grand (DH)</source>
+        <translation>خدش — كبير (درهم)</translation>
+    </message>
+    <message>
+        <source>Bosse — Petit (DH)</source>
+        <translation>انبعاج — صغير (درهم)</translation>
+    </message>
+    <message>
+        <source>Bosse — Moyen (DH)</source>
+        <translation>انبعاج — متوسط (درهم)</translation>
+    </message>
+    <message>
+        <source>Bosse — Grand (DH)</source>
+        <translation>انبعاج — كبير (درهم)</translation>
+    </message>
+    <message>
+        <source>Bris — Petit (DH)</source>
+        <translation>كسر — صغير (درهم)</translation>
+    </message>
+    <message>
+        <source>Bris — Moyen (DH)</source>
+        <translation>كسر — متوسط (درهم)</translation>
+    </message>
+    <message>
+        <source>Bris — Grand (DH)</source>
+        <translation>كسر — كبير (درهم)</translation>
+    </message>
+    <message>
+        <source>Manquant — Petit (DH)</source>
+        <translation>مفقود — صغير (درهم)</translation>
+    </message>
+    <message>
+        <source>Manquant — Moyen (DH)</source>
+        <translation>مفقود — متوسط (درهم)</translation>
+    </message>
+    <message>
+        <source>Manquant — Grand (DH)</source>
+        <translation>مفقود — كبير (درهم)</translation>
+    </message>
+    <message>
+        <source>Autre — Petit (DH)</source>
+        <translation>أخرى — صغير (درهم)</translation>
+    </message>
+    <message>
+        <source>Autre — Moyen (DH)</source>
+        <translation>أخرى — متوسط (درهم)</translation>
+    </message>
+    <message>
+        <source>Autre — Grand (DH)</source>
+        <translation>أخرى — كبير (درهم)</translation>
+    </message>
 </context>
 </TS>

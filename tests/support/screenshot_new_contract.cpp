@@ -5,10 +5,18 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <cmath>
 
 #include "app_scope.h"
 #include "core/photo_store.h"
+#include "core/repo.h"
+#include "core/handover.h"
+#include <QJsonDocument>
 #include "core/session.h"
 #include "core/store.h"
 #include "core/sync.h"
@@ -16,7 +24,9 @@
 #include "services.h"
 #include "theme.h"
 #include "ui/screens/contracts/new_contract_dialog.h"
+#include "ui/widgets/damage_diagram.h"
 #include "ui/widgets/photo_slots.h"
+#include "ui/widgets/signature_pad.h"
 #include "ui/screens/contracts/vehicle_photos.h"
 #include "ui/window_fit.h"
 
@@ -137,7 +147,9 @@ QWidget* newContract(QWidget* parent)
 QWidget* vehiclePhotos(QWidget* parent)
 {
     Services& services = AppScope::of(parent);
-    const QJsonObject row{{u"id"_s, 58}, {u"contract_number"_s, u"CT-2025-00058"_s}, {u"car"_s, u"Dacia Duster"_s},
+    const QJsonObject row{{u"id"_s, 58},
+                          {u"contract_number"_s, u"CT-2025-00058"_s},
+                          {u"car"_s, u"Dacia Duster"_s},
                           {u"customer_name"_s, u"Youssef El Amrani"_s}};
     auto* dialog = new VehiclePhotosDialog(services, row, u"retour"_s, nullptr);
     dialog->selection().setSlot(u"avant"_s, photo(services, QColor(0x25, 0x63, 0xEB), 0));
@@ -166,7 +178,106 @@ shots::Page page(const char* name, std::function<QWidget*(QWidget*)> make, QSize
     return p;
 }
 
+DamageMark damage(const char* view, double x, double y, const char* kind, const char* size, const char* note = "")
+{
+    return DamageMark{.view = QString::fromLatin1(view),
+                      .x = x,
+                      .y = y,
+                      .kind = QString::fromLatin1(kind),
+                      .size = QString::fromLatin1(size),
+                      .note = QString::fromUtf8(note)};
+}
+
+/// The inspection of a contract of the Duster, at departure or return, scrolled to `target`.
+QWidget* inspection(QWidget* parent, const QString& type)
+{
+    Services& services = AppScope::of(parent);
+    const QJsonObject row{
+        {u"id"_s, 58},     {u"contract_number"_s, u"CT-2025-00058"_s},   {u"car"_s, u"Dacia Duster"_s},
+        {u"car_id"_s, 12}, {u"customer_name"_s, u"Youssef El Amrani"_s}, {u"status"_s, u"active"_s}};
+    // What the agency's server sent before the line dropped: the car's last return, this contract's departure.
+    const QList<DamageMark> lastReturn{damage("gauche", 0.72, 0.52, "rayure", "moyen", "Portière arrière"),
+                                       damage("avant", 0.22, 0.62, "bosse", "petit")};
+    const QList<DamageMark> departure =
+        lastReturn
+        + QList<DamageMark>{damage("dessus", 0.55, 0.3, "rayure", "petit"),
+                            damage("droit", 0.3, 0.45, "manquant", "petit", "Enjoliveur")};
+    const auto put = [&](const QString& path, const QJsonArray& reports) {
+        services.store().cachePut(Repo::objectKey(path),
+                                  QString::fromUtf8(QJsonDocument(QJsonObject{{u"data"_s, reports}}).toJson()));
+    };
+    put(u"/agency/car_damages.php?car_id=12"_s,
+        {QJsonObject{{u"contract_id"_s, 41}, {u"type"_s, u"retour"_s}, {u"damages"_s, marksToJson(lastReturn)}}});
+    put(u"/agency/contract_damage.php?id=58"_s, type == QLatin1String("retour")
+                                                    ? QJsonArray{QJsonObject{{u"type"_s, u"depart"_s},
+                                                                             {u"created_at"_s, u"2025-06-14 09:20"_s},
+                                                                             {u"mileage"_s, 48210},
+                                                                             {u"fuel_level"_s, u"plein"_s},
+                                                                             {u"photos"_s, QJsonArray{}},
+                                                                             {u"damages"_s, marksToJson(departure)}}}
+                                                    : QJsonArray{});
+    auto* dialog = new VehiclePhotosDialog(services, row, type, nullptr);
+    return new Stage(parent, dialog, QSize(800, 900));
+}
+
+/// Once the dialog has read what it could (offline here), its marks are laid
+/// out as at the counter and the content scrolled to `target`.
+std::function<bool(QWidget*)> staged(bool atReturn, const char* target)
+{
+    return [atReturn, target](QWidget* page) {
+        auto* dialog = page->findChild<VehiclePhotosDialog*>();
+        if (!dialog || !dialog->isLoaded())
+            return false;
+        DamageDiagram* diagram = dialog->damageDiagram();
+        if (diagram->marks().isEmpty()) {
+            diagram->setMarks(
+                atReturn ? QList<DamageMark>{damage("arriere", 0.3, 0.58, "bris", "grand", "Feu arrière gauche")}
+                         : QList<DamageMark>{damage("dessus", 0.55, 0.3, "rayure", "petit"),
+                                             damage("droit", 0.3, 0.45, "manquant", "petit", "Enjoliveur")});
+            diagram->setMarks(diagram->marks()); // drawn once the known marks are in place
+            diagram->select(0);
+            SignatureField* field = dialog->signature();
+            QWidget* pad = field->pad();
+            const auto send = [pad](QEvent::Type type, QPointF at) {
+                QMouseEvent e(type, at, pad->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(pad, &e);
+            };
+            send(QEvent::MouseButtonPress, QPointF(40, 90));
+            for (int i = 0; i <= 60; ++i) {
+                const double t = i / 60.0;
+                send(QEvent::MouseMove, QPointF(40 + 300 * t, 90 - 40 * std::sin(t * 9) * (1 - t)));
+            }
+            send(QEvent::MouseButtonRelease, QPointF(340, 80));
+            send(QEvent::MouseButtonPress, QPointF(120, 120));
+            send(QEvent::MouseMove, QPointF(260, 110));
+            send(QEvent::MouseButtonRelease, QPointF(260, 110));
+            field->accept();
+            return false; // scrolled once the content has its new height
+        }
+        if (auto* scroll = dialog->findChild<QScrollArea*>()) {
+            QWidget* to = QByteArray(target) == "signature" ? static_cast<QWidget*>(dialog->signature())
+                                                            : static_cast<QWidget*>(diagram);
+            scroll->ensureWidgetVisible(to, 0, 0);
+            if (QByteArray(target) == "diagram")
+                scroll->verticalScrollBar()->setValue(to->mapTo(scroll->widget(), QPoint(0, 0)).y() - 40);
+            else
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        }
+        return true;
+    };
+}
+
 const bool kPages = shots::add(page("new-contract", newContract, QSize(1100, 1760)))
-    && shots::add(page("photos", vehiclePhotos, QSize(1100, 960), photosReady));
+                    && shots::add(page("photos", vehiclePhotos, QSize(1100, 960), photosReady))
+                    && shots::add(page(
+                        "damage-depart", [](QWidget* p) { return inspection(p, u"depart"_s); }, QSize(1100, 960),
+                        staged(false, "diagram")))
+                    && shots::add(page(
+                        "damage-return", [](QWidget* p) { return inspection(p, u"retour"_s); }, QSize(1100, 960),
+                        staged(true, "diagram")))
+                    && shots::add(page(
+                        "signature", [](QWidget* p) { return inspection(p, u"retour"_s); }, QSize(1100, 960),
+                        staged(true, "signature")));
 
 } // namespace

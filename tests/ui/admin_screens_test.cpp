@@ -10,6 +10,7 @@
 #include "app_env.h"
 #include "app_scope.h"
 #include "ui/launch.h"
+#include "core/handover.h"
 #include "core/repo.h"
 #include "core/store.h"
 #include "core/sync.h"
@@ -453,4 +454,34 @@ TEST_F(AdminTest, AReviewRefusedOfflineLeavesAndReadAllSendsTheNewestIdSeen)
     ASSERT_TRUE(waitUntil([&] { return !button->isEnabled(); }));
     EXPECT_EQ(button->toolTip(), u"Aucune notification non lue"_s);
     EXPECT_EQ(store().outboxAll().size(), 1);
+}
+
+TEST_F(AdminTest, TheDamagePriceTableStartsFromTheDefaultsAndIsQueuedWhole)
+{
+    server.on(u"/api/v1/agency/settings.php"_s, [](const ReceivedRequest& r) {
+        if (r.method != "GET")
+            return ScriptedReply::json(503, {{u"message"_s, u"Serveur occupé"_s}});
+        return ScriptedReply::json(
+            {{u"data"_s,
+              QJsonObject{{u"name"_s, u"Atlas"_s},
+                          {u"damage_prices"_s, QJsonObject{{u"rayure"_s, QJsonObject{{u"petit"_s, 250}}}}}}}});
+    });
+    auto* view = qobject_cast<SettingsView*>(page<AdminScreen>(4)->tab());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view->view()->state() == CachedObjectView::State::content; }));
+    root->findChild<QPushButton*>(u"damagePricesButton"_s)->click();
+    FormDialog* dialog = form();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(u"rayure/petit"_s), u"250"_s) << "the agency's own price";
+    EXPECT_EQ(dialog->text(u"bris/grand"_s), plainAmount(DamagePrices::defaults().price(u"bris"_s, u"grand"_s)));
+    dialog->setText(u"bosse/moyen"_s, u"750"_s);
+    submit(dialog);
+    const QList<OutboxItem> items = store().outboxAll();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].method, u"PATCH"_s);
+    EXPECT_EQ(items[0].path, u"/agency/settings.php"_s);
+    const DamagePrices sent = DamagePrices::fromSettings(items[0].body);
+    EXPECT_EQ(sent.price(u"bosse"_s, u"moyen"_s), 750);
+    EXPECT_EQ(sent.price(u"rayure"_s, u"petit"_s), 250);
+    EXPECT_EQ(sent.toJson().size(), 5) << "the whole table";
 }

@@ -21,6 +21,12 @@
 #include "ui/screens/contracts/new_contract_dialog.h"
 #include "ui/widgets/photo_slots.h"
 #include "ui/screens/contracts/vehicle_photos.h"
+#include "form_driver.h"
+#include "core/handover.h"
+#include "ui/widgets/damage_diagram.h"
+#include "ui/widgets/signature_pad.h"
+#include "ui/widgets/text.h"
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace quillmar;
@@ -38,7 +44,8 @@ QJsonArray rows(std::initializer_list<QJsonObject> list)
     return a;
 }
 
-QJsonObject car(const QJsonValue& id, const char* brand, const char* plate, double price, const char* status = "available")
+QJsonObject car(const QJsonValue& id, const char* brand, const char* plate, double price,
+                const char* status = "available")
 {
     return {{u"id"_s, id},
             {u"brand"_s, QString::fromUtf8(brand)},
@@ -50,8 +57,12 @@ QJsonObject car(const QJsonValue& id, const char* brand, const char* plate, doub
 
 QJsonObject customer(int id, const char* first, bool blacklisted = false)
 {
-    return {{u"id"_s, id},         {u"first_name"_s, QString::fromUtf8(first)}, {u"last_name"_s, u"Alami"_s},
-            {u"phone"_s, u"0612"_s}, {u"cin"_s, u"AB%1"_s.arg(id)},             {u"is_blacklisted"_s, blacklisted}};
+    return {{u"id"_s, id},
+            {u"first_name"_s, QString::fromUtf8(first)},
+            {u"last_name"_s, u"Alami"_s},
+            {u"phone"_s, u"0612"_s},
+            {u"cin"_s, u"AB%1"_s.arg(id)},
+            {u"is_blacklisted"_s, blacklisted}};
 }
 
 QJsonObject reservation(const QJsonValue& carId, const char* status, const char* start, const char* end)
@@ -147,11 +158,15 @@ QStringList entries(QComboBox* combo)
 TEST_F(NewContractTest, OffersTheListsWithWhatIsStillQueued)
 {
     addItem(u"Voiture"_s, u"/agency/cars.php"_s, OutboxStatus::pending, 0, {},
-            {{u"brand"_s, u"Kia"_s}, {u"model"_s, u"Picanto"_s}, {u"registration_number"_s, u"77-C-1"_s}, {u"price_per_day"_s, u" 180 "_s}},
+            {{u"brand"_s, u"Kia"_s},
+             {u"model"_s, u"Picanto"_s},
+             {u"registration_number"_s, u"77-C-1"_s},
+             {u"price_per_day"_s, u" 180 "_s}},
             u"car.create"_s);
     store().exec(u"UPDATE outbox SET local_ref = 'car1' WHERE kind = 'car.create'"_s);
     addItem(u"Client"_s, u"/agency/customers.php"_s, OutboxStatus::pending, 0, {},
-            {{u"first_name"_s, u"Omar"_s}, {u"last_name"_s, u"Idrissi"_s}, {u"phone"_s, u"0700"_s}}, u"customer.create"_s);
+            {{u"first_name"_s, u"Omar"_s}, {u"last_name"_s, u"Idrissi"_s}, {u"phone"_s, u"0700"_s}},
+            u"customer.create"_s);
     store().exec(u"UPDATE outbox SET local_ref = 'cust1' WHERE kind = 'customer.create'"_s);
     addItem(u"Client refusé"_s, u"/agency/customers.php"_s, OutboxStatus::needsResolution, 1, u"Refusé"_s,
             {{u"first_name"_s, u"Set"_s}, {u"last_name"_s, u"Aside"_s}}, u"customer.create"_s);
@@ -191,7 +206,8 @@ TEST_F(NewContractTest, WithoutTheListsTheDialogDoesNotOpen)
 {
     server.on(kApi + u"/agency/customers.php"_s, ScriptedReply::drop()); // offline, no copy yet
     launch(home, showNewContractDialog(home));
-    ASSERT_TRUE(waitUntil([&] { return notice().startsWith(u"Voitures, clients et réservations ne sont pas encore"_s); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return notice().startsWith(u"Voitures, clients et réservations ne sont pas encore"_s); }));
     EXPECT_EQ(root->window()->findChild<NewContractDialog*>(), nullptr);
 }
 
@@ -219,7 +235,8 @@ TEST_F(NewContractTest, TheConflictRuleComparesIdsAsTextAndOnlyWarns)
 
     // In the dialog: a queued contract on the same car and dates conflicts too.
     addItem(u"Contrat"_s, u"/agency/quick_contract.php"_s, OutboxStatus::pending, 0, {},
-            {{u"car_id"_s, 5}, {u"start_date"_s, u"2024-07-01"_s}, {u"end_date"_s, u"2024-07-05"_s}}, u"contract.quick"_s);
+            {{u"car_id"_s, 5}, {u"start_date"_s, u"2024-07-01"_s}, {u"end_date"_s, u"2024-07-05"_s}},
+            u"contract.quick"_s);
     NewContractDialog* d = open();
     ASSERT_TRUE(d->chooseCar(u"5"_s));
     d->setStartDate(QDate(2024, 7, 3));
@@ -416,10 +433,10 @@ TEST_F(NewContractTest, TheScanFillsOnlyEmptyFieldsAndDeletesItsCopy)
 {
     server.on(kApi + u"/agency/customer_scan_id.php"_s,
               ScriptedReply::json({{u"fields"_s, QJsonObject{{u"first_name"_s, u"SALMA"_s},
-                                                            {u"last_name"_s, u"ALAMI"_s},
-                                                            {u"cin"_s, u" BE482913 "_s},
-                                                            {u"birth_date"_s, u"21/05/1990"_s},
-                                                            {u"address"_s, u""_s}}},
+                                                             {u"last_name"_s, u"ALAMI"_s},
+                                                             {u"cin"_s, u" BE482913 "_s},
+                                                             {u"birth_date"_s, u"21/05/1990"_s},
+                                                             {u"address"_s, u""_s}}},
                                    {u"doc_type"_s, u"cin"_s},
                                    {u"document_path"_s, u"uploads/7/card.jpg"_s}}));
     NewContractDialog* d = filled();
@@ -467,9 +484,11 @@ TEST_F(NewContractTest, TheScanFillsOnlyEmptyFieldsAndDeletesItsCopy)
         const char* message;
     };
     const Case cases[] = {
-        {ScriptedReply::json({{u"fields"_s, u"none"_s}}), "Aucune information lue. Essayez une image plus nette et bien éclairée."},
+        {ScriptedReply::json({{u"fields"_s, u"none"_s}}),
+         "Aucune information lue. Essayez une image plus nette et bien éclairée."},
         {ScriptedReply::drop(), "Le scan a besoin d'Internet. Saisissez les informations à la main."},
-        {ScriptedReply::json(422, {{u"error"_s, u"invalid_file_type"_s}, {u"message"_s, u"Format refusé"_s}}), "Format refusé"},
+        {ScriptedReply::json(422, {{u"error"_s, u"invalid_file_type"_s}, {u"message"_s, u"Format refusé"_s}}),
+         "Format refusé"},
     };
     for (const Case& c : cases) {
         NewContractDialog* again = filled();
@@ -540,7 +559,9 @@ TEST_F(NewContractTest, ThePickerShrinksTurnsAndKeepsSixOthers)
 TEST_F(NewContractTest, ClosingDuringAPickLeavesNoFile)
 {
     ScriptedFilePicker files;
-    const QJsonObject row{{u"id"_s, 12}, {u"contract_number"_s, u"CT-2024-00012"_s}, {u"car"_s, u"Dacia Logan"_s},
+    const QJsonObject row{{u"id"_s, 12},
+                          {u"contract_number"_s, u"CT-2024-00012"_s},
+                          {u"car"_s, u"Dacia Logan"_s},
                           {u"customer_name"_s, u"Karim Alami"_s}};
     showVehiclePhotos(home, row, u"depart"_s);
     auto* d = waitForDialog<VehiclePhotosDialog>(u"vehiclePhotosDialog"_s);
@@ -557,19 +578,23 @@ TEST_F(NewContractTest, ClosingDuringAPickLeavesNoFile)
 TEST_F(NewContractTest, TheVehiclePhotosDialogListsReportsAndQueuesNewPhotos)
 {
     ScriptedFilePicker files;
-    server.on(kApi + u"/agency/contract_damage.php"_s,
-              ScriptedReply::json({{u"data"_s,
-                                    QJsonArray{QJsonObject{{u"type"_s, u"depart"_s},
-                                                           {u"created_at"_s, u"2024-05-10 09:12"_s},
-                                                           {u"mileage"_s, 45210},
-                                                           {u"fuel_level"_s, u"plein"_s},
-                                                           {u"photos"_s, QJsonArray{QJsonObject{{u"url"_s, server.baseUrl() + u"/uploads/7/a.jpg"_s},
-                                                                                                {u"caption"_s, u"avant"_s}},
-                                                                                    QJsonObject{{u"url"_s, server.baseUrl() + u"/uploads/7/b.jpg"_s},
-                                                                                                {u"caption"_s, u""_s}}}}}}}}));
+    server.on(
+        kApi + u"/agency/contract_damage.php"_s,
+        ScriptedReply::json(
+            {{u"data"_s, QJsonArray{QJsonObject{
+                             {u"type"_s, u"depart"_s},
+                             {u"created_at"_s, u"2024-05-10 09:12"_s},
+                             {u"mileage"_s, 45210},
+                             {u"fuel_level"_s, u"plein"_s},
+                             {u"photos"_s, QJsonArray{QJsonObject{{u"url"_s, server.baseUrl() + u"/uploads/7/a.jpg"_s},
+                                                                  {u"caption"_s, u"avant"_s}},
+                                                      QJsonObject{{u"url"_s, server.baseUrl() + u"/uploads/7/b.jpg"_s},
+                                                                  {u"caption"_s, u""_s}}}}}}}}));
     server.on(u"/uploads/7/a.jpg"_s, ScriptedReply::raw(200, encoded(halves(40, 30)), "image/jpeg"));
     server.on(u"/uploads/7/b.jpg"_s, ScriptedReply::raw(404, "gone"));
-    const QJsonObject row{{u"id"_s, 12}, {u"contract_number"_s, u"CT-2024-00012"_s}, {u"car"_s, u"Dacia Logan"_s},
+    const QJsonObject row{{u"id"_s, 12},
+                          {u"contract_number"_s, u"CT-2024-00012"_s},
+                          {u"car"_s, u"Dacia Logan"_s},
                           {u"customer_name"_s, u"Karim Alami"_s}};
     showVehiclePhotos(home, row, u"retour"_s);
     auto* d = waitForDialog<VehiclePhotosDialog>(u"vehiclePhotosDialog"_s);
@@ -579,7 +604,8 @@ TEST_F(NewContractTest, TheVehiclePhotosDialogListsReportsAndQueuesNewPhotos)
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->text(), u"Aucune photo pour le moment."_s) << "no return report yet";
     d->setType(u"depart"_s);
-    ASSERT_TRUE(waitUntil([&] { return server.count(u"/uploads/7/a.jpg"_s) == 1 && server.count(u"/uploads/7/b.jpg"_s) == 1; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return server.count(u"/uploads/7/a.jpg"_s) == 1 && server.count(u"/uploads/7/b.jpg"_s) == 1; }));
     QTest::qWait(50);
     QStringList captions;
     for (QLabel* l : d->findChild<QWidget*>(u"savedReports"_s)->findChildren<QLabel*>())
@@ -617,4 +643,149 @@ TEST_F(NewContractTest, TheVehiclePhotosDialogListsReportsAndQueuesNewPhotos)
 
     session().signOut();
     EXPECT_FALSE(QFileInfo::exists(photoFolder())) << "signing out erases the photo folder";
+}
+
+namespace {
+
+QJsonObject damageJson(const char* view, double x, double y, const char* kind, const char* size)
+{
+    return {{u"view"_s, QString::fromLatin1(view)},
+            {u"x"_s, x},
+            {u"y"_s, y},
+            {u"kind"_s, QString::fromLatin1(kind)},
+            {u"size"_s, QString::fromLatin1(size)},
+            {u"note"_s, u""_s},
+            {u"photo"_s, u""_s}};
+}
+
+/// Draws a stroke on the signature pad and accepts it.
+void sign(SignatureField* field)
+{
+    SignaturePad* pad = field->pad();
+    QTest::mousePress(pad, Qt::LeftButton, {}, QPoint(20, 40));
+    for (int x = 30; x < 260; x += 15)
+        QTest::mouseMove(pad, QPoint(x, 40 + (x / 15) % 3 * 15));
+    QTest::mouseRelease(pad, Qt::LeftButton, {}, QPoint(260, 50));
+    field->accept();
+}
+
+} // namespace
+
+TEST_F(NewContractTest, TheDepartureStartsFromTheCarsLastReturnAndQueuesMarksAndSignatureWithTheContract)
+{
+    // The car came back from its last rental with a dent; an older return and a departure do not count.
+    server.on(
+        kApi + u"/agency/car_damages.php"_s,
+        ScriptedReply::json(
+            {{u"data"_s,
+              QJsonArray{QJsonObject{{u"contract_id"_s, 3},
+                                     {u"type"_s, u"retour"_s},
+                                     {u"damages"_s, QJsonArray{damageJson("avant", 0.1, 0.1, "autre", "petit")}}},
+                         QJsonObject{{u"contract_id"_s, 4}, {u"type"_s, u"depart"_s}, {u"damages"_s, QJsonArray{}}},
+                         QJsonObject{{u"contract_id"_s, 4},
+                                     {u"type"_s, u"retour"_s},
+                                     {u"damages"_s, QJsonArray{damageJson("gauche", 0.4, 0.6, "bosse", "moyen")}}}}}}));
+    NewContractDialog* d = filled();
+    ASSERT_TRUE(waitUntil([&] { return d->knownDamageLoaded(); }));
+    DamageDiagram* diagram = d->damageDiagram();
+    ASSERT_EQ(diagram->knownMarks().size(), 1);
+    EXPECT_EQ(diagram->knownMarks().first().kind, u"bosse"_s);
+    EXPECT_EQ(server.requestsTo(kApi + u"/agency/car_damages.php"_s).last().query, u"car_id=5"_s);
+
+    diagram->addMark(u"dessus"_s, QPointF(0.25, 0.3));
+    diagram->select(-1); // the editor's choices then go to the next mark
+    diagram->sizeChoice()->setCurrentIndex(diagram->sizeChoice()->findData(u"grand"_s));
+    diagram->addMark(u"arriere"_s, QPointF(0.5, 0.7));
+    sign(d->signature());
+    ASSERT_TRUE(d->signature()->isAccepted());
+
+    const QList<OutboxItem> queued = queuedAfter(d);
+    ASSERT_EQ(queued.size(), 2);
+    const OutboxItem& report = queued[1];
+    EXPECT_EQ(report.kind, u"contract.photos"_s);
+    EXPECT_EQ(report.body.value(u"contract_id"_s).toString(), u"local:"_s + *queued[0].localRef);
+    // The known mark first, then the departure's own two.
+    const QList<DamageMark> sent = marksFromJson(report.body.value(u"damages"_s));
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent[0].view, u"gauche"_s);
+    EXPECT_EQ(sent[1].view, u"dessus"_s);
+    EXPECT_EQ(sent[1].size, u"petit"_s);
+    EXPECT_EQ(sent[2].view, u"arriere"_s);
+    EXPECT_EQ(sent[2].size, u"grand"_s);
+    const FileParts files = filesOf(report.body);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].first, u"signature"_s);
+    const QImage signature(files[0].second, "PNG");
+    EXPECT_FALSE(signature.isNull());
+    EXPECT_LE(signature.width(), 600);
+    EXPECT_LE(signature.height(), 200);
+
+    // Without any mark, photo or signature of its own, only the contract is queued.
+    NewContractDialog* plain = filled();
+    ASSERT_TRUE(waitUntil([&] { return plain->knownDamageLoaded(); }));
+    EXPECT_EQ(queuedAfter(plain).size(), 3);
+}
+
+TEST_F(NewContractTest, TheReturnShowsTheDepartureInGreyListsTheNewDamageAndBillsIt)
+{
+    server.on(kApi + u"/agency/contract_damage.php"_s,
+              ScriptedReply::json(
+                  {{u"data"_s, QJsonArray{QJsonObject{
+                                   {u"type"_s, u"depart"_s},
+                                   {u"created_at"_s, u"2024-05-10 09:12"_s},
+                                   {u"photos"_s, QJsonArray{}},
+                                   {u"damages"_s, QJsonArray{damageJson("dessus", 0.25, 0.3, "rayure", "petit"),
+                                                             damageJson("gauche", 0.6, 0.5, "bosse", "moyen")}}}}}}));
+    server.on(kApi + u"/agency/settings.php"_s,
+              ScriptedReply::json(
+                  {{u"data"_s,
+                    QJsonObject{{u"damage_prices"_s, QJsonObject{{u"bris"_s, QJsonObject{{u"grand"_s, 1800}}}}}}}}));
+    const QJsonObject row{{u"id"_s, 12},
+                          {u"car_id"_s, 5},
+                          {u"contract_number"_s, u"CT-2024-00012"_s},
+                          {u"car"_s, u"Dacia Logan"_s},
+                          {u"customer_name"_s, u"Karim Alami"_s},
+                          {u"status"_s, u"active"_s}};
+    showVehiclePhotos(home, row, u"retour"_s);
+    auto* d = waitForDialog<VehiclePhotosDialog>(u"vehiclePhotosDialog"_s);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return d->isLoaded(); }));
+    DamageDiagram* diagram = d->damageDiagram();
+    EXPECT_TRUE(diagram->returnMode());
+    ASSERT_EQ(diagram->knownMarks().size(), 2) << "the departure's marks, in grey";
+    auto* charge = d->findChild<Button*>(u"chargeDamage"_s);
+    ASSERT_NE(charge, nullptr);
+    EXPECT_FALSE(charge->isEnabled()) << "nothing new yet";
+
+    diagram->kindChoice()->setCurrentIndex(diagram->kindChoice()->findData(u"bris"_s));
+    diagram->sizeChoice()->setCurrentIndex(diagram->sizeChoice()->findData(u"grand"_s));
+    diagram->addMark(u"avant"_s, QPointF(0.3, 0.6));
+    EXPECT_EQ(d->newDamage().size(), 1);
+    EXPECT_EQ(d->damageTotal(), 1800);
+    EXPECT_TRUE(d->findChild<QLabel*>(u"newDamageList"_s)->text().contains(u"Bris, Grand — Avant"_s));
+    ASSERT_TRUE(charge->isEnabled());
+
+    // "Facturer les dégâts": the return form with the total and the reason, still changeable.
+    QTest::mouseClick(charge, Qt::LeftButton);
+    FormDialog* form = waitForForm(root->window());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->text(u"extra_charges"_s), u"1800"_s);
+    EXPECT_EQ(form->text(u"extra_reason"_s), u"Dégâts : Bris, Grand (Avant)"_s);
+    form->setText(u"extra_charges"_s, u"1500"_s);
+    ASSERT_TRUE(submitForm(root->window(), form));
+    ASSERT_TRUE(waitUntil([&] { return sync().items().size() == 1; }));
+    const OutboxItem ret = sync().items().first();
+    EXPECT_EQ(ret.kind, u"contract.return"_s);
+    EXPECT_EQ(ret.body.value(u"extra_charges"_s).toString(), u"1500"_s);
+    EXPECT_EQ(ret.body.value(u"extra_reason"_s).toString(), u"Dégâts : Bris, Grand (Avant)"_s);
+    EXPECT_FALSE(ret.body.contains(u"_damage_charge"_s));
+
+    // The return's report: the departure's marks and the new one, without photos.
+    d->save();
+    ASSERT_EQ(sync().items().size(), 2);
+    const OutboxItem report = sync().items().last();
+    EXPECT_EQ(report.kind, u"contract.photos"_s);
+    EXPECT_EQ(report.body.value(u"report_type"_s).toString(), u"retour"_s);
+    EXPECT_EQ(marksFromJson(report.body.value(u"damages"_s)).size(), 3);
+    EXPECT_TRUE(filesOf(report.body).isEmpty());
 }

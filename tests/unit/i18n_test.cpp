@@ -256,9 +256,9 @@ QString edgeSpaces(const QString& text)
 TEST_F(LangFixture, ArabicTableIsCompleteAndBuiltIn)
 {
     const QList<Entry> table = readTable(test::sourceDir() + QStringLiteral("/app/i18n/quillmar_ar.ts"));
-    ASSERT_EQ(table.size(), 998);
+    ASSERT_EQ(table.size(), 1065);
     EXPECT_EQ(table.first().source, QStringLiteral("Tableau de bord"));
-    EXPECT_EQ(table.last().source, QStringLiteral("Ce contrat attend encore d'être envoyé : réessayez après la synchronisation."));
+    EXPECT_EQ(table.last().source, QStringLiteral("Autre — Grand (DH)"));
 
     QSet<QString> seen;
     for (const Entry& e : table) {

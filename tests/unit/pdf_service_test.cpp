@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QJsonArray>
 
 #include "api_fixture.h"
@@ -264,5 +265,27 @@ TEST_F(PdfEnv, TheProvisionalContractCarriesTheAmountsAndShapesArabic)
         QDir().mkpath(pngDir);
         runProcess(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"80"_s, u"-singlefile"_s, fr, pngDir + u"/provisoire-fr"_s});
         runProcess(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"80"_s, u"-singlefile"_s, ar, pngDir + u"/provisoire-ar"_s});
+    }
+}
+
+TEST_F(PdfEnv, TheProvisionalContractDrawsTheSignatureTakenOnTheScreenOrAnEmptyBox)
+{
+    QTemporaryDir signatures;
+    QImage drawn(600, 200, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QPainter(&drawn).drawLine(10, 190, 590, 10);
+    const QString png = signatures.filePath(u"signature.png"_s);
+    ASSERT_TRUE(drawn.save(png, "PNG"));
+    QJsonObject row = pendingRow(u"Karim Alaoui"_s, u"AB123"_s, u"signed"_s);
+    row.insert(u"_signature_file"_s, png);
+    const QByteArray signedPdf = read(await(service.provisional(row, u"Atlas Cars"_s)));
+    EXPECT_TRUE(signedPdf.contains("/Subtype /Image"));
+
+    for (const QString& missing : {QString(), signatures.filePath(u"gone.png"_s)}) {
+        row.insert(u"_ref"_s, u"unsigned"_s);
+        row.insert(u"_signature_file"_s, missing);
+        const QString file = await(service.provisional(row, u"Atlas Cars"_s));
+        EXPECT_FALSE(read(file).contains("/Subtype /Image"));
+        EXPECT_TRUE(pdfText(file).contains(u"Signature du locataire"_s));
     }
 }

@@ -7,6 +7,7 @@
 
 #include "app_scope.h"
 #include "core/api.h"
+#include "core/handover.h"
 #include "core/repo.h"
 #include "core/session.h"
 #include "core/sync.h"
@@ -190,6 +191,14 @@ SettingsView::SettingsView(Services& services, QWidget* parent) : QWidget(parent
                                         launch(self, self->edit(data));
                                 });
                                 p.header->addWidget(edit);
+                                auto* prices = new Button(u"Tarif des dégâts"_s, u"pencil"_s, p.page);
+                                prices->setObjectName(u"damagePricesButton"_s);
+                                prices->setSecondary(true);
+                                connect(prices, &QPushButton::clicked, p.page, [self, data] {
+                                    if (self)
+                                        launch(self, self->editDamagePrices(data));
+                                });
+                                p.header->addWidget(prices);
                                 QList<QPair<QString, QString>> lines;
                                 for (const auto& [key, label] : agencyDetailFields())
                                     lines.append({label, textOf(data, key)});
@@ -222,6 +231,32 @@ QCoro::Task<bool> SettingsView::edit(QJsonObject current)
         co_return false;
     co_return queueSettings(self, self->m_view, u"settings.update"_s, kSettingsPath, u"Paramètres de l'agence"_s,
                             std::move(body));
+}
+
+QCoro::Task<bool> SettingsView::editDamagePrices(QJsonObject current)
+{
+    QPointer<SettingsView> self(this);
+    const DamagePrices prices = DamagePrices::fromSettings(current);
+    QList<Field> fields;
+    for (const auto& [kind, kindLabel] : damageKinds())
+        for (const auto& [size, sizeLabel] : damageSizes()) {
+            Field f;
+            f.key = kind + QLatin1Char('/') + size;
+            f.label = kindLabel + u" — "_s + sizeLabel + u" (DH)"_s;
+            f.type = FieldType::number;
+            f.required = true;
+            f.initial = plainAmount(prices.price(kind, size));
+            fields.append(f);
+        }
+    auto form = showFormDialog(this, std::move(fields), u"Tarif des dégâts"_s);
+    const auto values = co_await std::move(form);
+    if (!values || !self)
+        co_return false;
+    DamagePrices edited = prices;
+    for (const auto& [key, value] : *values)
+        edited.setPrice(key.section(QLatin1Char('/'), 0, 0), key.section(QLatin1Char('/'), 1, 1), numberOf(value));
+    co_return queueSettings(self, self->m_view, u"settings.update"_s, kSettingsPath, u"Tarif des dégâts"_s,
+                            QJsonObject{{u"damage_prices"_s, edited.toJson()}});
 }
 
 // ---------------------------------------------------------------- reminders

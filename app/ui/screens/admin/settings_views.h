@@ -25,6 +25,9 @@ public:
     CachedObjectView* view() const { return m_view; }
     /// Asks for the details (starting from `current`) and queues the changed ones.
     QCoro::Task<bool> edit(QJsonObject current);
+    /// "Tarif des dégâts": the price of a damage per kind and size (the
+    /// defaults where the agency has set none), queued as "damage_prices".
+    QCoro::Task<bool> editDamagePrices(QJsonObject current);
 
 private:
     CachedObjectView* m_view = nullptr;

@@ -85,6 +85,10 @@ QList<QJsonObject> swapCandidates(const QList<QJsonObject>& cars, const QJsonObj
 
 // ---------------------------------------------------------------- the operations
 
+/// Keys of a row handed to the return form with the damage to bill.
+constexpr const char* kDamageCharge = "_damage_charge";
+constexpr const char* kDamageReason = "_damage_reason";
+
 const WriteOp& returnOp()
 {
     static const WriteOp op{
@@ -94,14 +98,20 @@ const WriteOp& returnOp()
         .submitLabel = u"Enregistrer le retour"_s,
         .subtitle = [](const QJsonObject& row) { return textOf(row, "car") + u" · "_s + textOf(row, "customer_name"); },
         .fields =
-            [](const QJsonObject&) {
+            [](const QJsonObject& row) {
+                // The damage billed from the return's inspection, when it opened the form.
+                const auto given = [&](const char* key) {
+                    const QString v = textOf(row, key);
+                    return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+                };
                 return QList<Field>{
                     field("return_date", "Date de retour", FieldType::date, true, today()),
                     field("return_time", "Heure de retour", FieldType::time, false, u"18:00"_s),
                     field("return_km", "Kilométrage au retour", FieldType::number),
                     choiceField("fuel_level", "Carburant", fuelLevels()),
-                    field("extra_charges", "Frais supplémentaires (DH)", FieldType::number),
-                    field("extra_reason", "Motif des frais", FieldType::text),
+                    field("extra_charges", "Frais supplémentaires (DH)", FieldType::number, false,
+                          given(kDamageCharge)),
+                    field("extra_reason", "Motif des frais", FieldType::text, false, given(kDamageReason)),
                     field("payment_now", "Paiement reçu maintenant (DH)", FieldType::number),
                     paymentMethodField("payment_method", "Mode de paiement"),
                     field("exterior_notes", "État extérieur", FieldType::text, false, std::nullopt, true),
@@ -109,7 +119,8 @@ const WriteOp& returnOp()
                     field("general_notes", "Remarques", FieldType::text, false, std::nullopt, true),
                 };
             },
-        .label = [](const FormValues&, const QJsonObject& row) { return fillFr(u"Retour — {0}"_s, {contractLabel(row)}); },
+        .label = [](const FormValues&,
+                    const QJsonObject& row) { return fillFr(u"Retour — {0}"_s, {contractLabel(row)}); },
         .done = u"Retour enregistré."_s,
         .cashMovement =
             [](const OutboxItem& item) {
@@ -256,8 +267,12 @@ QList<const WriteOp*> contractOperations()
     return {&returnOp(), &extendOp(), &paymentOp(), &depositRefundOp(), &notesOp()};
 }
 
-QCoro::Task<bool> contractReturn(QWidget* context, QJsonObject row)
+QCoro::Task<bool> contractReturn(QWidget* context, QJsonObject row, std::optional<std::pair<double, QString>> damage)
 {
+    if (damage) {
+        row.insert(QLatin1String(kDamageCharge), plainAmount(damage->first));
+        row.insert(QLatin1String(kDamageReason), damage->second);
+    }
     return runWrite(context, returnOp(), std::move(row));
 }
 

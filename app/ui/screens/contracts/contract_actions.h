@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -28,7 +31,10 @@ QUILLMAR_EXPORT const QList<QPair<QString, QString>>& fuelLevels();
 QUILLMAR_EXPORT QString contractLabel(const QJsonObject& row);
 
 /// Vehicle return: true when it was queued, false when the form was cancelled.
-QUILLMAR_EXPORT QCoro::Task<bool> contractReturn(QWidget* context, QJsonObject row);
+/// `damage`: the amount and reason of the new damage, written into "Frais
+/// supplémentaires (DH)" and "Motif des frais", still changeable.
+QUILLMAR_EXPORT QCoro::Task<bool> contractReturn(QWidget* context, QJsonObject row,
+                                                 std::optional<std::pair<double, QString>> damage = std::nullopt);
 QUILLMAR_EXPORT QCoro::Task<bool> contractExtend(QWidget* context, QJsonObject row);
 QUILLMAR_EXPORT QCoro::Task<bool> contractPayment(QWidget* context, QJsonObject row);
 QUILLMAR_EXPORT QCoro::Task<bool> depositRefund(QWidget* context, QJsonObject row);

@@ -13,6 +13,7 @@
 
 #include "app_scope.h"
 #include "core/failure.h"
+#include "core/handover.h"
 #include "core/http.h"
 #include "core/pdf_service.h"
 #include "core/platform/platform.h"
@@ -683,9 +684,13 @@ void ContractsScreen::openPdf(const QJsonObject& row)
     launch(this, openWhenReady(QPointer<ContractsScreen>(this), m_services.pdfService(), std::move(file)));
 }
 
-void ContractsScreen::openProvisional(const QJsonObject& row)
+void ContractsScreen::openProvisional(const QJsonObject& source)
 {
     Services& services = m_services;
+    QJsonObject row = source;
+    if (const QString signature = queuedSignature(services.syncService().snapshot(), textOf(row, "_ref"));
+        !signature.isEmpty())
+        row.insert(u"_signature_file"_s, signature);
     auto file = services.pdfService().provisional(row, services.session().agencyName());
     launch(this, openWhenReady(QPointer<ContractsScreen>(this), m_services.pdfService(), std::move(file)));
 }

@@ -33,7 +33,10 @@
 #include "ui/cash_movement.h"
 #include "ui/screens/contracts/contract_actions.h"
 #include "ui/screens/contracts/contracts_screen.h"
+#include "ui/screens/contracts/handover_data.h"
+#include "ui/widgets/damage_diagram.h"
 #include "ui/widgets/photo_slots.h"
+#include "ui/widgets/signature_pad.h"
 #include "ui/customer_rows.h"
 #include "ui/widgets/segmented.h"
 #include "ui/widgets/text.h"
@@ -278,13 +281,15 @@ QList<OutboxItem> queueNewContract(SyncService& sync, const NewContract& contrac
                 .body = contract.body,
                 .form = false,
                 .localRef = ref});
-    if (!contract.photos.isEmpty()) {
+    if (!contract.photos.isEmpty() || !contract.damages.isEmpty()) {
         QJsonObject body{{u"contract_id"_s, kLocal + ref},
                          {u"partial"_s, u"1"_s},
                          {u"report_type"_s, u"depart"_s},
                          {u"fuel_level"_s, contract.fuel}};
         if (contract.body.contains(u"km_depart"_s))
             body.insert(u"mileage"_s, contract.body.value(u"km_depart"_s));
+        if (!contract.damages.isEmpty())
+            body.insert(u"damages"_s, marksToJson(contract.damages));
         ops.append({.kind = u"contract.photos"_s,
                     .label = fillFr(u"Photos départ — {0}"_s, {contract.carLabel}),
                     .method = u"POST"_s,
@@ -319,6 +324,8 @@ NewContractDialog::NewContractDialog(Services& services, NewContractLists lists,
     column->addWidget(priceGroup(content));
     column->addSpacing(6);
     column->addWidget(photoGroup(content));
+    column->addSpacing(6);
+    column->addWidget(handoverGroup(content));
     column->addStretch(1);
 
     m_conflict = notice(u"conflictNotice"_s,
@@ -436,8 +443,11 @@ QWidget* NewContractDialog::carGroup(QWidget* parent)
     m_car = searchableChoice(entries, u"Rechercher une voiture…"_s, g.box);
     m_car->setObjectName(u"carChoice"_s);
     connect(m_car, &QComboBox::currentIndexChanged, this, [this] {
-        if (const auto car = chosenCar())
+        if (const auto car = chosenCar()) {
             m_inputs.value(u"price"_s)->setText(plainAmount(numberOf(car->value(u"price_per_day"_s))));
+            if (const QString id = textOf(*car, "id"); id != m_knownFor)
+                launch(this, loadKnownDamage(id));
+        }
         refresh();
     });
     connect(m_car, &QComboBox::editTextChanged, this, [this] { refresh(); });
@@ -582,6 +592,48 @@ QWidget* NewContractDialog::photoGroup(QWidget* parent)
     note->setStyleSheet(AppTheme::sheet(u"color: @mutedText; font-size: 12px;"_s));
     g.grid->addWidget(note, 8, 0, 1, 2);
     return g.box;
+}
+
+QWidget* NewContractDialog::handoverGroup(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(groupHeading(u"État du véhicule au départ"_s, box));
+    m_damage = new DamageDiagram(box);
+    m_damage->setMinimumHeight(330);
+    m_damage->setPhotoChoices(photoAngles());
+    column->addWidget(m_damage);
+    m_knownNote = new QLabel(box);
+    m_knownNote->setObjectName(u"knownDamageNote"_s);
+    m_knownNote->setWordWrap(true);
+    m_knownNote->setStyleSheet(AppTheme::sheet(u"color: @mutedText; font-size: 12px;"_s));
+    m_knownNote->setText(quillmar::tr(u"Choisissez la voiture : ses dégâts existants s'affichent en gris."_s));
+    column->addWidget(m_knownNote);
+    column->addSpacing(6);
+    column->addWidget(groupHeading(u"Signature du client"_s, box));
+    m_signature = new SignatureField(box);
+    column->addWidget(m_signature);
+    return box;
+}
+
+QCoro::Task<> NewContractDialog::loadKnownDamage(QString carId)
+{
+    QPointer<NewContractDialog> self(this);
+    m_knownFor = carId;
+    m_knownLoaded = false;
+    m_damage->setKnownMarks({});
+    auto reading = carKnownDamage(m_services, carId, QString());
+    const KnownDamage known = co_await std::move(reading);
+    if (!self || m_knownFor != carId)
+        co_return;
+    m_damage->setKnownMarks(known.marks);
+    m_knownLoaded = true;
+    m_knownNote->setText(quillmar::tr(
+        !known.message.isEmpty() ? known.message
+                                 : (known.marks.isEmpty() ? u"Aucun dégât connu sur cette voiture."_s
+                                                          : u"En gris : les dégâts constatés au dernier retour."_s)));
 }
 
 // ---------------------------------------------------------------- state
@@ -899,6 +951,17 @@ void NewContractDialog::finish()
         result.customerLabel = joined(textOf(c, "first_name"), textOf(c, "last_name"));
     }
     result.photos = m_photos.toFiles();
+    if (m_signature->isAccepted()) {
+        try {
+            result.photos.append(
+                {u"signature"_s, storeSignature(m_services.photoStore().folder(), m_signature->png())});
+        } catch (const Failure& failure) {
+            m_error = failure.message();
+            refresh();
+            return;
+        }
+    }
+    result.damages = reportDamages(m_damage->knownMarks(), m_damage->marks(), !result.photos.isEmpty());
     result.fuel = m_fuel->currentData().toString();
     *m_outcome = std::move(result);
     m_photos.handOver(); // the result owns them now

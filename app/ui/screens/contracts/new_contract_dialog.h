@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/handover.h"
 #include "core/outbox.h"
 #include "core/photo_store.h"
 #include "quillmar_export.h"
@@ -24,7 +25,9 @@ class QStackedWidget;
 namespace quillmar {
 
 class Button;
+class DamageDiagram;
 class PhotoSlotsPicker;
+class SignatureField;
 class SegmentedSelector;
 class Services;
 class Spinner;
@@ -62,12 +65,14 @@ struct QUILLMAR_EXPORT NewContract {
     QJsonObject body;
     QString carLabel;
     QString customerLabel;
-    FileParts photos; ///< the departure photos, owned by whoever holds this
+    FileParts photos; ///< the departure photos and signature, owned by whoever holds this
     QString fuel;
+    QList<DamageMark> damages; ///< the car's known marks and the departure's own (none when nothing is added)
 };
 
 /// Queues the contract ("contract.quick", with a new local reference) and, with
-/// photos, their upload ("contract.photos", `contract_id` "local:" + reference),
+/// photos, marks or a signature, the departure report ("contract.photos",
+/// `contract_id` "local:" + reference, `damages`, the file part "signature"),
 /// both in one transaction. Raises `StoreFailure` (nothing queued).
 QUILLMAR_EXPORT QList<OutboxItem> queueNewContract(SyncService& sync, const NewContract& contract);
 
@@ -90,6 +95,10 @@ public:
     QComboBox* fuel() const { return m_fuel; }
     PhotoSelection& photos() { return m_photos; }
     PhotoSlotsPicker* picker() const { return m_picker; }
+    DamageDiagram* damageDiagram() const { return m_damage; }
+    SignatureField* signature() const { return m_signature; }
+    /// The car's known damage has been read for the chosen car.
+    bool knownDamageLoaded() const { return m_knownLoaded; }
 
     /// Chooses the car / customer by id text (as a choice in the list does); false when not offered.
     bool chooseCar(const QString& id);
@@ -126,6 +135,8 @@ private:
     QWidget* periodGroup(QWidget* parent);
     QWidget* priceGroup(QWidget* parent);
     QWidget* photoGroup(QWidget* parent);
+    QWidget* handoverGroup(QWidget* parent);
+    QCoro::Task<> loadKnownDamage(QString carId);
     QLineEdit* addInput(const QString& key, QWidget* parent);
     void pickDay(bool start);
     void pickClock(const QString& key);
@@ -165,6 +176,11 @@ private:
     QPushButton* m_startButton = nullptr;
     QPushButton* m_endButton = nullptr;
     PhotoSlotsPicker* m_picker = nullptr;
+    DamageDiagram* m_damage = nullptr;
+    QLabel* m_knownNote = nullptr;
+    SignatureField* m_signature = nullptr;
+    QString m_knownFor;
+    bool m_knownLoaded = false;
     QLabel* m_conflict = nullptr;
     QLabel* m_blacklisted = nullptr;
     QLabel* m_errorLabel = nullptr;

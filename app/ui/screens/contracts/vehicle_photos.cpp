@@ -17,6 +17,7 @@
 #include "core/api.h"
 #include "core/failure.h"
 #include "core/pdf_service.h"
+#include "core/repo.h"
 #include "core/session.h"
 #include "core/sync.h"
 #include "core/values.h"
@@ -27,7 +28,9 @@
 #include "ui/launch.h"
 #include "ui/login_screen.h"
 #include "ui/screens/contracts/contract_actions.h"
+#include "ui/widgets/damage_diagram.h"
 #include "ui/widgets/photo_slots.h"
+#include "ui/widgets/signature_pad.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/segmented.h"
 #include "ui/widgets/text.h"
@@ -134,6 +137,43 @@ VehiclePhotosDialog::VehiclePhotosDialog(Services& services, QJsonObject row, co
     fields->addWidget(label(u"Remarques"_s, m_notes), 2, 0, 1, 2);
     fields->addWidget(m_notes, 3, 0, 1, 2);
     column->addLayout(fields);
+
+    column->addSpacing(8);
+    column->addWidget(groupHeading(u"Dégâts"_s, content));
+    m_damage = new DamageDiagram(content);
+    m_damage->setMinimumHeight(330);
+    m_damage->setPhotoChoices(photoAngles());
+    column->addWidget(m_damage);
+    m_damageNote = new QLabel(content);
+    m_damageNote->setObjectName(u"knownDamageNote"_s);
+    m_damageNote->setWordWrap(true);
+    m_damageNote->setStyleSheet(AppTheme::sheet(u"color: @mutedText; font-size: 12px;"_s));
+    column->addWidget(m_damageNote);
+    m_returnBox = new QWidget(content);
+    m_returnBox->setObjectName(u"newDamage"_s);
+    auto* returnColumn = new QVBoxLayout(m_returnBox);
+    returnColumn->setContentsMargins(0, 0, 0, 0);
+    returnColumn->setSpacing(6);
+    m_newList = new QLabel(m_returnBox);
+    m_newList->setObjectName(u"newDamageList"_s);
+    m_newList->setTextFormat(Qt::PlainText);
+    m_newList->setWordWrap(true);
+    returnColumn->addWidget(m_newList);
+    auto* chargeRow = new QHBoxLayout;
+    m_charge = new Button(u"Facturer les dégâts"_s, m_returnBox);
+    m_charge->setObjectName(u"chargeDamage"_s);
+    m_charge->setSecondary(true);
+    connect(m_charge, &QPushButton::clicked, this, &VehiclePhotosDialog::chargeDamage);
+    chargeRow->addWidget(m_charge);
+    chargeRow->addStretch(1);
+    returnColumn->addLayout(chargeRow);
+    column->addWidget(m_returnBox);
+    connect(m_damage, &DamageDiagram::changed, this, &VehiclePhotosDialog::showDamage);
+
+    column->addSpacing(8);
+    column->addWidget(groupHeading(u"Signature du client"_s, content));
+    m_signature = new SignatureField(content);
+    column->addWidget(m_signature);
     column->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
@@ -155,6 +195,7 @@ VehiclePhotosDialog::VehiclePhotosDialog(Services& services, QJsonObject row, co
     buttons->addWidget(save);
     outer->addLayout(buttons);
     showReports();
+    showDamage();
 }
 
 VehiclePhotosDialog::~VehiclePhotosDialog()
@@ -180,9 +221,10 @@ QCoro::Task<> VehiclePhotosDialog::load()
     std::optional<QJsonArray> reports;
     QString message;
     try {
-        auto reading = m_services.api().get(u"/agency/contract_damage.php"_s, Api::Query{{u"id"_s, textOf(m_row, "id")}});
-        const QJsonObject answer = co_await std::move(reading);
-        reports = answer.value(u"data"_s).toArray();
+        // Kept for offline use: the return compares with the departure even when the line is down.
+        auto reading = m_services.repo().object(u"/agency/contract_damage.php?id="_s + textOf(m_row, "id"));
+        const LoadedObject answer = co_await std::move(reading);
+        reports = answer.data.value(u"data"_s).toArray();
     } catch (const OfflineFailure&) {
         message = u"Hors ligne : les photos déjà envoyées s'affichent avec Internet. Vous pouvez quand même en ajouter."_s;
     } catch (const Failure& failure) {
@@ -190,10 +232,21 @@ QCoro::Task<> VehiclePhotosDialog::load()
     }
     if (!self)
         co_return;
+    auto known = carKnownDamage(m_services, textOf(m_row, "car_id"), textOf(m_row, "id"));
+    const KnownDamage carKnown = co_await std::move(known);
+    if (!self)
+        co_return;
+    auto pricing = loadDamagePrices(m_services);
+    const DamagePrices prices = co_await std::move(pricing);
+    if (!self)
+        co_return;
+    m_carKnown = carKnown;
+    m_prices = prices;
     m_loading = false;
     m_reports = reports;
     m_loadMessage = message;
     showReports();
+    showDamage();
 }
 
 void VehiclePhotosDialog::setType(const QString& type)
@@ -203,6 +256,68 @@ void VehiclePhotosDialog::setType(const QString& type)
     m_type = type;
     m_types->setCurrent(int(kTypes.indexOf(type)));
     showReports();
+    showDamage();
+}
+
+void VehiclePhotosDialog::showDamage()
+{
+    const bool atReturn = m_type == QLatin1String("retour");
+    const QJsonArray reports = m_reports.value_or(QJsonArray());
+    QList<DamageMark> known;
+    QString note;
+    if (atReturn) {
+        // The return starts from what the departure (or an earlier save of the return) recorded.
+        known = reportMarks(reports, u"retour"_s);
+        if (known.isEmpty())
+            known = reportMarks(reports, u"depart"_s);
+        note = u"En gris : les dégâts constatés au départ. Marquez les nouveaux dégâts."_s;
+    } else {
+        known = reportMarks(reports, u"depart"_s);
+        if (known.isEmpty())
+            known = m_carKnown.marks;
+        note =
+            !m_carKnown.message.isEmpty() ? m_carKnown.message : u"En gris : les dégâts constatés au dernier retour."_s;
+    }
+    if (m_damage->returnMode() != atReturn)
+        m_damage->setReturnMode(atReturn);
+    if (m_damage->knownMarks() != known)
+        m_damage->setKnownMarks(known);
+    m_damageNote->setText(m_loading ? QString() : quillmar::tr(note));
+    m_returnBox->setVisible(atReturn);
+    const QList<DamageMark> fresh = newDamage();
+    QStringList lines;
+    for (qsizetype i = 0; i < fresh.size(); ++i) {
+        const DamageMark& m = fresh.at(i);
+        lines << trf(u"• {0}, {1} — {2} : {3}"_s,
+                     {quillmar::tr(choiceLabel(damageKinds(), m.kind)), quillmar::tr(choiceLabel(damageSizes(), m.size)),
+                      quillmar::tr(choiceLabel(damageViews(), m.view)), dh(m_prices.price(m.kind, m.size))});
+    }
+    m_newList->setText(bidiForDisplay(fresh.isEmpty() ? quillmar::tr(u"Aucun nouveau dégât."_s)
+                                       : quillmar::tr(u"Nouveaux dégâts"_s) + u"\n"_s + lines.join(u"\n"_s) + u"\n"_s
+                                             + trf(u"Total : {0}"_s, {dh(damageTotal())})));
+    m_charge->setEnabled(!fresh.isEmpty() && textOf(m_row, "status") != QLatin1String("terminee"));
+}
+
+QList<DamageMark> VehiclePhotosDialog::newDamage() const
+{
+    return newMarks(m_damage->knownMarks(), m_damage->marks());
+}
+
+double VehiclePhotosDialog::damageTotal() const
+{
+    return m_prices.total(newDamage());
+}
+
+void VehiclePhotosDialog::chargeDamage()
+{
+    const QList<DamageMark> fresh = newDamage();
+    if (fresh.isEmpty())
+        return;
+    launch(this, [](QPointer<VehiclePhotosDialog> self, QCoro::Task<bool> form) -> QCoro::Task<> {
+        const bool queued = co_await std::move(form);
+        if (self && queued)
+            self->m_charge->setEnabled(false);
+    }(this, contractReturn(this, m_row, std::pair<double, QString>(damageTotal(), damageReason(fresh)))));
 }
 
 void VehiclePhotosDialog::showReports()
@@ -308,7 +423,7 @@ void VehiclePhotosDialog::save()
 {
     if (m_picker->isPicking())
         return;
-    if (m_selection.isEmpty()) {
+    if (m_selection.isEmpty() && m_damage->marks().isEmpty() && !m_signature->isAccepted()) {
         snack(this, u"Ajoutez au moins une photo."_s, false);
         return;
     }
@@ -317,17 +432,31 @@ void VehiclePhotosDialog::save()
         body.insert(u"mileage"_s, km);
     if (const QString notes = m_notes->text().trimmed(); !notes.isEmpty())
         body.insert(u"general_notes"_s, notes);
+    FileParts files = m_selection.toFiles();
+    if (m_signature->isAccepted()) {
+        try {
+            files.append({u"signature"_s, storeSignature(m_services.photoStore().folder(), m_signature->png())});
+        } catch (...) {
+            reportFailure(this, std::current_exception());
+            return;
+        }
+    }
+    if (const QList<DamageMark> damages = reportDamages(m_damage->knownMarks(), m_damage->marks(), !files.isEmpty());
+        !damages.isEmpty())
+        body.insert(u"damages"_s, marksToJson(damages));
     const QString number = textOf(m_row, "contract_number");
     Operation op{.kind = u"contract.photos"_s,
-                 .label = fillFr(m_type == QLatin1String("depart") ? u"Photos départ — {0}"_s : u"Photos retour — {0}"_s,
-                                 {number}),
+                 .label = fillFr(
+                     m_type == QLatin1String("depart") ? u"Photos départ — {0}"_s : u"Photos retour — {0}"_s, {number}),
                  .method = u"POST"_s,
                  .path = u"/agency/contract_damage.php?id="_s + textOf(m_row, "id"),
                  .body = body,
-                 .files = m_selection.toFiles()};
+                 .files = files};
     try {
         m_services.syncService().enqueue(std::move(op));
     } catch (...) {
+        if (m_signature->isAccepted())
+            deleteQuietly(files.last().second);
         reportFailure(this, std::current_exception());
         return;
     }
