@@ -83,9 +83,12 @@ struct FinanceRoad : RoadEnv {
         }));
     }
 
-    /// Runs the PDF action of the first shown row whose `key` is `value`.
+    /// Runs the PDF action of the first shown row whose `key` is `value`, once
+    /// the list is read to its end (its first page shows before the others
+    /// come; only a whole read is kept for offline use).
     void openPdf(DataListScreen* list, int column, const char* key, qint64 value)
     {
+        ASSERT_TRUE(waitUntil([&] { return list->isSettled(); }));
         ASSERT_TRUE(waitUntil([&] {
             for (const QJsonObject& r : list->model()->rows())
                 if (r.value(QLatin1String(key)).toInteger() == value)
