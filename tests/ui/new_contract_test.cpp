@@ -44,8 +44,7 @@ QJsonArray rows(std::initializer_list<QJsonObject> list)
     return a;
 }
 
-QJsonObject car(const QJsonValue& id, const char* brand, const char* plate, double price,
-                const char* status = "available")
+QJsonObject car(const QJsonValue& id, const char* brand, const char* plate, double price, const char* status = "available")
 {
     return {{u"id"_s, id},
             {u"brand"_s, QString::fromUtf8(brand)},
@@ -57,12 +56,8 @@ QJsonObject car(const QJsonValue& id, const char* brand, const char* plate, doub
 
 QJsonObject customer(int id, const char* first, bool blacklisted = false)
 {
-    return {{u"id"_s, id},
-            {u"first_name"_s, QString::fromUtf8(first)},
-            {u"last_name"_s, u"Alami"_s},
-            {u"phone"_s, u"0612"_s},
-            {u"cin"_s, u"AB%1"_s.arg(id)},
-            {u"is_blacklisted"_s, blacklisted}};
+    return {{u"id"_s, id},         {u"first_name"_s, QString::fromUtf8(first)}, {u"last_name"_s, u"Alami"_s},
+            {u"phone"_s, u"0612"_s}, {u"cin"_s, u"AB%1"_s.arg(id)},             {u"is_blacklisted"_s, blacklisted}};
 }
 
 QJsonObject reservation(const QJsonValue& carId, const char* status, const char* start, const char* end)
@@ -158,15 +153,11 @@ QStringList entries(QComboBox* combo)
 TEST_F(NewContractTest, OffersTheListsWithWhatIsStillQueued)
 {
     addItem(u"Voiture"_s, u"/agency/cars.php"_s, OutboxStatus::pending, 0, {},
-            {{u"brand"_s, u"Kia"_s},
-             {u"model"_s, u"Picanto"_s},
-             {u"registration_number"_s, u"77-C-1"_s},
-             {u"price_per_day"_s, u" 180 "_s}},
+            {{u"brand"_s, u"Kia"_s}, {u"model"_s, u"Picanto"_s}, {u"registration_number"_s, u"77-C-1"_s}, {u"price_per_day"_s, u" 180 "_s}},
             u"car.create"_s);
     store().exec(u"UPDATE outbox SET local_ref = 'car1' WHERE kind = 'car.create'"_s);
     addItem(u"Client"_s, u"/agency/customers.php"_s, OutboxStatus::pending, 0, {},
-            {{u"first_name"_s, u"Omar"_s}, {u"last_name"_s, u"Idrissi"_s}, {u"phone"_s, u"0700"_s}},
-            u"customer.create"_s);
+            {{u"first_name"_s, u"Omar"_s}, {u"last_name"_s, u"Idrissi"_s}, {u"phone"_s, u"0700"_s}}, u"customer.create"_s);
     store().exec(u"UPDATE outbox SET local_ref = 'cust1' WHERE kind = 'customer.create'"_s);
     addItem(u"Client refusé"_s, u"/agency/customers.php"_s, OutboxStatus::needsResolution, 1, u"Refusé"_s,
             {{u"first_name"_s, u"Set"_s}, {u"last_name"_s, u"Aside"_s}}, u"customer.create"_s);
@@ -206,8 +197,7 @@ TEST_F(NewContractTest, WithoutTheListsTheDialogDoesNotOpen)
 {
     server.on(kApi + u"/agency/customers.php"_s, ScriptedReply::drop()); // offline, no copy yet
     launch(home, showNewContractDialog(home));
-    ASSERT_TRUE(
-        waitUntil([&] { return notice().startsWith(u"Voitures, clients et réservations ne sont pas encore"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return notice().startsWith(u"Voitures, clients et réservations ne sont pas encore"_s); }));
     EXPECT_EQ(root->window()->findChild<NewContractDialog*>(), nullptr);
 }
 
@@ -235,8 +225,7 @@ TEST_F(NewContractTest, TheConflictRuleComparesIdsAsTextAndOnlyWarns)
 
     // In the dialog: a queued contract on the same car and dates conflicts too.
     addItem(u"Contrat"_s, u"/agency/quick_contract.php"_s, OutboxStatus::pending, 0, {},
-            {{u"car_id"_s, 5}, {u"start_date"_s, u"2024-07-01"_s}, {u"end_date"_s, u"2024-07-05"_s}},
-            u"contract.quick"_s);
+            {{u"car_id"_s, 5}, {u"start_date"_s, u"2024-07-01"_s}, {u"end_date"_s, u"2024-07-05"_s}}, u"contract.quick"_s);
     NewContractDialog* d = open();
     ASSERT_TRUE(d->chooseCar(u"5"_s));
     d->setStartDate(QDate(2024, 7, 3));
@@ -433,10 +422,10 @@ TEST_F(NewContractTest, TheScanFillsOnlyEmptyFieldsAndDeletesItsCopy)
 {
     server.on(kApi + u"/agency/customer_scan_id.php"_s,
               ScriptedReply::json({{u"fields"_s, QJsonObject{{u"first_name"_s, u"SALMA"_s},
-                                                             {u"last_name"_s, u"ALAMI"_s},
-                                                             {u"cin"_s, u" BE482913 "_s},
-                                                             {u"birth_date"_s, u"21/05/1990"_s},
-                                                             {u"address"_s, u""_s}}},
+                                                            {u"last_name"_s, u"ALAMI"_s},
+                                                            {u"cin"_s, u" BE482913 "_s},
+                                                            {u"birth_date"_s, u"21/05/1990"_s},
+                                                            {u"address"_s, u""_s}}},
                                    {u"doc_type"_s, u"cin"_s},
                                    {u"document_path"_s, u"uploads/7/card.jpg"_s}}));
     NewContractDialog* d = filled();
@@ -484,11 +473,9 @@ TEST_F(NewContractTest, TheScanFillsOnlyEmptyFieldsAndDeletesItsCopy)
         const char* message;
     };
     const Case cases[] = {
-        {ScriptedReply::json({{u"fields"_s, u"none"_s}}),
-         "Aucune information lue. Essayez une image plus nette et bien éclairée."},
+        {ScriptedReply::json({{u"fields"_s, u"none"_s}}), "Aucune information lue. Essayez une image plus nette et bien éclairée."},
         {ScriptedReply::drop(), "Le scan a besoin d'Internet. Saisissez les informations à la main."},
-        {ScriptedReply::json(422, {{u"error"_s, u"invalid_file_type"_s}, {u"message"_s, u"Format refusé"_s}}),
-         "Format refusé"},
+        {ScriptedReply::json(422, {{u"error"_s, u"invalid_file_type"_s}, {u"message"_s, u"Format refusé"_s}}), "Format refusé"},
     };
     for (const Case& c : cases) {
         NewContractDialog* again = filled();
@@ -559,9 +546,7 @@ TEST_F(NewContractTest, ThePickerShrinksTurnsAndKeepsSixOthers)
 TEST_F(NewContractTest, ClosingDuringAPickLeavesNoFile)
 {
     ScriptedFilePicker files;
-    const QJsonObject row{{u"id"_s, 12},
-                          {u"contract_number"_s, u"CT-2024-00012"_s},
-                          {u"car"_s, u"Dacia Logan"_s},
+    const QJsonObject row{{u"id"_s, 12}, {u"contract_number"_s, u"CT-2024-00012"_s}, {u"car"_s, u"Dacia Logan"_s},
                           {u"customer_name"_s, u"Karim Alami"_s}};
     showVehiclePhotos(home, row, u"depart"_s);
     auto* d = waitForDialog<VehiclePhotosDialog>(u"vehiclePhotosDialog"_s);
@@ -578,23 +563,19 @@ TEST_F(NewContractTest, ClosingDuringAPickLeavesNoFile)
 TEST_F(NewContractTest, TheVehiclePhotosDialogListsReportsAndQueuesNewPhotos)
 {
     ScriptedFilePicker files;
-    server.on(
-        kApi + u"/agency/contract_damage.php"_s,
-        ScriptedReply::json(
-            {{u"data"_s, QJsonArray{QJsonObject{
-                             {u"type"_s, u"depart"_s},
-                             {u"created_at"_s, u"2024-05-10 09:12"_s},
-                             {u"mileage"_s, 45210},
-                             {u"fuel_level"_s, u"plein"_s},
-                             {u"photos"_s, QJsonArray{QJsonObject{{u"url"_s, server.baseUrl() + u"/uploads/7/a.jpg"_s},
-                                                                  {u"caption"_s, u"avant"_s}},
-                                                      QJsonObject{{u"url"_s, server.baseUrl() + u"/uploads/7/b.jpg"_s},
-                                                                  {u"caption"_s, u""_s}}}}}}}}));
+    server.on(kApi + u"/agency/contract_damage.php"_s,
+              ScriptedReply::json({{u"data"_s,
+                                    QJsonArray{QJsonObject{{u"type"_s, u"depart"_s},
+                                                           {u"created_at"_s, u"2024-05-10 09:12"_s},
+                                                           {u"mileage"_s, 45210},
+                                                           {u"fuel_level"_s, u"plein"_s},
+                                                           {u"photos"_s, QJsonArray{QJsonObject{{u"url"_s, server.baseUrl() + u"/uploads/7/a.jpg"_s},
+                                                                                                {u"caption"_s, u"avant"_s}},
+                                                                                    QJsonObject{{u"url"_s, server.baseUrl() + u"/uploads/7/b.jpg"_s},
+                                                                                                {u"caption"_s, u""_s}}}}}}}}));
     server.on(u"/uploads/7/a.jpg"_s, ScriptedReply::raw(200, encoded(halves(40, 30)), "image/jpeg"));
     server.on(u"/uploads/7/b.jpg"_s, ScriptedReply::raw(404, "gone"));
-    const QJsonObject row{{u"id"_s, 12},
-                          {u"contract_number"_s, u"CT-2024-00012"_s},
-                          {u"car"_s, u"Dacia Logan"_s},
+    const QJsonObject row{{u"id"_s, 12}, {u"contract_number"_s, u"CT-2024-00012"_s}, {u"car"_s, u"Dacia Logan"_s},
                           {u"customer_name"_s, u"Karim Alami"_s}};
     showVehiclePhotos(home, row, u"retour"_s);
     auto* d = waitForDialog<VehiclePhotosDialog>(u"vehiclePhotosDialog"_s);
@@ -604,8 +585,7 @@ TEST_F(NewContractTest, TheVehiclePhotosDialogListsReportsAndQueuesNewPhotos)
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->text(), u"Aucune photo pour le moment."_s) << "no return report yet";
     d->setType(u"depart"_s);
-    ASSERT_TRUE(waitUntil(
-        [&] { return server.count(u"/uploads/7/a.jpg"_s) == 1 && server.count(u"/uploads/7/b.jpg"_s) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return server.count(u"/uploads/7/a.jpg"_s) == 1 && server.count(u"/uploads/7/b.jpg"_s) == 1; }));
     QTest::qWait(50);
     QStringList captions;
     for (QLabel* l : d->findChild<QWidget*>(u"savedReports"_s)->findChildren<QLabel*>())
