@@ -484,12 +484,8 @@ QCoro::Task<> DataListScreen::load(int generation)
         const auto* api = dynamic_cast<const ApiFailure*>(&f);
         if (api && api->status() == 404 && !self->m_config.notOfferedText.isEmpty()) {
             // The server does not offer this list: no copy stands for it.
-            self->m_reading = false;
-            self->m_progress.reset();
-            self->m_haveResult = false;
-            self->m_shownKey.clear();
-            self->showFailure(QStringLiteral("circle-off"), QStringLiteral("Non disponible sur ce serveur"),
-                              self->m_config.notOfferedText);
+            self->failPage(QStringLiteral("circle-off"), QStringLiteral("Non disponible sur ce serveur"),
+                           self->m_config.notOfferedText);
             if (self->m_config.offered)
                 self->m_config.offered(false);
             co_return;
@@ -523,9 +519,7 @@ void DataListScreen::readFailed(const QString& iconName, const QString& title, c
     m_progress.reset();
     if (!m_haveResult || partial) {
         // Part of a list is not a copy of it: the failure takes the page.
-        m_haveResult = false;
-        m_shownKey.clear();
-        showFailure(iconName, title, message);
+        failPage(iconName, title, message);
         return;
     }
     // The rows shown stay (another period's, filtered here, or the copy).
@@ -540,6 +534,15 @@ void DataListScreen::readFailed(const QString& iconName, const QString& title, c
 bool DataListScreen::isSettled() const
 {
     return !m_reading && (m_haveResult || m_states->currentWidget() == m_failure);
+}
+
+void DataListScreen::failPage(const QString& iconName, const QString& title, const QString& message)
+{
+    m_reading = false;
+    m_progress.reset();
+    m_haveResult = false;
+    m_shownKey.clear();
+    showFailure(iconName, title, message);
 }
 
 void DataListScreen::showFailure(const QString& iconName, const QString& title, const QString& message)

@@ -150,6 +150,8 @@ private:
     /// A read that failed: over rows already shown, the rows stay and a pill
     /// tells it; otherwise the page's failure state.
     void readFailed(const QString& icon, const QString& title, const QString& message);
+    /// The read ended without rows to show: the failure takes the page, no rows stand for the list.
+    void failPage(const QString& icon, const QString& title, const QString& message);
     /// Rows to show, with their `ListRows::rowKey`s.
     struct Shown {
         QList<QJsonObject> rows;
