@@ -121,27 +121,56 @@ void showNoAnswer()
     box.exec();
 }
 
-QCoro::Task<> start(QPointer<QWidget> window, Settings settings)
-{
-    // 3. Machine identity (never fails).
-    const DeviceInfo device = co_await DeviceInfo::load();
-    if (!window)
-        co_return;
+/// The machine's identity, and the store's page key being derived from it.
+struct EarlyStore {
+    DeviceInfo device;
+    SqlStore::PageKeyFuture pageKey;
+};
 
-    // 4. The encrypted store; any failure ends the start-up on the fatal screen.
+/// The machine's identity and the encrypted store, or why the store could not be opened.
+struct OpenedStore {
+    DeviceInfo device;
     std::unique_ptr<SqlStore> store;
     QString failure;
+};
+
+QCoro::Task<EarlyStore> beginStore(QString dataDir)
+{
+    EarlyStore out;
+    // 3. Machine identity (never fails), then the derivation of the store's
+    // page key from it, which only reads the database's salt.
+    out.device = co_await DeviceInfo::load();
+    out.pageKey = SqlStore::derivePageKey(out.device.storageKey(), dataDir);
+    co_return out;
+}
+
+QCoro::Task<OpenedStore> openStore(QCoro::Task<EarlyStore> early, QString dataDir)
+{
+    const EarlyStore begun = co_await early;
+    OpenedStore out;
+    out.device = begun.device;
+    // 4. The encrypted store, opened on a worker once the folder is ours.
     try {
-        store = co_await SqlStore::open(device.storageKey(), settings.dataDir);
+        out.store = co_await SqlStore::open(out.device.storageKey(), std::move(dataDir), begun.pageKey);
     } catch (const Failure& f) {
-        failure = f.message();
+        out.failure = f.message();
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        out.failure = QString::fromUtf8(e.what());
     }
+    co_return out;
+}
+
+QCoro::Task<> start(QPointer<QWidget> window, Settings settings, QCoro::Task<OpenedStore> opening)
+{
+    // 3–4. The store was set opening before the window was themed and shown;
+    // any failure ends the start-up on the fatal screen.
+    OpenedStore opened = co_await opening;
     if (!window)
         co_return;
+    const DeviceInfo device = opened.device;
+    std::unique_ptr<SqlStore> store = std::move(opened.store);
     if (!store) {
-        setContent(window, new FatalScreen(failure, window));
+        setContent(window, new FatalScreen(opened.failure, window));
         afterFirstFrame(window, settings);
         co_return;
     }
@@ -180,8 +209,11 @@ int main(QWidget* window, const QStringList& arguments)
         return 2;
     }
 
+    // 3 begins at once: the store's key derivation takes the longest and reads nothing but the salt.
+    QCoro::Task<EarlyStore> early = beginStore(settings->dataDir);
+
     // 1. One program per data folder: a second start brings the running
-    // window forward and ends here, before the store is touched.
+    // window forward and ends here, before the store is opened.
     SingleInstance::Claim claim = SingleInstance::claim(settings->dataDir);
     if (claim.outcome == SingleInstance::Outcome::Raised) {
         std::fputs("Quillmar Desktop is already running on this data folder: its window was brought to the front.\n",
@@ -200,6 +232,9 @@ int main(QWidget* window, const QStringList& arguments)
                          [window](const QByteArray& grant) { bringForward(window, grant); });
     }
 
+    // 4 begins here, on a worker, while this thread themes and shows the window.
+    QCoro::Task<OpenedStore> opening = openStore(std::move(early), settings->dataDir);
+
     // 2. The window: 1366 × 820 logical pixels centred, at least 1100 × 700,
     // on the screen it opens on; where that is smaller, the whole free area.
     applyTheme();
@@ -214,14 +249,14 @@ int main(QWidget* window, const QStringList& arguments)
 
     // Fire and forget: `start` catches what it expects; anything else is a bug
     // and must not vanish silently.
-    [](QPointer<QWidget> w, Settings s) -> QCoro::Task<> {
+    [](QPointer<QWidget> w, Settings s, QCoro::Task<OpenedStore> o) -> QCoro::Task<> {
         try {
-            co_await start(w, std::move(s));
+            co_await start(w, std::move(s), std::move(o));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "start-up failed: %s\n", e.what());
             QCoreApplication::exit(1);
         }
-    }(QPointer<QWidget>(window), *settings);
+    }(QPointer<QWidget>(window), *settings, std::move(opening));
     return -1;
 }
 

@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QPalette>
 #include <QPointer>
+#include <QResource>
 #include <QSet>
 #include <QStyle>
 
@@ -27,7 +28,13 @@ void registerFonts(const QString& prefix)
         const QString file = it.next();
         if (!loaded.contains(file)) {
             loaded.insert(file);
-            QFontDatabase::addApplicationFont(file);
+            // Stored uncompressed: the font is read where it lies in the library.
+            const QResource resource(file);
+            if (resource.compressionAlgorithm() == QResource::NoCompression && resource.data())
+                QFontDatabase::addApplicationFontFromData(
+                    QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), int(resource.size())));
+            else
+                QFontDatabase::addApplicationFont(file);
         }
     }
 }

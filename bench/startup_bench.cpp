@@ -116,6 +116,11 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir dir;
+    // QUILLMAR_BENCH_KEEP=1 keeps the prepared data folder (for a profiler).
+    if (qEnvironmentVariableIsSet("QUILLMAR_BENCH_KEEP")) {
+        dir.setAutoRemove(false);
+        std::printf("data folder: %s\n", qPrintable(dir.path()));
+    }
     if (!prepare(dir.path()))
         return 1;
     // A loopback port nobody listens on: nothing waits on the network.

@@ -1,13 +1,26 @@
 #include "store.h"
 
+#include <QCoroFuture>
 #include <QDir>
-#include <algorithm>
+#include <QFile>
 #include <QFileInfo>
-
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <memory>
 
 #include "failure.h"
 #include "sqlite_lib.h"
+
+// The page key is derived with the low-level SHA-256 of OpenSSL, which uses the
+// processor's SHA instructions; the one-shot PBKDF2 of its high-level API costs
+// twice as much per round.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/crypto.h>
+#include <openssl/sha.h>
 
 namespace quillmar {
 
@@ -36,6 +49,89 @@ const char* const kSchema =
 /// How long a statement waits for a lock another connection holds (a tool
 /// reading the file, a checkpoint) before it fails with "database is locked".
 constexpr int kBusyTimeoutMs = 5000;
+
+/// PBKDF2-HMAC-SHA256 of `passphrase` over `salt`, `rounds` rounds, 32 bytes.
+QByteArray pbkdf2Sha256(const QByteArray& passphrase, const QByteArray& salt, int rounds)
+{
+    unsigned char key[SHA256_CBLOCK] = {};
+    if (passphrase.size() > SHA256_CBLOCK)
+        SHA256(reinterpret_cast<const unsigned char*>(passphrase.constData()), size_t(passphrase.size()), key);
+    else
+        std::memcpy(key, passphrase.constData(), size_t(passphrase.size()));
+    unsigned char ipad[SHA256_CBLOCK], opad[SHA256_CBLOCK];
+    for (int i = 0; i < SHA256_CBLOCK; ++i) {
+        ipad[i] = key[i] ^ 0x36;
+        opad[i] = key[i] ^ 0x5c;
+    }
+    SHA256_CTX inner, outer, ctx;
+    SHA256_Init(&inner);
+    SHA256_Update(&inner, ipad, sizeof ipad);
+    SHA256_Init(&outer);
+    SHA256_Update(&outer, opad, sizeof opad);
+    unsigned char u[SHA256_DIGEST_LENGTH], sum[SHA256_DIGEST_LENGTH];
+    const unsigned char blockIndex[4] = {0, 0, 0, 1};
+    ctx = inner;
+    SHA256_Update(&ctx, salt.constData(), size_t(salt.size()));
+    SHA256_Update(&ctx, blockIndex, sizeof blockIndex);
+    SHA256_Final(u, &ctx);
+    ctx = outer;
+    SHA256_Update(&ctx, u, sizeof u);
+    SHA256_Final(u, &ctx);
+    std::memcpy(sum, u, sizeof u);
+    for (int round = 1; round < rounds; ++round) {
+        ctx = inner;
+        SHA256_Update(&ctx, u, sizeof u);
+        SHA256_Final(u, &ctx);
+        ctx = outer;
+        SHA256_Update(&ctx, u, sizeof u);
+        SHA256_Final(u, &ctx);
+        for (size_t i = 0; i < sizeof sum; ++i)
+            sum[i] ^= u[i];
+    }
+    const QByteArray out(reinterpret_cast<const char*>(sum), sizeof sum);
+    OPENSSL_cleanse(key, sizeof key);
+    OPENSSL_cleanse(ipad, sizeof ipad);
+    OPENSSL_cleanse(opad, sizeof opad);
+    OPENSSL_cleanse(u, sizeof u);
+    OPENSSL_cleanse(sum, sizeof sum);
+    OPENSSL_cleanse(&inner, sizeof inner);
+    OPENSSL_cleanse(&outer, sizeof outer);
+    OPENSSL_cleanse(&ctx, sizeof ctx);
+    return out;
+}
+
+/// The rounds of the cipher's key derivation by default (ChaCha20); an opening
+/// checks them against the library's own setting before using a key derived early.
+constexpr int kDefaultRounds = 64007;
+
+/// The cipher's salt: the first 16 bytes of an existing database file.
+std::optional<QByteArray> fileSalt(const QString& file)
+{
+    constexpr qint64 kSaltBytes = 16;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray salt = f.read(kSaltBytes);
+    if (salt.size() != kSaltBytes)
+        return std::nullopt;
+    return salt;
+}
+
+/// Derives the page key of `file` on a thread of its own; invalid without a salt.
+SqlStore::PageKeyFuture derivePageKeyOf(const QString& file, const QString& passphrase)
+{
+    const std::optional<QByteArray> salt = fileSalt(file);
+    if (!salt)
+        return {};
+    return std::async(std::launch::async,
+                      [salt = *salt, secret = passphrase.toUtf8()]() mutable -> std::optional<SqlStore::DerivedPageKey> {
+                          SqlStore::DerivedPageKey out{salt, kDefaultRounds,
+                                                       pbkdf2Sha256(secret, salt, kDefaultRounds).toHex()};
+                          OPENSSL_cleanse(secret.data(), size_t(secret.size()));
+                          return out;
+                      })
+        .share();
+}
 
 } // namespace
 
@@ -144,31 +240,98 @@ QString SqlStore::databasePath(const QString& dataDir)
     return QDir(dataDir).filePath(QStringLiteral("Quillmar/quillmar.db"));
 }
 
-QCoro::Task<std::unique_ptr<SqlStore>> SqlStore::open(QString key, QString dataDir)
+SqlStore::PageKeyFuture SqlStore::derivePageKey(const QString& key, const QString& dataDir)
 {
-    const SqliteLib& lib = SqliteLib::loadCipherLibrary();
-    const QString path = databasePath(dataDir);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw StoreFailure(QStringLiteral("Dossier impossible à créer : %1").arg(QFileInfo(path).absolutePath()));
-    co_return openFile(lib, path, key);
+    return derivePageKeyOf(databasePath(dataDir), key);
+}
+
+QCoro::Task<std::unique_ptr<SqlStore>> SqlStore::open(QString key, QString dataDir, PageKeyFuture early)
+{
+    // Deriving the page key from the passphrase is a few tens of milliseconds
+    // of computing: it runs on a worker, while the caller's thread goes on
+    // drawing (at start-up, the window and its theme are built meanwhile). The
+    // connection is handed over whole once open; only one thread uses it at a time.
+    struct Opened {
+        std::unique_ptr<SqlStore> store;
+        std::exception_ptr error;
+    };
+    auto promise = std::make_shared<QPromise<std::shared_ptr<Opened>>>();
+    QFuture<std::shared_ptr<Opened>> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, key = std::move(key), dataDir = std::move(dataDir), early] {
+        auto opened = std::make_shared<Opened>();
+        try {
+            const SqliteLib& lib = SqliteLib::loadCipherLibrary();
+            const QString path = databasePath(dataDir);
+            if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+                throw StoreFailure(
+                    QStringLiteral("Dossier impossible à créer : %1").arg(QFileInfo(path).absolutePath()));
+            opened->store = openFile(lib, path, key, true, early);
+        } catch (...) {
+            opened->error = std::current_exception();
+        }
+        promise->addResult(opened);
+        promise->finish();
+    });
+    const std::shared_ptr<Opened> opened = co_await future;
+    if (opened->error)
+        std::rethrow_exception(opened->error);
+    co_return std::move(opened->store);
 }
 
 std::unique_ptr<SqlStore> SqlStore::openFile(const SqliteLib& lib, const QString& file, const QString& key,
-                                             bool requireCipher)
+                                             bool requireCipher, PageKeyFuture early)
 {
     if (!lib.ok)
         throw StoreFailure(lib.error);
-    sqlite3* db = nullptr;
-    const QByteArray native = QFile::encodeName(file);
-    const int rc = lib.open_v2(native.constData(), &db, sqlite::OPEN_READWRITE | sqlite::OPEN_CREATE, nullptr);
-    std::unique_ptr<SqlStore> store(new SqlStore(lib, db, file));
-    if (rc != sqlite::OK)
-        store->fail();
-    lib.busy_timeout(db, kBusyTimeoutMs);
+    // The derivation runs beside the opening below.
+    const PageKeyFuture derived = !requireCipher ? PageKeyFuture() : early.valid() ? early : derivePageKeyOf(file, key);
+    const auto connect = [&lib, &file] {
+        sqlite3* db = nullptr;
+        const QByteArray native = QFile::encodeName(file);
+        const int rc = lib.open_v2(native.constData(), &db, sqlite::OPEN_READWRITE | sqlite::OPEN_CREATE, nullptr);
+        std::unique_ptr<SqlStore> store(new SqlStore(lib, db, file));
+        if (rc != sqlite::OK)
+            store->fail();
+        lib.busy_timeout(db, kBusyTimeoutMs);
+        return store;
+    };
+    std::unique_ptr<SqlStore> store = connect();
+    sqlite3* db = store->m_db;
     if (requireCipher) {
-        QString quoted = key;
-        quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-        store->exec(QStringLiteral("PRAGMA key = '%1';").arg(quoted));
+        // An existing file keyed with the cipher's own settings (ChaCha20, PBKDF2
+        // with the salt at the head of the file): its page key is derived by us,
+        // on the processor's SHA instructions and beside the opening, and handed
+        // over raw — the same key the library would derive, in a third of the
+        // time. Any doubt (another cipher or setting, a legacy file, a salt that
+        // changed, a key that does not read the file) and the library derives it
+        // from the passphrase as always.
+        bool keyed = false;
+        const auto setting = [&store](const char* pragma) {
+            const QList<QVariantMap> rows = store->query(QString::fromLatin1(pragma));
+            return rows.isEmpty() ? QString() : rows.first().cbegin().value().toString();
+        };
+        const std::optional<DerivedPageKey> pageKey =
+            derived.valid() && setting("PRAGMA cipher;") == QLatin1String("chacha20")
+                    && setting("PRAGMA legacy;") == QLatin1String("0")
+                    && setting("PRAGMA plaintext_header_size;") == QLatin1String("0")
+                ? derived.get()
+                : std::nullopt;
+        if (pageKey && pageKey->rounds == setting("PRAGMA kdf_iter;").toInt() && fileSalt(file) == pageKey->salt) {
+            QByteArray sql = "PRAGMA key = 'raw:" + pageKey->hex + "';";
+            keyed = lib.exec(db, sql.constData(), nullptr, nullptr, nullptr) == sqlite::OK
+                && lib.exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == sqlite::OK;
+            OPENSSL_cleanse(sql.data(), size_t(sql.size()));
+            if (!keyed) {
+                store = connect();
+                db = store->m_db;
+            }
+        }
+        if (!keyed) {
+            QString quoted = key;
+            quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+            store->exec(QStringLiteral("PRAGMA key = '%1';").arg(quoted));
+        }
         if (store->query(QStringLiteral("PRAGMA cipher;")).isEmpty())
             throw StoreFailure(QStringLiteral("Chiffrement de la base locale indisponible"));
     }

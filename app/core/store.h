@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -36,14 +37,31 @@ public:
         QString json;
     };
 
+    /// The page key of an existing database, derived from the passphrase as the
+    /// cipher does by default (PBKDF2-HMAC-SHA256 over the salt at the head of
+    /// the file), with what it was derived from.
+    struct DerivedPageKey {
+        QByteArray salt;
+        int rounds = 0;
+        QByteArray hex;
+    };
+    using PageKeyFuture = std::shared_future<std::optional<DerivedPageKey>>;
+
+    /// Starts deriving, on a thread of its own, the page key of the database in
+    /// `dataDir` from `key`. It only reads the file's salt: it may start before
+    /// the folder is claimed. Invalid (nothing to derive) when there is no
+    /// database yet. `open` takes it, and derives the key itself otherwise.
+    static PageKeyFuture derivePageKey(const QString& key, const QString& dataDir);
+
     /// Opens (creating when absent) "<dataDir>/Quillmar/quillmar.db" through the
-    /// process's SQLite library with `key`. Raises `StoreFailure`: with
-    /// "Chiffrement de la base locale indisponible" when the library cannot
-    /// encrypt (before any table exists), or with the library's error text.
-    static QCoro::Task<std::unique_ptr<SqlStore>> open(QString key, QString dataDir);
+    /// process's SQLite library with `key`, on a worker thread. Raises
+    /// `StoreFailure`: with "Chiffrement de la base locale indisponible" when the
+    /// library cannot encrypt (before any table exists), or with the library's
+    /// error text.
+    static QCoro::Task<std::unique_ptr<SqlStore>> open(QString key, QString dataDir, PageKeyFuture early = {});
     /// The same, synchronously, on a given library and file (tools, benchmarks).
     static std::unique_ptr<SqlStore> openFile(const SqliteLib& lib, const QString& file, const QString& key,
-                                              bool requireCipher = true);
+                                              bool requireCipher = true, PageKeyFuture early = {});
     /// The file inside a data folder: "<dataDir>/Quillmar/quillmar.db".
     static QString databasePath(const QString& dataDir);
 

@@ -19,6 +19,7 @@
 #include "core/session.h"
 #include "core/version.h"
 #include "i18n.h"
+#include "ui/widgets/brand_logo.h"
 #include "ui/widgets/lang_toggle.h"
 #include "services.h"
 #include "theme.h"
@@ -26,25 +27,6 @@
 namespace quillmar {
 
 namespace {
-
-/// An SVG resource drawn at `size` logical pixels (crisp on high-density
-/// screens); "currentColor" strokes take `color` when one is given.
-QPixmap svgPixmap(const QString& resource, QSize size, const QColor& color = {}, qreal dpr = 2.0)
-{
-    QFile file(resource);
-    QByteArray svg = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (color.isValid())
-        svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
-    QSvgRenderer renderer(svg);
-    QPixmap pixmap(size * dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
-    painter.end();
-    pixmap.setDevicePixelRatio(dpr);
-    return pixmap;
-}
 
 QIcon svgIcon(const QString& name, const QColor& color, int size = 18)
 {
@@ -105,7 +87,7 @@ QWidget* brand(QWidget* parent)
     cardLayout->setContentsMargins(18, 12, 22, 12);
     auto* logo = new QLabel(card);
     logo->setObjectName(QStringLiteral("loginLogo"));
-    logo->setPixmap(svgPixmap(QStringLiteral(":/assets/images/logo-horizontal.svg"), QSize(203, 60)));
+    logo->setPixmap(brandLogo(QSize(203, 60)));
     logo->setAccessibleName(QStringLiteral("Quillmar"));
     cardLayout->addWidget(logo);
     auto* cardRow = new QHBoxLayout;

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QShortcut>
-#include <QSvgRenderer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +29,7 @@
 #include "ui/launch.h"
 #include "ui/reconnect_dialog.h"
 #include "ui/update_dialog.h"
+#include "ui/widgets/brand_logo.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/lang_toggle.h"
@@ -55,21 +55,6 @@ int& processPageValue()
 {
     static int page = 0;
     return page;
-}
-
-/// The horizontal logo drawn at `size` logical pixels, sharp on any screen.
-QPixmap logoPixmap(QSize size)
-{
-    const qreal dpr = qMax(2.0, qApp->devicePixelRatio());
-    QPixmap pixmap(size * dpr);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral(":/assets/images/logo-horizontal.svg"));
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
-    painter.end();
-    pixmap.setDevicePixelRatio(dpr);
-    return pixmap;
 }
 
 } // namespace
@@ -375,7 +360,7 @@ Shell::Shell(QWidget* parent) : QWidget(parent)
     logoCard->setAlignment(Qt::AlignCenter);
     logoCard->setFixedHeight(48);
     logoCard->setStyleSheet(QStringLiteral("background: white; border-radius: 12px;"));
-    logoCard->setPixmap(logoPixmap(QSize(112, 33)));
+    logoCard->setPixmap(brandLogo(QSize(112, 33)));
     logoCard->setAccessibleName(QStringLiteral("Quillmar"));
     brand->addWidget(logoCard);
     m_agency = new Text(QString(), m_sidebar);

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QPasswordDigestor>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -264,6 +265,40 @@ TEST_F(StoreFixture, SecretsNeverReachTheFileInClearAndTheKeyMatters)
     } catch (const StoreFailure& f) {
         EXPECT_FALSE(f.message().isEmpty());
     }
+}
+
+TEST_F(StoreFixture, APageKeyDerivedAheadIsTheCiphersOwnAndAnyMismatchFallsBackToThePassphrase)
+{
+    EXPECT_FALSE(SqlStore::derivePageKey(kKey, dir.path()).valid()) << "no database, nothing to derive";
+    open()->kvSet(QStringLiteral("device.lang"), QStringLiteral("ar"));
+
+    // The key derived ahead is PBKDF2-HMAC-SHA256 over the file's salt, as the cipher derives it…
+    const SqlStore::PageKeyFuture ahead = SqlStore::derivePageKey(kKey, dir.path());
+    ASSERT_TRUE(ahead.valid());
+    QFile file(dbPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray salt = file.read(16);
+    file.close();
+    ASSERT_TRUE(ahead.get());
+    EXPECT_EQ(ahead.get()->hex,
+              QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, kKey.toUtf8(), salt, 64007, 32).toHex());
+    // …and it is the key the opening uses: it reads the file whatever passphrase comes with it.
+    EXPECT_EQ(test::await(SqlStore::open(QStringLiteral("not the passphrase"), dir.path(), ahead))
+                  ->kvGet(QStringLiteral("device.lang")),
+              QStringLiteral("ar"));
+
+    // A key derived from another passphrase, or over a salt the file no longer has:
+    // the library derives the key from the passphrase, as without one.
+    const QString other = QString(kKey).replace(0, 1, QLatin1Char('f'));
+    const SqlStore::PageKeyFuture wrong = SqlStore::derivePageKey(other, dir.path());
+    EXPECT_EQ(test::await(SqlStore::open(kKey, dir.path(), wrong))->kvGet(QStringLiteral("device.lang")),
+              QStringLiteral("ar"));
+    ASSERT_TRUE(QFile::remove(dbPath()));
+    QFile::remove(dbPath() + QStringLiteral("-wal"));
+    QFile::remove(dbPath() + QStringLiteral("-shm"));
+    open()->kvSet(QStringLiteral("device.lang"), QStringLiteral("fr"));
+    EXPECT_EQ(test::await(SqlStore::open(kKey, dir.path(), ahead))->kvGet(QStringLiteral("device.lang")),
+              QStringLiteral("fr"));
 }
 
 TEST_F(StoreFixture, AWriteWaitsOutALockAnotherProgramHoldsBriefly)
