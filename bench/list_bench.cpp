@@ -181,6 +181,7 @@ void pump()
 
 struct Figures {
     double rebuild = 0, rebuildBest = 0;
+    double changed = 0; ///< a rebuild after the queue changed
     double keystroke = 0, keystrokeBest = 0;
     double result = 0, firstKey = 0;
     int shown = 0;
@@ -230,6 +231,32 @@ Figures measure(Services& services, int rows, bool breakdown)
     }
     f.rebuild = median(samples);
     f.rebuildBest = best(samples);
+
+    // The rebuild that follows a change of the queue: a payment queued, then
+    // taken back, each followed by a rebuild (the store write not counted).
+    samples.clear();
+    for (int i = 0; i < 12; ++i) {
+        OutboxItem it;
+        it.opKey = SyncService::newKey();
+        it.method = QStringLiteral("POST");
+        it.createdAt = QDateTime::currentDateTimeUtc();
+        it.kind = QStringLiteral("payment.create");
+        it.path = QStringLiteral("/agency/payments.php");
+        it.body = {{QStringLiteral("contract_id"), 1 + (i * 613) % rows}, {QStringLiteral("amount"), 50}};
+        it.label = QStringLiteral("Paiement 50 DH");
+        it = store.outboxAdd(it);
+        for (bool queued : {true, false}) {
+            if (!queued)
+                store.outboxDelete(it.id);
+            services.syncService().reload();
+            QElapsedTimer t;
+            t.start();
+            list->rebuild();
+            viewport->repaint();
+            samples.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    f.changed = median(samples);
 
     // A new answer of the server (rows not shared with the last ones), as after a reload.
     samples.clear();
@@ -339,12 +366,13 @@ int main(int argc, char** argv)
     Services services(std::move(store), std::move(session), settings);
 
     std::printf("median (best) of 25 rebuilds and 40 keystrokes, in ms; rebuilds with 500 queued operations\n");
-    std::printf("%-6s %8s %18s %18s %10s %11s\n", "rows", "shown", "rebuild", "keystroke", "first key", "new answer");
+    std::printf("%-6s %8s %18s %18s %10s %11s %14s\n", "rows", "shown", "rebuild", "keystroke", "first key", "new answer",
+                "queue changed");
     Figures first, last;
     for (int rows = 1000; rows <= 5000; rows += 1000) {
         const Figures f = measure(services, rows, rows == 5000);
-        std::printf("%-6d %8d %9.2f (%6.2f) %9.2f (%6.2f) %10.2f %11.2f\n", rows, f.shown, f.rebuild, f.rebuildBest,
-                    f.keystroke, f.keystrokeBest, f.firstKey, f.result);
+        std::printf("%-6d %8d %9.2f (%6.2f) %9.2f (%6.2f) %10.2f %11.2f %14.2f\n", rows, f.shown, f.rebuild,
+                    f.rebuildBest, f.keystroke, f.keystrokeBest, f.firstKey, f.result, f.changed);
         std::fflush(stdout);
         if (rows == 1000)
             first = f;
@@ -356,6 +384,7 @@ int main(int argc, char** argv)
     QFile load(QStringLiteral("/proc/loadavg"));
     if (load.open(QIODevice::ReadOnly))
         std::printf("load average during the run: %s", load.readAll().constData());
-    std::printf("list: rebuild=%.1fms keystroke=%.1fms\n", last.rebuild, last.keystroke);
+    std::printf("list: rebuild=%.1fms keystroke=%.1fms queue-changed=%.1fms\n", last.rebuild, last.keystroke,
+                last.changed);
     return 0;
 }

@@ -77,12 +77,15 @@ TEST(ListRows, SearchTextsFollowTheRowsThatChangedBetweenRebuilds)
         ++made;
         return r.value(QStringLiteral("name")).toString();
     };
-    // A queued rename, applied by the merge to the row it names.
-    QString renamed;
-    rules.mergePending = [&](const QList<QJsonObject>& rows, const QList<OutboxItem>&) {
+    // A queued rename, applied by the merge to the first row; the merge is
+    // counted, as a rebuild over the same rows and queue reuses its rows.
+    int merges = 0;
+    rules.mergePending = [&](const QList<QJsonObject>& rows, const QList<OutboxItem>& ops) {
+        ++merges;
         QList<QJsonObject> out = rows;
-        if (!renamed.isEmpty())
-            out[0].insert(QStringLiteral("name"), renamed);
+        for (const OutboxItem& op : ops)
+            if (op.kind == QLatin1String("customer.rename"))
+                out[0].insert(QStringLiteral("name"), op.body.value(QStringLiteral("name")));
         return out;
     };
     const QList<QJsonObject> server{row("1", "Amine Alaoui"), row("2", "Salma Bennani"), row("3", "Youssef Idrissi")};
@@ -95,12 +98,28 @@ TEST(ListRows, SearchTextsFollowTheRowsThatChangedBetweenRebuilds)
     EXPECT_EQ(names(rows.matching(QStringLiteral("e"))).size(), 3);
     EXPECT_EQ(made, 3); // kept for the next keystroke
 
-    // Rebuilt with the same server rows: only the changed row is made again.
-    renamed = QStringLiteral("Karim Tazi");
+    // Rebuilt with the same server rows and queue: the rows, their texts and
+    // the answers of the searches stay; the merge is not asked again.
+    const quint64 generation = rows.generation();
     rows.rebuild(rules, server, {});
+    EXPECT_EQ(merges, 1);
+    EXPECT_EQ(rows.generation(), generation);
+    EXPECT_EQ(names(rows.matching(QStringLiteral("amine"))), QStringList{"Amine Alaoui"});
+    EXPECT_EQ(made, 3);
+
+    // A rename queued: only the changed row is made again.
+    const QList<OutboxItem> rename{queued("customer.rename", "Karim Tazi")};
+    rows.rebuild(rules, server, rename);
+    EXPECT_EQ(merges, 2);
+    EXPECT_NE(rows.generation(), generation);
     EXPECT_TRUE(rows.matching(QStringLiteral("amine")).isEmpty());
     EXPECT_EQ(names(rows.matching(QStringLiteral("karim"))), QStringList{"Karim Tazi"});
+    EXPECT_EQ(names(rows.matching(QStringLiteral("kar"))), QStringList{"Karim Tazi"});
     EXPECT_EQ(made, 4);
+    // A longer word looks among the rows of a shorter one; typing back finds it again.
+    EXPECT_EQ(names(rows.matching(QStringLiteral("karim t"))), QStringList{"Karim Tazi"});
+    EXPECT_EQ(names(rows.matching(QStringLiteral("a"))), (QStringList{"Karim Tazi", "Salma Bennani"}));
+    EXPECT_EQ(names(rows.matching(QStringLiteral("ka"))), QStringList{"Karim Tazi"});
 
     // A new answer of the server with other content at the same places.
     rows.rebuild(rules, {row("1", "Karim Tazi"), row("2", "Nadia Lahlou")}, {});

@@ -585,7 +585,6 @@ void DataListScreen::showResult(QList<QJsonObject> rows, bool fromCache, QDateTi
     rules.searchText = m_config.searchText;
     m_outbox = m_services ? m_services->syncService().snapshot() : QList<OutboxItem>();
     m_rows.rebuild(rules, m_serverRows, m_outbox);
-    m_measured = false;
     showRows(searched(), !first);
     orderTabs();
 }
@@ -619,7 +618,6 @@ void DataListScreen::rebuildWith(QList<OutboxItem> outbox)
     rules.searchText = m_config.searchText;
     m_rows.rebuild(rules, m_serverRows, outbox);
     m_outbox = std::move(outbox);
-    m_measured = false;
     showRows(searched(), true);
 }
 
@@ -930,13 +928,14 @@ void DataListScreen::measureColumns()
     for (int c = 0; c < count; ++c)
         m_buttonColumns[c] = c < 64 && (buttons >> c) & 1;
     m_measured = true;
+    m_measuredGeneration = m_rows.generation();
 }
 
 void DataListScreen::layoutColumns()
 {
     if (!m_table || m_config.columns.isEmpty())
         return;
-    if (!m_measured)
+    if (!m_measured || m_measuredGeneration != m_rows.generation())
         measureColumns();
     // Every column gets what it needs to be shown whole (free text: its
     // title); what is left goes to the free-text columns, or to all columns

@@ -228,6 +228,7 @@ private:
     QList<int> m_naturalWidths;  ///< per column, what it needs to be shown whole
     QList<bool> m_buttonColumns; ///< per column, whether it holds a row's buttons
     bool m_measured = false;     ///< whether the two above hold for the rows read
+    quint64 m_measuredGeneration = 0; ///< the `ListRows::generation` they were measured for
     /// What one row needs per column, kept while the row stays the same, so
     /// that a rebuild measures only the rows that changed.
     struct MeasuredRow {

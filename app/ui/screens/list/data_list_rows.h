@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/outbox.h"
@@ -17,7 +18,9 @@ namespace quillmar {
 struct QUILLMAR_EXPORT RowRules {
     /// Builds provisional rows from the queued operations (not blocked ones).
     std::function<QList<QJsonObject>(const QList<OutboxItem>&)> pendingRows;
-    /// Adjusts the server rows for the queued operations.
+    /// Adjusts the server rows for the queued operations. Depends on its two
+    /// arguments alone: a rebuild over the same server rows and the same queue
+    /// keeps the rows it gave last time.
     std::function<QList<QJsonObject>(const QList<QJsonObject>&, const QList<OutboxItem>&)> mergePending;
     /// Keeps only the rows it accepts.
     std::function<bool(const QJsonObject&)> rowFilter;
@@ -47,6 +50,9 @@ public:
     static QJsonValue rowKey(const QJsonObject& row);
 
     const QList<QJsonObject>& all() const { return m_rows; }
+    /// Changes whenever `all()` does: a rebuild that gives the same rows, the
+    /// same objects in the same order, leaves it as it was.
+    quint64 generation() const { return m_generation; }
 
 private:
     struct Entry {
@@ -55,6 +61,7 @@ private:
         bool searched = false;
         QJsonValue key;
         bool keyed = false;
+        QJsonObject source; ///< a provisional row: what `RowRules::pendingRows` gave
     };
     const QString& searchOf(int entry) const;
 
@@ -64,6 +71,16 @@ private:
     QList<int> m_kept;        ///< entries that passed the filter, in order
     QList<QJsonObject> m_rows; ///< their rows
     std::function<QString(const QJsonObject&)> m_searchText;
+    quint64 m_generation = 0;
+    // The last searches' answers, for the rows of `m_searchedGeneration`.
+    mutable QList<std::pair<QString, QList<int>>> m_searches;
+    mutable quint64 m_searchedGeneration = 0;
+    // The last merge and what it was made from (the server rows are held, so
+    // that their storage cannot be reused by other rows).
+    QList<QJsonObject> m_mergedFrom;
+    QList<OutboxItem> m_mergedQueue;
+    QList<QJsonObject> m_merged;
+    bool m_hasMerge = false;
 };
 
 } // namespace quillmar
