@@ -213,6 +213,23 @@ TEST(ContractExport, WritesTheShownContractsWithoutPendingRows)
               u"contrats-quillmar-2024-05-09-07-05-03.csv"_s);
 }
 
+TEST(ContractExport, ThousandsOfContractsKeepTheirOrderWhenWrittenInParts)
+{
+    // Enough rows for the export to be written in parts; provisional rows at
+    // the places where the parts meet are left out as anywhere else.
+    QList<QJsonObject> rows;
+    for (int i = 0; i < 7001; ++i)
+        rows.append(i % 1500 == 0 ? QJsonObject{{u"contract_number"_s, u"BROUILLON"_s}, {u"_pending"_s, true}}
+                                  : QJsonObject{{u"contract_number"_s, u"CT-%1"_s.arg(i)}});
+    const QStringList lines = QString::fromUtf8(contractsCsv(rows).mid(3)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList expected;
+    for (int i = 0; i < 7001; ++i)
+        if (i % 1500 != 0)
+            expected << u"\"CT-%1\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\""_s.arg(i);
+    ASSERT_EQ(lines.size(), expected.size() + 1);
+    EXPECT_EQ(lines.mid(1), expected);
+}
+
 TEST(ContractExport, TextsASpreadsheetWouldRunStayText)
 {
     struct Case {

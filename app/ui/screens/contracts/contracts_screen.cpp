@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QThread>
+#include <algorithm>
+#include <future>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -318,15 +321,16 @@ ContractTotals ContractTotals::of(const QList<QJsonObject>& rows)
     return t;
 }
 
-QByteArray contractsCsv(const QList<QJsonObject>& rows)
+namespace {
+
+/// The CSV lines of `rows[from, to)`, provisional rows left out, as UTF-8.
+QByteArray contractsCsvLines(const QList<QJsonObject>& rows, qsizetype from, qsizetype to)
 {
     QString out;
-    out.reserve(64 + rows.size() * 200);
-    out += QChar(0xFEFF);
-    out += u"N° contrat;Marque;Immatriculation;Locataire;Observation;Téléphone;Durée;Départ;Retour;Prix/jour;Avance;"
-             "Reste;Total;Heure;Statut\n"_s;
+    out.reserve((to - from) * 200);
     auto date = [](const QString& text) { return text.isEmpty() ? QString() : frDate(text); };
-    for (const QJsonObject& row : rows) {
+    for (qsizetype i = from; i < to; ++i) {
+        const QJsonObject& row = rows[i];
         if (isPending(row))
             continue;
         const QString fields[] = {
@@ -356,6 +360,32 @@ QByteArray contractsCsv(const QList<QJsonObject>& rows)
         out += QLatin1Char('\n');
     }
     return out.toUtf8();
+}
+
+} // namespace
+
+QByteArray contractsCsv(const QList<QJsonObject>& rows)
+{
+    QByteArray out = (QString(QChar(0xFEFF))
+                      + u"N° contrat;Marque;Immatriculation;Locataire;Observation;Téléphone;Durée;Départ;Retour;"
+                        "Prix/jour;Avance;Reste;Total;Heure;Statut\n"_s)
+                         .toUtf8();
+    // Thousands of rows are written in parts on the processor's cores (the
+    // rows are only read), then joined in their order.
+    constexpr qsizetype kRowsPerPart = 1500;
+    const qsizetype parts =
+        std::clamp<qsizetype>(rows.size() / kRowsPerPart, 1, qsizetype(qMax(1, QThread::idealThreadCount())));
+    const qsizetype step = (rows.size() + parts - 1) / parts;
+    std::vector<std::future<QByteArray>> others;
+    for (qsizetype p = 1; p < parts; ++p)
+        others.push_back(std::async(std::launch::async, contractsCsvLines, std::cref(rows), p * step,
+                                    qMin(rows.size(), (p + 1) * step)));
+    QByteArray first = contractsCsvLines(rows, 0, qMin(rows.size(), step));
+    out.reserve(out.size() + first.size() * parts + 64);
+    out += first;
+    for (auto& part : others)
+        out += part.get();
+    return out;
 }
 
 QString contractsExportName(const QDateTime& local)
