@@ -42,6 +42,8 @@ SqliteLib SqliteLib::load(const QString& fileName)
     resolve(*lib, "sqlite3_prepare_v2", s.prepare_v2, e);
     resolve(*lib, "sqlite3_step", s.step, e);
     resolve(*lib, "sqlite3_finalize", s.finalize, e);
+    resolve(*lib, "sqlite3_reset", s.reset, e);
+    resolve(*lib, "sqlite3_clear_bindings", s.clear_bindings, e);
     resolve(*lib, "sqlite3_bind_text", s.bind_text, e);
     resolve(*lib, "sqlite3_bind_int64", s.bind_int64, e);
     resolve(*lib, "sqlite3_bind_null", s.bind_null, e);

@@ -25,6 +25,8 @@ struct QUILLMAR_EXPORT SqliteLib {
     int (*prepare_v2)(sqlite3*, const char*, int, sqlite3_stmt**, const char**) = nullptr;
     int (*step)(sqlite3_stmt*) = nullptr;
     int (*finalize)(sqlite3_stmt*) = nullptr;
+    int (*reset)(sqlite3_stmt*) = nullptr;
+    int (*clear_bindings)(sqlite3_stmt*) = nullptr;
     int (*bind_text)(sqlite3_stmt*, int, const char*, int, Destructor) = nullptr;
     int (*bind_int64)(sqlite3_stmt*, int, int64_t) = nullptr;
     int (*bind_null)(sqlite3_stmt*, int) = nullptr;

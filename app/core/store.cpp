@@ -135,15 +135,41 @@ SqlStore::PageKeyFuture derivePageKeyOf(const QString& file, const QString& pass
 
 } // namespace
 
-/// One prepared statement, finalised when it goes out of scope.
+/// One prepared statement, taken from the store's prepared ones (or prepared
+/// now) and given back reset when it goes out of scope.
 class SqlStore::Statement {
 public:
     Statement(const SqlStore& store, const char* sql) : m_store(store)
     {
+        const QByteArray text = QByteArray::fromRawData(sql, qsizetype(std::strlen(sql)));
+        if (const auto kept = store.m_prepared.find(text); kept != store.m_prepared.end() && *kept) {
+            m_stmt = std::exchange(*kept, nullptr); // in use: a nested use of the same text prepares its own
+            m_text = kept.key();
+            return;
+        }
         if (store.m_lib.prepare_v2(store.m_db, sql, -1, &m_stmt, nullptr) != sqlite::OK)
             store.fail();
+        m_text = QByteArray(sql, text.size());
     }
-    ~Statement() { m_store.m_lib.finalize(m_stmt); }
+    ~Statement()
+    {
+        // Reset, the statement ends its read and forgets its values; kept for
+        // the next use of its text unless the store keeps many already (texts
+        // made up on the fly) or another one of the same text.
+        constexpr qsizetype kMostPrepared = 64;
+        const SqliteLib& lib = m_store.m_lib;
+        lib.reset(m_stmt);
+        lib.clear_bindings(m_stmt);
+        auto slot = m_store.m_prepared.find(m_text);
+        if (slot == m_store.m_prepared.end() && m_store.m_prepared.size() < kMostPrepared)
+            slot = m_store.m_prepared.insert(m_text, nullptr);
+        if (slot != m_store.m_prepared.end() && !*slot)
+            *slot = m_stmt;
+        else
+            lib.finalize(m_stmt);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
 
     Statement& bind(int index, const QVariant& value)
     {
@@ -220,12 +246,16 @@ public:
 private:
     const SqlStore& m_store;
     sqlite3_stmt* m_stmt = nullptr;
+    QByteArray m_text; ///< the statement's text, its key among the prepared ones
 };
 
 SqlStore::SqlStore(const SqliteLib& lib, sqlite3* db, QString path) : m_lib(lib), m_db(db), m_path(std::move(path)) {}
 
 SqlStore::~SqlStore()
 {
+    for (sqlite3_stmt* st : std::as_const(m_prepared))
+        if (st)
+            m_lib.finalize(st);
     if (m_db)
         m_lib.close_v2(m_db);
 }

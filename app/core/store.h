@@ -16,6 +16,7 @@
 #include "quillmar_export.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace quillmar {
 
@@ -117,6 +118,9 @@ private:
     QString m_path;
     /// Outbox rows as last decoded, by id: their stored bytes and the item.
     QHash<qint64, DecodedRow> m_decoded;
+    /// Prepared statements by their text, ready again once used: parsing a
+    /// statement costs more than most of them take to run.
+    mutable QHash<QByteArray, sqlite3_stmt*> m_prepared;
 };
 
 } // namespace quillmar
