@@ -2,7 +2,8 @@
 // client, side by side in one run, on the stand-in agency server over loopback:
 //   flush of 1000 queued operations  vs  the same 1000 requests sent one by one;
 //   Repo.list of 5000 rows (50 pages)  vs  the same 50 pages fetched bare.
-// Ratios are rates (bare time / measured time): 1.0 means as fast as bare.
+// Ratios are rates (bare time / measured time): 1.0 means as fast as bare;
+// the flush ratio is that of the total times of its rounds (see below).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -12,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <numeric>
 #include <cstdio>
 #include <vector>
 
@@ -32,7 +34,7 @@ using namespace quillmar;
 namespace {
 
 constexpr int kOps = 1000;
-constexpr int kRounds = 3;     ///< flush rounds (1000 writes each way)
+constexpr int kRounds = 4;     ///< flush rounds (1000 writes each way), each road first in two
 constexpr int kListRounds = 7; ///< list rounds (quick: more of them steady the median)
 const QString kKey = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 const QString kPassword = QStringLiteral("bench-Secret-42");
@@ -216,9 +218,17 @@ int measure()
     int bareRows = 0, repoRows = 0;
     // Warm both roads once (connections, server caches), then alternate.
     run(bareWrites(bare, 100));
+    // Every write makes the server's table longer and its next writes slower:
+    // the roads take turns as A B B A A B B A…, so that both meet tables of the
+    // same lengths in all, and the ratio is that of their total times.
     for (int round = 0; round < kRounds; ++round) {
-        bareW.push_back(run(bareWrites(bare, round)));
-        flushW.push_back(run(flushWrites(sync, round)));
+        if (round % 2 == 0) {
+            bareW.push_back(run(bareWrites(bare, round)));
+            flushW.push_back(run(flushWrites(sync, round)));
+        } else {
+            flushW.push_back(run(flushWrites(sync, round)));
+            bareW.push_back(run(bareWrites(bare, round)));
+        }
     }
     run(bareList(bare, &bareRows));
     for (int round = 0; round < kListRounds; ++round) {
@@ -231,7 +241,8 @@ int measure()
     }
 
     const double bw = median(bareW), fw = median(flushW), bl = median(bareL), rl = median(repoL);
-    const double flushRatio = bw / fw, listRatio = bl / rl;
+    const auto total = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); };
+    const double flushRatio = total(bareW) / total(flushW), listRatio = bl / rl;
     std::printf("%-34s %12s %12s %8s\n", "operation", "measured", "bare", "ratio");
     std::printf("%-34s %10.1fms %10.1fms %8.2f\n", "flush 1000 queued operations", fw, bw, flushRatio);
     std::printf("%-34s %10.1fms %10.1fms %8.2f\n", "Repo.list 5000 rows (50 pages)", rl, bl, listRatio);
