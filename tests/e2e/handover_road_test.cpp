@@ -18,6 +18,7 @@
 #include "core/store.h"
 #include "core/sync.h"
 #include "form_driver.h"
+#include "contracts_road.h"
 #include "road_services.h"
 #include "server_process.h"
 #include "services.h"
@@ -39,29 +40,7 @@ using namespace quillmar::test;
 
 namespace {
 
-struct HandoverRoad : ::testing::Test {
-    ServerProcess server;
-    QTemporaryDir dir;
-    Services* services = nullptr;
-    QuillmarApp* root = nullptr;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.start()) << server.errorText().toStdString();
-        services = signedInServices(server, dir.path());
-    }
-
-    void TearDown() override
-    {
-        delete root;
-        endServices(services);
-        QuillmarApp::setHomeFactory({});
-        ContractsScreen::setPhotosDialog({});
-        ContractsScreen::setNewContractDialog({});
-    }
-
-    ContractsScreen* screen() const { return qobject_cast<ContractsScreen*>(root->home()); }
-
+struct HandoverRoad : ContractsRoad {
     QStringList appliedSince(qint64 seq, QList<QJsonObject>* ops = nullptr)
     {
         QStringList paths;

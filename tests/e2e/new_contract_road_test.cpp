@@ -16,6 +16,7 @@
 #include "core/store.h"
 #include "core/sync.h"
 #include "photo_files.h"
+#include "contracts_road.h"
 #include "road_services.h"
 #include "server_process.h"
 #include "services.h"
@@ -34,31 +35,11 @@ using namespace quillmar::test;
 
 namespace {
 
-struct NewContractRoad : ::testing::Test {
-    ServerProcess server;
-    QTemporaryDir dir;
+struct NewContractRoad : ContractsRoad {
     QTemporaryDir pictures;
-    Services* services = nullptr;
-    QuillmarApp* root = nullptr;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.start()) << server.errorText().toStdString();
-        services = signedInServices(server, dir.path());
-    }
-
-    void TearDown() override
-    {
-        delete root;
-        endServices(services);
-        QuillmarApp::setHomeFactory({});
-        ContractsScreen::setPhotosDialog({});
-        ContractsScreen::setNewContractDialog({});
-    }
 
     QString photoFolder() const { return dir.path() + u"/Quillmar/photos"_s; }
     QString picture(const QString& name) { return writePhoto(pictures.filePath(name), 2400, 1800); }
-    ContractsScreen* screen() const { return qobject_cast<ContractsScreen*>(root->home()); }
 };
 
 } // namespace
