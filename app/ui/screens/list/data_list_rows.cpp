@@ -17,6 +17,7 @@ void ListRows::rebuild(const RowRules& rules, const QList<QJsonObject>& serverRo
     // give the rows of last time, shared, which every step below then
     // recognises at once.
     QList<QJsonObject> merged;
+    bool mergedNow = false;
     if (!rules.mergePending) {
         merged = serverRows;
         m_hasMerge = false;
@@ -25,6 +26,7 @@ void ListRows::rebuild(const RowRules& rules, const QList<QJsonObject>& serverRo
         merged = m_merged;
     } else {
         merged = rules.mergePending(serverRows, queued);
+        mergedNow = true;
         m_mergedFrom = serverRows;
         m_mergedQueue = queued;
         m_merged = merged;
@@ -62,9 +64,10 @@ void ListRows::rebuild(const RowRules& rules, const QList<QJsonObject>& serverRo
     }
     for (qsizetype j = 0; j < merged.size(); ++j)
         take(merged[j], size_t(m_pendingCount + j));
-    if (m_hasMerge) {
+    if (mergedNow) {
         // The merge's rows as kept: an equal row keeps the object of last time,
-        // and the next rebuild over the same inputs finds those very objects.
+        // and the next rebuild over the same inputs finds those very objects
+        // (a reused merge holds them already).
         for (qsizetype j = 0; j < m_merged.size(); ++j)
             m_merged[j] = entries[size_t(pending.size() + j)].row;
     }
