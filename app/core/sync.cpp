@@ -20,6 +20,10 @@ namespace {
 const QString kLocal = QStringLiteral("local:");
 const QString kMap = QStringLiteral("map.");
 const QString kFiles(kFilesKey);
+/// How long after a request is started the last accepted operation's removal
+/// is written: by then the event loop has handed the request to the network
+/// thread, and the server has not yet answered.
+constexpr std::chrono::milliseconds kSettleDelay{1};
 
 void collectLocalTexts(const QJsonValue& value, QSet<QString>& out)
 {
@@ -256,7 +260,8 @@ QSet<QString> SyncService::subjectsOf(const OutboxItem& item)
             subjects.insert(item.path.left(q) + QLatin1Char(':') + action + QLatin1Char(':')
                             + query.queryItemValue(QStringLiteral("car_id"), QUrl::FullyDecoded));
         if (query.hasQueryItem(QStringLiteral("car_id")))
-            subjects.insert(QStringLiteral("car:") + query.queryItemValue(QStringLiteral("car_id"), QUrl::FullyDecoded));
+            subjects.insert(QStringLiteral("car:")
+                            + query.queryItemValue(QStringLiteral("car_id"), QUrl::FullyDecoded));
     }
 
     for (const char* name : {"contract", "car", "customer"}) {
@@ -396,6 +401,21 @@ QCoro::Task<> SyncService::flush()
         std::rethrow_exception(error);
 }
 
+void SyncService::recordAccepted(const Accepted& accepted, const QString& durableLevel, bool relaxed)
+{
+    // Losing this to a power cut is harmless: the operation stays queued and
+    // is sent again with the same idempotency key, which the server answers
+    // again without applying it twice. Commits are undone only as a suffix of
+    // the log, so an operation that named this record is never kept as sent
+    // while the record's own removal is undone.
+    RelaxedCommit commit(m_store, durableLevel, relaxed);
+    if (accepted.item.localRef && !accepted.id.isUndefined() && !accepted.id.isNull())
+        m_store.kvSet(kMap + *accepted.item.localRef, jsonText(accepted.id));
+    m_store.outboxDelete(accepted.item.id);
+    commit.commit();
+    forget(accepted.item.id);
+}
+
 QCoro::Task<> SyncService::pass(int& sent)
 {
     QSet<QString> blockedSubjects;
@@ -410,134 +430,182 @@ QCoro::Task<> SyncService::pass(int& sent)
     m_snapshotRead = true; // writes made elsewhere since the last read show from here on
     const QString durableLevel = RelaxedCommit::currentLevel(m_store);
 
-    for (const OutboxItem& listed : queue) {
-        // Read again: the user may have discarded or changed it while the
-        // items before it were on their way.
-        std::optional<OutboxItem> fresh = m_store.outboxGet(listed.id);
-        if (!fresh) {
-            forget(listed.id);
-            continue;
+    // The last accepted operation is removed from the queue while the next one
+    // is on its way (the server's time, not the disk's, paces a pass), at the
+    // latest before its answer is read or the pass writes anything else. The
+    // next one leaves only after the last was accepted, so the order the
+    // server sees is the queue's; one naming the accepted one's record waits
+    // for its id. Until then the accepted one is still listed: discarding it
+    // changes nothing, and a sign-out drops the removal with the store.
+    std::optional<Accepted> accepted;
+    const auto settle = [&] {
+        if (accepted && !m_session.isCurrent(epoch))
+            accepted.reset(); // signed out: the store is no longer this session's
+        if (accepted) {
+            const Accepted done = std::move(*accepted);
+            accepted.reset();
+            recordAccepted(done, durableLevel);
         }
-        OutboxItem item = std::move(*fresh);
-        if (item.status == OutboxStatus::needsResolution)
-            continue;
-        const QSet<QString> subjects = subjectsOf(item);
-        if (blockedSubjects.intersects(subjects)) {
-            blockedSubjects.unite(subjects);
-            continue;
-        }
+    };
 
-        QJsonObject body;
-        std::optional<QString> unresolved;
-        try {
-            body = resolve(item.body).toObject();
-        } catch (const Unresolved& missing) {
-            unresolved = missing.reference();
-        }
-        if (unresolved) {
-            std::optional<OutboxItem> creator;
-            for (const OutboxItem& other : m_store.outboxAll()) {
-                if (other.localRef == unresolved) {
-                    creator = other;
-                    break;
-                }
+    try {
+        for (const OutboxItem& listed : queue) {
+            // Read again: the user may have discarded or changed it while the
+            // items before it were on their way.
+            std::optional<OutboxItem> fresh = m_store.outboxGet(listed.id);
+            if (!fresh) {
+                forget(listed.id);
+                continue;
             }
-            if (creator && creator->status != OutboxStatus::needsResolution) {
+            OutboxItem item = std::move(*fresh);
+            if (item.status == OutboxStatus::needsResolution)
+                continue;
+            const QSet<QString> subjects = subjectsOf(item);
+            if (blockedSubjects.intersects(subjects)) {
                 blockedSubjects.unite(subjects);
-            } else {
-                item.status = OutboxStatus::needsResolution;
-                item.error = kDependsMessage;
-                update(item);
+                continue;
             }
-            continue;
-        }
+            if (accepted && accepted->item.localRef && subjects.contains(kLocal + *accepted->item.localRef))
+                settle(); // its id is needed now
 
-        const bool withFiles = body.contains(kFiles);
-        Api::Files files;
-        if (withFiles) {
-            files = filesOf(body);
-            body.remove(kFiles);
-        }
+            QJsonObject body;
+            std::optional<QString> unresolved;
+            try {
+                body = resolve(item.body).toObject();
+            } catch (const Unresolved& missing) {
+                unresolved = missing.reference();
+            }
+            if (unresolved) {
+                settle();
+                std::optional<OutboxItem> creator;
+                for (const OutboxItem& other : m_store.outboxAll()) {
+                    if (other.localRef == unresolved) {
+                        creator = other;
+                        break;
+                    }
+                }
+                if (creator && creator->status != OutboxStatus::needsResolution) {
+                    blockedSubjects.unite(subjects);
+                } else {
+                    item.status = OutboxStatus::needsResolution;
+                    item.error = kDependsMessage;
+                    update(item);
+                }
+                continue;
+            }
 
-        QJsonObject answer;
-        bool offline = false;
-        std::optional<ApiFailure> refused;
-        m_sendingId = item.id;
-        if (!m_disposed)
-            emit sendingChanged();
-        try {
-            // Arguments named, then moved: GCC 12 frees a temporary made inside co_await twice.
+            const bool withFiles = body.contains(kFiles);
+            Api::Files files;
             if (withFiles) {
-                Api::Query fields;
-                for (auto it = body.constBegin(); it != body.constEnd(); ++it)
-                    fields.insert(it.key(), jsonText(it.value()));
-                QString target = item.path;
-                std::optional<QString> key = item.opKey;
-                Api::Files parts = files;
-                answer = co_await m_api.upload(std::move(target), std::move(parts), std::move(fields), std::move(key));
-            } else {
+                files = filesOf(body);
+                body.remove(kFiles);
+            }
+
+            m_sendingId = item.id;
+            if (!m_disposed)
+                emit sendingChanged();
+            // Arguments named, then moved: GCC 12 frees a temporary made inside co_await twice.
+            QCoro::Task<QJsonObject> call = [&] {
+                if (withFiles) {
+                    Api::Query fields;
+                    for (auto it = body.constBegin(); it != body.constEnd(); ++it)
+                        fields.insert(it.key(), jsonText(it.value()));
+                    QString target = item.path;
+                    std::optional<QString> key = item.opKey;
+                    Api::Files parts = files;
+                    return m_api.upload(std::move(target), std::move(parts), std::move(fields), std::move(key));
+                }
                 ApiOptions options;
                 options.body = body;
                 options.form = item.form;
                 options.idemKey = item.opKey;
                 QString method = item.method;
                 QString target = item.path;
-                answer = co_await m_api.call(std::move(method), std::move(target), std::move(options));
+                return m_api.call(std::move(method), std::move(target), std::move(options));
+            }();
+            // The request is on its way: the last accepted one leaves the queue
+            // meanwhile, once the event loop has handed this one to the network
+            // (or at its answer, should that come first). Should that fail, this
+            // answer is awaited but not recorded (the operation stays queued,
+            // to be sent again under the same key), and the failure ends the pass.
+            std::exception_ptr unsettled;
+            const auto settleNow = [&] {
+                try {
+                    settle();
+                } catch (...) {
+                    unsettled = std::current_exception();
+                }
+            };
+            QTimer settleTimer;
+            if (accepted) {
+                settleTimer.setSingleShot(true);
+                QObject::connect(&settleTimer, &QTimer::timeout, &settleTimer, settleNow);
+                settleTimer.start(kSettleDelay);
             }
-        } catch (const OfflineFailure&) {
-            offline = true;
-        } catch (const ApiFailure& failure) {
-            refused = failure;
-        }
-        m_sendingId = 0;
 
-        // Signed out meanwhile: the store was wiped and belongs to no one, or
-        // to the next session; nothing of this answer is written.
-        if (offline || !m_session.isCurrent(epoch))
-            co_return;
-
-        if (!refused) {
-            const QJsonValue id = answer.value(QStringLiteral("id"));
-            {
-                // Losing this to a power cut is harmless: the operation stays
-                // queued and is sent again with the same idempotency key, which
-                // the server answers again without applying it twice. Commits
-                // are undone only as a suffix of the log, so an operation that
-                // named this record is never kept as sent while the record's
-                // own removal is undone. With files it waits for the disk: the
-                // files are deleted next and could not be sent again.
-                RelaxedCommit accepted(m_store, durableLevel, !withFiles);
-                if (item.localRef && !id.isUndefined() && !id.isNull())
-                    m_store.kvSet(kMap + *item.localRef, jsonText(id));
-                m_store.outboxDelete(item.id);
-                accepted.commit();
+            QJsonObject answer;
+            bool offline = false;
+            std::optional<ApiFailure> refused;
+            try {
+                answer = co_await std::move(call);
+            } catch (const OfflineFailure&) {
+                offline = true;
+            } catch (const ApiFailure& failure) {
+                refused = failure;
             }
-            forget(item.id);
-            if (withFiles)
-                deleteQuietly(files);
-            ++sent;
-            transientInRow = 0;
-            continue;
-        }
+            settleNow();
+            m_sendingId = 0;
+            if (unsettled)
+                std::rethrow_exception(unsettled);
 
-        item.error = refused->message();
-        switch (classifyFailure(*refused)) {
-        case FailureClass::stopsEverything:
-            item.attempts += 1;
-            update(item);
-            co_return;
-        case FailureClass::notTransient:
-            item.status = OutboxStatus::needsResolution;
-            update(item);
-            break;
-        case FailureClass::transient:
-            item.attempts += 1;
-            update(item);
-            blockedSubjects.unite(subjects);
-            if (++transientInRow >= 3)
+            // Signed out meanwhile: the store was wiped and belongs to no one, or
+            // to the next session; nothing of this answer is written.
+            if (offline || !m_session.isCurrent(epoch))
                 co_return;
-            break;
+
+            if (!refused) {
+                Accepted done{.item = std::move(item), .id = answer.value(QStringLiteral("id"))};
+                if (withFiles) {
+                    // Waits for the disk: the files are deleted next and could
+                    // not be sent again.
+                    recordAccepted(done, durableLevel, false);
+                    deleteQuietly(files);
+                } else {
+                    accepted = std::move(done);
+                }
+                ++sent;
+                transientInRow = 0;
+                continue;
+            }
+
+            item.error = refused->message();
+            switch (classifyFailure(*refused)) {
+            case FailureClass::stopsEverything:
+                item.attempts += 1;
+                update(item);
+                co_return;
+            case FailureClass::notTransient:
+                item.status = OutboxStatus::needsResolution;
+                update(item);
+                break;
+            case FailureClass::transient:
+                item.attempts += 1;
+                update(item);
+                blockedSubjects.unite(subjects);
+                if (++transientInRow >= 3)
+                    co_return;
+                break;
+            }
         }
+        settle();
+    } catch (...) {
+        // Whatever ended the pass, an accepted operation is not sent again
+        // when its removal can still be written.
+        try {
+            settle();
+        } catch (...) {
+        }
+        throw;
     }
 }
 

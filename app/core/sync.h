@@ -168,6 +168,15 @@ private:
     void forget(qint64 id);
     /// Notes that the item of this id moved during the current pass.
     void moved(qint64 id);
+    /// An operation the server accepted, whose removal from the queue waits
+    /// until the next one is on its way.
+    struct Accepted {
+        OutboxItem item;
+        QJsonValue id;
+    };
+    /// Removes an accepted operation from the queue and keeps the server's id
+    /// of the record it created, in one commit (`relaxed`: not waiting for the disk).
+    void recordAccepted(const Accepted& accepted, const QString& durableLevel, bool relaxed = true);
 
     SqlStore& m_store;
     Api& m_api;

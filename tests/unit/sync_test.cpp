@@ -52,15 +52,18 @@ TEST(SyncRules, SubjectsOfAnItem)
         {"car path", op(u"/agency/car_photos.php?id=3"_s), {u"car:3"_s}},
         {"other path keeps its name", op(u"/agency/customers.php?id=5"_s), {u"customers:5"_s}},
         {"path without id", op(u"/agency/stock.php?action=movement"_s), {}},
-        {"body ids", op(u"/agency/payments.php"_s, {{u"contract_id"_s, 4}, {u"car_id"_s, u"8"_s}, {u"customer_id"_s, 5}}),
+        {"body ids",
+         op(u"/agency/payments.php"_s, {{u"contract_id"_s, 4}, {u"car_id"_s, u"8"_s}, {u"customer_id"_s, 5}}),
          {u"car:8"_s, u"contract:4"_s, u"customer:5"_s}},
         {"local body id is only a reference",
          op(u"/agency/contracts.php"_s, {{u"customer_id"_s, u"local:r1"_s}}, u"r2"_s),
          {u"local:r1"_s, u"local:r2"_s}},
         {"nested ids are not body ids", op(u"/agency/x.php"_s, {{u"inner"_s, QJsonObject{{u"car_id"_s, 1}}}}), {}},
-        {"a settings save is one subject", op(u"/agency/gps_rules.php?action=save_agency_settings"_s),
+        {"a settings save is one subject",
+         op(u"/agency/gps_rules.php?action=save_agency_settings"_s),
          {u"/agency/gps_rules.php:save_agency_settings:"_s}},
-        {"a car's settings save", op(u"/agency/gps_rules.php?action=save_car_rules&car_id=6"_s),
+        {"a car's settings save",
+         op(u"/agency/gps_rules.php?action=save_car_rules&car_id=6"_s),
          {u"/agency/gps_rules.php:save_car_rules:6"_s, u"car:6"_s}},
     };
     for (const Case& c : cases)
@@ -130,7 +133,8 @@ ScriptedReply created(qint64 id)
 
 ScriptedReply refused(int status, const char* code = "injected_fault", const char* message = "Erreur simulée")
 {
-    return ScriptedReply::json(status, {{u"error"_s, QString::fromUtf8(code)}, {u"message"_s, QString::fromUtf8(message)}});
+    return ScriptedReply::json(status,
+                               {{u"error"_s, QString::fromUtf8(code)}, {u"message"_s, QString::fromUtf8(message)}});
 }
 
 struct SyncTest : ::testing::Test, ApiEnv {
@@ -141,7 +145,12 @@ struct SyncTest : ::testing::Test, ApiEnv {
     OutboxItem queue(const QString& path, const QJsonObject& body = {}, std::optional<QString> localRef = std::nullopt,
                      const QString& method = u"POST"_s, const QString& kind = u"expense.create"_s)
     {
-        return sync.enqueue({.kind = kind, .label = u"Opération"_s, .method = method, .path = path, .body = body, .localRef = std::move(localRef)});
+        return sync.enqueue({.kind = kind,
+                             .label = u"Opération"_s,
+                             .method = method,
+                             .path = path,
+                             .body = body,
+                             .localRef = std::move(localRef)});
     }
 
     void flush() { awaitVoid(sync.flush()); }
@@ -194,9 +203,12 @@ TEST_F(SyncTest, ResolveReplacesReferencesAtAnyDepth)
 TEST_F(SyncTest, OperationsQueuedTogetherAreStoredAllOrNone)
 {
     const auto pair = [] {
-        return QList<Operation>{{.kind = u"contract.quick"_s, .label = u"Contrat"_s, .path = kQuick, .localRef = u"r1"_s},
-                                {.kind = u"contract.photos"_s, .label = u"Photos"_s,
-                                 .path = u"/agency/contract_damage.php"_s, .body = {{u"contract_id"_s, u"local:r1"_s}}}};
+        return QList<Operation>{
+            {.kind = u"contract.quick"_s, .label = u"Contrat"_s, .path = kQuick, .localRef = u"r1"_s},
+            {.kind = u"contract.photos"_s,
+             .label = u"Photos"_s,
+             .path = u"/agency/contract_damage.php"_s,
+             .body = {{u"contract_id"_s, u"local:r1"_s}}}};
     };
     // The store refuses the second one: the first is not kept either.
     store->exec(u"CREATE TEMP TRIGGER refuse_photos BEFORE INSERT ON outbox WHEN NEW.kind = 'contract.photos' "
@@ -248,7 +260,8 @@ TEST_F(SyncTest, OfflineCustomerThenContractSendsTheServerIdAsAnInteger)
 {
     server.on(kPrefix + kCustomers, created(41));
     server.on(kPrefix + kQuick, created(9));
-    const OutboxItem customer = queue(kCustomers, {{u"first_name"_s, u"Amal"_s}}, u"r1"_s, u"POST"_s, u"customer.create"_s);
+    const OutboxItem customer =
+        queue(kCustomers, {{u"first_name"_s, u"Amal"_s}}, u"r1"_s, u"POST"_s, u"customer.create"_s);
     const OutboxItem contract = queue(kQuick,
                                       {{u"customer_id"_s, u"local:r1"_s},
                                        {u"car_id"_s, 3},
@@ -280,7 +293,8 @@ TEST_F(SyncTest, RefusedCreationSetsItsDependentAsideAndRetryBringsBothBack)
 {
     server.queue(kPrefix + kCustomers, refused(422, "validation", "Téléphone invalide"));
     const OutboxItem customer = queue(kCustomers, {{u"phone"_s, u"x"_s}}, u"r1"_s, u"POST"_s, u"customer.create"_s);
-    const OutboxItem contract = queue(kQuick, {{u"customer_id"_s, u"local:r1"_s}}, u"k1"_s, u"POST"_s, u"contract.quick"_s);
+    const OutboxItem contract =
+        queue(kQuick, {{u"customer_id"_s, u"local:r1"_s}}, u"k1"_s, u"POST"_s, u"contract.quick"_s);
     const OutboxItem payment = queue(u"/agency/payments.php"_s, {{u"contract_id"_s, u"local:k1"_s}});
 
     flush();
@@ -333,7 +347,12 @@ TEST_F(SyncTest, DiscardedCreationSetsItsDependentAside)
 
 TEST_F(SyncTest, FailureClassesDecideWhatThePassDoes)
 {
-    enum Fate { Sent, Pending, Aside, Untried };
+    enum Fate {
+        Sent,
+        Pending,
+        Aside,
+        Untried
+    };
     struct Expect {
         Fate fate;
         int attempts;
@@ -438,7 +457,8 @@ TEST_F(SyncTest, ARedirectedOperationIsNotAccepted)
         ASSERT_TRUE(now);
         EXPECT_EQ(now->status, OutboxStatus::pending);
         EXPECT_EQ(now->attempts, 1);
-        EXPECT_EQ(now->error, u"Le serveur renvoie vers une autre adresse. Vérifiez l'adresse du serveur et la connexion."_s);
+        EXPECT_EQ(now->error,
+                  u"Le serveur renvoie vers une autre adresse. Vérifiez l'adresse du serveur et la connexion."_s);
         EXPECT_FALSE(kv(u"map.r1"_s));
         EXPECT_EQ(sync.generation(), 0);
         sync.discard(*now);
@@ -472,6 +492,56 @@ TEST_F(SyncTest, OperationsOnOneSubjectStayInOrder)
     EXPECT_EQ(server.requests()[4].json().value(u"contract_id"_s).toInt(), 12);
     EXPECT_TRUE(sync.items().isEmpty());
     (void)first;
+}
+
+TEST_F(SyncTest, AnAcceptedOperationLeavesTheQueueWhileTheNextIsOnItsWay)
+{
+    server.queue(created(1));
+    server.queue(created(2).after(300ms));
+    const OutboxItem a = queue(u"/agency/expenses.php"_s, {{u"amount"_s, 1}});
+    const OutboxItem b = queue(u"/agency/expenses.php"_s, {{u"amount"_s, 2}});
+
+    Pending<int> pass;
+    auto wrap = [](SyncService* s) -> QCoro::Task<int> {
+        co_await s->flush();
+        co_return 0;
+    };
+    start(wrap(&sync), pass);
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 2; }));
+    // The second answer is 300 ms away: the first one's removal is written meanwhile.
+    ASSERT_TRUE(waitUntil([&] { return !stored(a.id); }, 200ms));
+    EXPECT_TRUE(stored(b.id));
+    EXPECT_EQ(sync.sendingId(), b.id);
+
+    ASSERT_TRUE(waitUntil([&] { return pass.done; }));
+    EXPECT_TRUE(sync.items().isEmpty());
+}
+
+TEST_F(SyncTest, AnAcceptedOperationWhoseRemovalFailsIsSentAgainUnderItsKeyWithTheNextOne)
+{
+    server.setFallback([](const ReceivedRequest&) { return created(7); });
+    const OutboxItem a = queue(kCustomers, {{u"first_name"_s, u"Amal"_s}}, u"r1"_s, u"POST"_s, u"customer.create"_s);
+    const OutboxItem b = queue(u"/agency/expenses.php"_s, {{u"amount"_s, 2}});
+    const OutboxItem c = queue(u"/agency/expenses.php"_s, {{u"amount"_s, 3}});
+    store->exec(u"CREATE TEMP TRIGGER keep_a BEFORE DELETE ON outbox WHEN OLD.id = %1 "
+                "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s.arg(a.id));
+
+    EXPECT_THROW(flush(), StoreFailure);
+
+    // The second one was answered while the first one's removal failed: it is
+    // not recorded as sent either, and the third one was not sent.
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(sync.items(), (QList<OutboxItem>{a, b, c}));
+    EXPECT_FALSE(sync.busy());
+
+    store->exec(u"DROP TRIGGER keep_a"_s);
+    flush();
+    ASSERT_EQ(server.requests().size(), 5);
+    EXPECT_EQ(server.requests()[2].header("X-Idempotency-Key"), a.opKey.toUtf8());
+    EXPECT_EQ(server.requests()[3].header("X-Idempotency-Key"), b.opKey.toUtf8());
+    EXPECT_EQ(server.requests()[4].header("X-Idempotency-Key"), c.opKey.toUtf8());
+    EXPECT_EQ(kv(u"map.r1"_s), u"7"_s);
+    EXPECT_TRUE(sync.items().isEmpty());
 }
 
 TEST_F(SyncTest, APassDuringAPassReturnsAtOnce)
@@ -558,12 +628,14 @@ TEST_F(SyncTest, FilesAreUploadedAsMultipartInTheirOrderAndDeletedAfterward)
                   .label = u"Photos"_s,
                   .path = u"/agency/contract_damage.php"_s,
                   .body = {{u"contract_id"_s, u"local:k1"_s}, {u"mileage"_s, 1200}},
-                  .files = {{u"photo_front"_s, front}, {u"photo_rear"_s, rear}, {u"photos[]#2"_s, extra2},
+                  .files = {{u"photo_front"_s, front},
+                            {u"photo_rear"_s, rear},
+                            {u"photos[]#2"_s, extra2},
                             {u"photos[]#10"_s, extra10}}});
     // An item queued by an older version holds its files as an object: sent in key order.
     const QString old = tempFile(u"old.jpg"_s);
-    queue(u"/agency/contract_damage.php"_s, {{u"__files"_s, QJsonObject{{u"photos[]#0"_s, old}}}}, std::nullopt, u"POST"_s,
-          u"contract.photos"_s);
+    queue(u"/agency/contract_damage.php"_s, {{u"__files"_s, QJsonObject{{u"photos[]#0"_s, old}}}}, std::nullopt,
+          u"POST"_s, u"contract.photos"_s);
 
     flush();
 
@@ -607,7 +679,8 @@ TEST_F(SyncTest, FilesStayUntilSentAndGoWithADiscard)
 TEST_F(SyncTest, AVanishedFileSetsTheUploadAsideAndThePassGoesOn)
 {
     const QString photo = tempFile(u"gone.jpg"_s);
-    const OutboxItem upload = queue(u"/agency/car_photos.php?id=3"_s, {{u"__files"_s, QJsonObject{{u"photo"_s, photo}}}});
+    const OutboxItem upload =
+        queue(u"/agency/car_photos.php?id=3"_s, {{u"__files"_s, QJsonObject{{u"photo"_s, photo}}}});
     const OutboxItem next = queue(u"/agency/expenses.php"_s);
     server.setFallback([](const ReceivedRequest&) { return created(1); });
     QFile::remove(photo);
