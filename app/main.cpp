@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTextStream>
@@ -91,6 +92,15 @@ void afterFirstFrame(QWidget* window, const Settings& settings)
     });
 }
 
+/// The window's icon, drawn from the logo by the SVG icon engine (a plugin
+/// loaded on first use). On Windows it is the program's own, set at its start.
+void setLogoWindowIcon()
+{
+#ifndef Q_OS_WIN
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/logo-mark.svg")));
+#endif
+}
+
 void applyTheme()
 {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -111,11 +121,13 @@ void bringForward(QWidget* window, const QByteArray& grant)
 /// stored in the database, which stays closed: the message is in both.
 void showNoAnswer()
 {
-    const QString fr = QStringLiteral("Quillmar Desktop est déjà ouvert sur ce dossier de données, mais ne répond pas. "
-                                      "Fermez l'autre fenêtre Quillmar Desktop ou redémarrez l'ordinateur, puis réessayez.");
+    const QString fr =
+        QStringLiteral("Quillmar Desktop est déjà ouvert sur ce dossier de données, mais ne répond pas. "
+                       "Fermez l'autre fenêtre Quillmar Desktop ou redémarrez l'ordinateur, puis réessayez.");
     std::fputs("Quillmar Desktop is already running on this data folder but does not answer.\n", stderr);
     applyTheme();
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillmar Desktop"), fr + QStringLiteral("\n\n") + arabicOf(fr));
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillmar Desktop"),
+                    fr + QStringLiteral("\n\n") + arabicOf(fr));
     box.setObjectName(QStringLiteral("alreadyOpenMessage"));
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -170,6 +182,7 @@ QCoro::Task<> start(QPointer<QWidget> window, Settings settings, QCoro::Task<Ope
     const DeviceInfo device = opened.device;
     std::unique_ptr<SqlStore> store = std::move(opened.store);
     if (!store) {
+        setLogoWindowIcon();
         setContent(window, new FatalScreen(opened.failure, window));
         afterFirstFrame(window, settings);
         co_return;
@@ -189,9 +202,13 @@ QCoro::Task<> start(QPointer<QWidget> window, Settings settings, QCoro::Task<Ope
     // 8. The root: the shell while signed in, the sign-in screen otherwise.
     setContent(window, new QuillmarApp(*services, window));
     afterFirstFrame(window, settings);
-    // The fonts the first frame did not need (the Arabic fallback in French,
-    // the Latin families in Arabic), once it is drawn.
-    QTimer::singleShot(0, window, [] { AppTheme::loadFonts(); });
+    // What the first frame did not need, once it is drawn: the fonts of the
+    // other language (the Arabic fallback in French, the Latin families in
+    // Arabic) and the window's icon.
+    QTimer::singleShot(0, window, [] {
+        AppTheme::loadFonts();
+        setLogoWindowIcon();
+    });
 }
 
 } // namespace

@@ -47,6 +47,13 @@ void loadFontsInUse()
     // File names begin with the family without spaces: "Cairo_700Bold.ttf".
     for (const QString& family : {AppTheme::bodyFamily(), AppTheme::headingFamily()})
         registerFonts(QString(family).remove(QLatin1Char(' ')) + QLatin1Char('_'));
+    // The language switch writes "عربية" in Cairo, bold and medium, in French
+    // too: without them the first frame would search the system's fonts for
+    // Arabic letters, and draw the word in another font than the next frames.
+    if (!isAr()) {
+        registerFonts(QStringLiteral("Cairo_500"));
+        registerFonts(QStringLiteral("Cairo_700"));
+    }
 }
 
 } // namespace

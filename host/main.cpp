@@ -84,9 +84,9 @@ int main(int argc, char** argv)
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(QImage::fromHICON(icon))));
         DestroyIcon(icon);
     }
-#else
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/logo-mark.svg")));
 #endif
+    // Elsewhere the window's icon is drawn from the logo once the first frame is.
+
     // Read the desktop's scheme before the program applies its own palette.
     quillmar::Platform::current();
 

@@ -25,8 +25,9 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         QFont f = fontPx(font(), 13, QFont::Bold);
-        // Each label in a font that has its letters.
-        f.setFamilies({QStringLiteral("Cairo"), QStringLiteral("Inter")});
+        // Both labels in Cairo, which has Latin and Arabic letters: one family,
+        // so that no fallback fonts are looked for.
+        f.setFamilies({QStringLiteral("Cairo")});
         setFont(f);
     }
 
