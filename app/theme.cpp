@@ -39,14 +39,19 @@ void registerFonts(const QString& prefix)
     }
 }
 
-/// The files of the body and heading families of the current language: what a
-/// first frame needs. The others (the Arabic fallback in French, the Latin
-/// families in Arabic) follow with `AppTheme::loadFonts` once it is drawn.
+/// The files of the body family and the heading's bold face in the current
+/// language: what a first frame needs. The others (the Arabic fallback in
+/// French, the Latin families in Arabic) follow with `AppTheme::loadFonts`
+/// once it is drawn.
 void loadFontsInUse()
 {
-    // File names begin with the family without spaces: "Cairo_700Bold.ttf".
-    for (const QString& family : {AppTheme::bodyFamily(), AppTheme::headingFamily()})
-        registerFonts(QString(family).remove(QLatin1Char(' ')) + QLatin1Char('_'));
+    // File names begin with the family without spaces and the weight:
+    // "Cairo_700Bold.ttf". Headings are bold (700, or 800 drawn with it).
+    const auto prefix = [](const QString& family) {
+        return QString(family).remove(QLatin1Char(' ')) + QLatin1Char('_');
+    };
+    registerFonts(prefix(AppTheme::bodyFamily()));
+    registerFonts(prefix(AppTheme::headingFamily()) + QStringLiteral("700"));
     // The language switch writes "عربية" in Cairo, bold and medium, in French
     // too: without them the first frame would search the system's fonts for
     // Arabic letters, and draw the word in another font than the next frames.
