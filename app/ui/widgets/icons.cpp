@@ -120,7 +120,9 @@ bool hasIcon(const QString& name)
 
 QIcon icon(const QString& name, const QColor& color)
 {
-    if (!hasIcon(name))
+    // Only whether the drawing is there: it is read when first drawn (an icon
+    // made for a part not yet shown costs nothing).
+    if (name.isEmpty() || !QFile::exists(iconPath(name)))
         return {};
     return QIcon(new TintedSvgEngine(name, color));
 }
