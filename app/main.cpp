@@ -1,7 +1,6 @@
 #include "main.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFile>
 #include <QIcon>
 #include <QMessageBox>
@@ -10,8 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <QWindow>
 #include <cstdio>
+#include <memory>
 
 #include "core/device.h"
 #include "core/failure.h"
@@ -69,27 +68,6 @@ void reportFirstFrame()
     std::fflush(stdout);
 }
 
-/// Notes that a window was drawn: its first `Expose` or `UpdateRequest`
-/// (the frame is complete once the event is handled).
-class DrawnWatch : public QObject {
-public:
-    explicit DrawnWatch(QWindow* window) : QObject(window) { window->installEventFilter(this); }
-    bool drawn() const { return m_drawn; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose) {
-            m_drawn = true;
-            watched->removeEventFilter(this);
-        }
-        return false;
-    }
-
-private:
-    bool m_drawn = false;
-};
-
 /// Once the window's content is complete: draw it, then save it (--screenshot)
 /// and/or quit.
 void afterFirstFrame(QWidget* window, const Settings& settings)
@@ -98,15 +76,16 @@ void afterFirstFrame(QWidget* window, const Settings& settings)
         return;
     const QString file = settings.screenshot;
     QPointer<QWidget> guard(window);
-    QPointer<DrawnWatch> watch(window->windowHandle() ? new DrawnWatch(window->windowHandle()) : nullptr);
-    QTimer::singleShot(0, window, [guard, file, watch] {
+    auto drawn = std::make_shared<bool>(false);
+    FirstFrame::whenDrawn(window->windowHandle(), [drawn] { *drawn = true; });
+    QTimer::singleShot(0, window, [guard, file, drawn] {
         if (!guard)
             return;
         int code = 0;
         // Drawn with its content already when the platform's exposure or update
         // came first; otherwise drawn now: the platform's own update would come
         // after the exit.
-        if (!watch || !watch->drawn())
+        if (!*drawn)
             guard->repaint();
         reportFirstFrame();
         if (!file.isEmpty()) {

@@ -36,30 +36,41 @@ void release()
     });
 }
 
-/// Releases at the window's first drawing.
+/// Calls its work at the window's next drawing, once.
 class Watch : public QObject {
 public:
-    explicit Watch(QWindow* window) : QObject(window) { window->installEventFilter(this); }
+    Watch(QWindow* window, std::function<void()> drawn) : QObject(window), m_drawn(std::move(drawn))
+    {
+        window->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose) {
             watched->removeEventFilter(this);
-            release();
             deleteLater();
+            m_drawn();
         }
         return false;
     }
+
+private:
+    std::function<void()> m_drawn;
 };
 
 } // namespace
 
+void whenDrawn(QWindow* window, std::function<void()> drawn)
+{
+    if (window)
+        new Watch(window, std::move(drawn));
+}
+
 void hold(QWindow* window)
 {
     g_held = true;
-    if (window)
-        new Watch(window);
+    whenDrawn(window, release);
     QTimer::singleShot(1000, [] { release(); });
 }
 

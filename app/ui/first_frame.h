@@ -16,6 +16,9 @@ namespace quillmar {
 /// its work at once.
 namespace FirstFrame {
 
+/// Calls `drawn` once, at the window's next `Expose` or `UpdateRequest`, as
+/// the event arrives (the frame is drawn once it is handled).
+QUILLMAR_EXPORT void whenDrawn(QWindow* window, std::function<void()> drawn);
 /// Holds the work given to `after` until `window` is next drawn (at the
 /// latest a second from now).
 QUILLMAR_EXPORT void hold(QWindow* window);
