@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <cstdio>
 
+#include "core/platform/font_configuration.h"
 #include "core/platform/platform.h"
 #include "main.h"
 #include "ui/launch.h"
@@ -74,6 +75,8 @@ int main(int argc, char** argv)
         std::freopen("CONOUT$", "w", stderr);
     }
 #endif
+    // Read while the application and its window are set up.
+    quillmar::startReadingFontConfiguration();
     quillmar::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmar Desktop"));
     QApplication::setApplicationVersion(QStringLiteral("0.5.10"));
