@@ -539,7 +539,8 @@ QCoro::Task<> SyncService::pass(int& sent)
             QTimer settleTimer;
             if (accepted) {
                 settleTimer.setSingleShot(true);
-                QObject::connect(&settleTimer, &QTimer::timeout, &settleTimer, settleNow);
+                // The service as context: once it is gone, nothing is written.
+                connect(&settleTimer, &QTimer::timeout, this, settleNow);
                 settleTimer.start(kSettleDelay);
             }
 

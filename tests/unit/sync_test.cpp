@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "api_fixture.h"
 #include "core/failure.h"
@@ -515,6 +516,32 @@ TEST_F(SyncTest, AnAcceptedOperationLeavesTheQueueWhileTheNextIsOnItsWay)
 
     ASSERT_TRUE(waitUntil([&] { return pass.done; }));
     EXPECT_TRUE(sync.items().isEmpty());
+}
+
+TEST_F(SyncTest, AServiceGoneWhileTheNextOperationTravelsWritesNothingMore)
+{
+    server.queue(created(1));
+    server.queue(created(2).after(2s));
+    auto gone = std::make_unique<SyncService>(*store, api, session);
+    const auto expense = [](int amount) {
+        return Operation{.kind = u"expense.create"_s,
+                         .label = u"Dépense"_s,
+                         .path = u"/agency/expenses.php"_s,
+                         .body = {{u"amount"_s, amount}}};
+    };
+    const OutboxItem a = gone->enqueue(expense(1));
+    gone->enqueue(expense(2));
+    // Deleted as the second one leaves, before the first one's removal is due.
+    int sending = 0;
+    QObject::connect(gone.get(), &SyncService::sendingChanged, [&] {
+        if (++sending == 2)
+            QTimer::singleShot(0, [&] { gone.reset(); });
+    });
+
+    ASSERT_TRUE(waitUntil([&] { return !gone; }));
+    waitUntil([] { return false; }, 50ms);
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(stored(a.id)) << "kept, to be sent again under its key";
 }
 
 TEST_F(SyncTest, AnAcceptedOperationWhoseRemovalFailsIsSentAgainUnderItsKeyWithTheNextOne)
