@@ -18,9 +18,7 @@
 // The page key is derived with the low-level SHA-256 of OpenSSL, which uses the
 // processor's SHA instructions; the one-shot PBKDF2 of its high-level API costs
 // twice as much per round.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/crypto.h>
-#include <openssl/sha.h>
+#include "crypto_lib.h"
 
 namespace quillmar {
 
@@ -50,12 +48,16 @@ const char* const kSchema =
 /// reading the file, a checkpoint) before it fails with "database is locked".
 constexpr int kBusyTimeoutMs = 5000;
 
-/// PBKDF2-HMAC-SHA256 of `passphrase` over `salt`, `rounds` rounds, 32 bytes.
+/// PBKDF2-HMAC-SHA256 of `passphrase` over `salt`, `rounds` rounds, 32 bytes;
+/// empty when the crypto library cannot be loaded.
 QByteArray pbkdf2Sha256(const QByteArray& passphrase, const QByteArray& salt, int rounds)
 {
+    const CryptoLib* c = CryptoLib::get();
+    if (!c)
+        return {};
     unsigned char key[SHA256_CBLOCK] = {};
     if (passphrase.size() > SHA256_CBLOCK)
-        SHA256(reinterpret_cast<const unsigned char*>(passphrase.constData()), size_t(passphrase.size()), key);
+        c->SHA256(reinterpret_cast<const unsigned char*>(passphrase.constData()), size_t(passphrase.size()), key);
     else
         std::memcpy(key, passphrase.constData(), size_t(passphrase.size()));
     unsigned char ipad[SHA256_CBLOCK], opad[SHA256_CBLOCK];
@@ -64,39 +66,39 @@ QByteArray pbkdf2Sha256(const QByteArray& passphrase, const QByteArray& salt, in
         opad[i] = key[i] ^ 0x5c;
     }
     SHA256_CTX inner, outer, ctx;
-    SHA256_Init(&inner);
-    SHA256_Update(&inner, ipad, sizeof ipad);
-    SHA256_Init(&outer);
-    SHA256_Update(&outer, opad, sizeof opad);
+    c->SHA256_Init(&inner);
+    c->SHA256_Update(&inner, ipad, sizeof ipad);
+    c->SHA256_Init(&outer);
+    c->SHA256_Update(&outer, opad, sizeof opad);
     unsigned char u[SHA256_DIGEST_LENGTH], sum[SHA256_DIGEST_LENGTH];
     const unsigned char blockIndex[4] = {0, 0, 0, 1};
     ctx = inner;
-    SHA256_Update(&ctx, salt.constData(), size_t(salt.size()));
-    SHA256_Update(&ctx, blockIndex, sizeof blockIndex);
-    SHA256_Final(u, &ctx);
+    c->SHA256_Update(&ctx, salt.constData(), size_t(salt.size()));
+    c->SHA256_Update(&ctx, blockIndex, sizeof blockIndex);
+    c->SHA256_Final(u, &ctx);
     ctx = outer;
-    SHA256_Update(&ctx, u, sizeof u);
-    SHA256_Final(u, &ctx);
+    c->SHA256_Update(&ctx, u, sizeof u);
+    c->SHA256_Final(u, &ctx);
     std::memcpy(sum, u, sizeof u);
     for (int round = 1; round < rounds; ++round) {
         ctx = inner;
-        SHA256_Update(&ctx, u, sizeof u);
-        SHA256_Final(u, &ctx);
+        c->SHA256_Update(&ctx, u, sizeof u);
+        c->SHA256_Final(u, &ctx);
         ctx = outer;
-        SHA256_Update(&ctx, u, sizeof u);
-        SHA256_Final(u, &ctx);
+        c->SHA256_Update(&ctx, u, sizeof u);
+        c->SHA256_Final(u, &ctx);
         for (size_t i = 0; i < sizeof sum; ++i)
             sum[i] ^= u[i];
     }
     const QByteArray out(reinterpret_cast<const char*>(sum), sizeof sum);
-    OPENSSL_cleanse(key, sizeof key);
-    OPENSSL_cleanse(ipad, sizeof ipad);
-    OPENSSL_cleanse(opad, sizeof opad);
-    OPENSSL_cleanse(u, sizeof u);
-    OPENSSL_cleanse(sum, sizeof sum);
-    OPENSSL_cleanse(&inner, sizeof inner);
-    OPENSSL_cleanse(&outer, sizeof outer);
-    OPENSSL_cleanse(&ctx, sizeof ctx);
+    c->OPENSSL_cleanse(key, sizeof key);
+    c->OPENSSL_cleanse(ipad, sizeof ipad);
+    c->OPENSSL_cleanse(opad, sizeof opad);
+    c->OPENSSL_cleanse(u, sizeof u);
+    c->OPENSSL_cleanse(sum, sizeof sum);
+    c->OPENSSL_cleanse(&inner, sizeof inner);
+    c->OPENSSL_cleanse(&outer, sizeof outer);
+    c->OPENSSL_cleanse(&ctx, sizeof ctx);
     return out;
 }
 
@@ -123,13 +125,15 @@ SqlStore::PageKeyFuture derivePageKeyOf(const QString& file, const QString& pass
     const std::optional<QByteArray> salt = fileSalt(file);
     if (!salt)
         return {};
-    return std::async(std::launch::async,
-                      [salt = *salt, secret = passphrase.toUtf8()]() mutable -> std::optional<SqlStore::DerivedPageKey> {
-                          SqlStore::DerivedPageKey out{salt, kDefaultRounds,
-                                                       pbkdf2Sha256(secret, salt, kDefaultRounds).toHex()};
-                          OPENSSL_cleanse(secret.data(), size_t(secret.size()));
-                          return out;
-                      })
+    return std::async(
+               std::launch::async,
+               [salt = *salt, secret = passphrase.toUtf8()]() mutable -> std::optional<SqlStore::DerivedPageKey> {
+                   const QByteArray key = pbkdf2Sha256(secret, salt, kDefaultRounds);
+                   secret.fill('\0');
+                   if (key.isEmpty())
+                       return std::nullopt; // the library derives it from the passphrase
+                   return SqlStore::DerivedPageKey{salt, kDefaultRounds, key.toHex()};
+               })
         .share();
 }
 
@@ -350,8 +354,8 @@ std::unique_ptr<SqlStore> SqlStore::openFile(const SqliteLib& lib, const QString
         if (pageKey && pageKey->rounds == setting("PRAGMA kdf_iter;").toInt() && fileSalt(file) == pageKey->salt) {
             QByteArray sql = "PRAGMA key = 'raw:" + pageKey->hex + "';";
             keyed = lib.exec(db, sql.constData(), nullptr, nullptr, nullptr) == sqlite::OK
-                && lib.exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == sqlite::OK;
-            OPENSSL_cleanse(sql.data(), size_t(sql.size()));
+                    && lib.exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == sqlite::OK;
+            sql.fill('\0');
             if (!keyed) {
                 store = connect();
                 db = store->m_db;
@@ -423,18 +427,17 @@ std::optional<SqlStore::CacheEntry> SqlStore::cacheGet(const QString& key)
 
 void SqlStore::cachePut(const QString& key, const QString& json)
 {
-    Statement st(*this,
-                 "INSERT INTO cache (k, json, fetched_at) VALUES (?, ?, ?) ON CONFLICT(k) DO UPDATE SET json = "
-                 "excluded.json, fetched_at = excluded.fetched_at");
+    Statement st(*this, "INSERT INTO cache (k, json, fetched_at) VALUES (?, ?, ?) ON CONFLICT(k) DO UPDATE SET json = "
+                        "excluded.json, fetched_at = excluded.fetched_at");
     st.bind(1, key).bind(2, json).bind(3, isoUtc(QDateTime::currentDateTimeUtc()));
     st.step();
 }
 
 OutboxItem SqlStore::outboxAdd(OutboxItem item)
 {
-    Statement st(*this,
-                 "INSERT INTO outbox (op_key, kind, method, path, body, form, label, status, error, attempts, "
-                 "created_at, local_ref, label_template, label_args) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement st(
+        *this, "INSERT INTO outbox (op_key, kind, method, path, body, form, label, status, error, attempts, "
+               "created_at, local_ref, label_template, label_args) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     int i = 1;
     for (const auto& [column, value] : item.toRow())
         st.bind(i++, value);
@@ -465,12 +468,12 @@ OutboxItem SqlStore::itemAt(const Statement& st)
 {
     // Columns by position (the table's order), which spares a map per row:
     // every redraw of the sidebar, the top bar and the lists reads the whole table.
-    static const QStringList names = {QStringLiteral("id"),        QStringLiteral("op_key"), QStringLiteral("kind"),
-                                      QStringLiteral("method"),    QStringLiteral("path"),   QStringLiteral("body"),
-                                      QStringLiteral("form"),      QStringLiteral("label"),  QStringLiteral("status"),
-                                      QStringLiteral("error"),     QStringLiteral("attempts"),
-                                      QStringLiteral("created_at"), QStringLiteral("local_ref"),
-                                      QStringLiteral("label_template"), QStringLiteral("label_args")};
+    static const QStringList names = {
+        QStringLiteral("id"),        QStringLiteral("op_key"),         QStringLiteral("kind"),
+        QStringLiteral("method"),    QStringLiteral("path"),           QStringLiteral("body"),
+        QStringLiteral("form"),      QStringLiteral("label"),          QStringLiteral("status"),
+        QStringLiteral("error"),     QStringLiteral("attempts"),       QStringLiteral("created_at"),
+        QStringLiteral("local_ref"), QStringLiteral("label_template"), QStringLiteral("label_args")};
     QVariantMap row;
     for (int i = 0; i < names.size(); ++i)
         row.insert(names[i], st.value(i));
@@ -591,9 +594,8 @@ void SqlStore::wipe()
 
 bool SqlStore::hasAgencyData()
 {
-    Statement st(*this,
-                 "SELECT EXISTS (SELECT 1 FROM outbox) OR EXISTS (SELECT 1 FROM cache)"
-                 " OR EXISTS (SELECT 1 FROM kv WHERE k NOT LIKE 'device.%' AND k NOT LIKE 'session.%')");
+    Statement st(*this, "SELECT EXISTS (SELECT 1 FROM outbox) OR EXISTS (SELECT 1 FROM cache)"
+                        " OR EXISTS (SELECT 1 FROM kv WHERE k NOT LIKE 'device.%' AND k NOT LIKE 'session.%')");
     return st.step() && st.integer(0) != 0;
 }
 

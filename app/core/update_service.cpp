@@ -3,6 +3,7 @@
 #include <array>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -16,12 +17,7 @@
 
 #include <QCoroNetworkReply>
 
-#include <openssl/bio.h>
-#include <openssl/bn.h>
-#include <openssl/ecdsa.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-
+#include "crypto_lib.h"
 #include "version.h"
 
 namespace quillmar {
@@ -70,48 +66,76 @@ std::optional<QJsonObject> jsonObject(const QByteArray& bytes)
     return doc.object();
 }
 
+/// A P-256 public key read from PEM; null when it is not one, or without the
+/// crypto library (nothing is then trusted).
 struct PublicKey {
+    const CryptoLib* c = CryptoLib::get();
     EVP_PKEY* key = nullptr;
     explicit PublicKey(const QByteArray& pem)
     {
-        BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
-        key = bio ? PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr) : nullptr;
-        BIO_free(bio);
+        if (!c)
+            return;
+        BIO* bio = c->BIO_new_mem_buf(pem.constData(), int(pem.size()));
+        key = bio ? c->PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr) : nullptr;
+        c->BIO_free(bio);
         char group[64] = {};
         size_t groupLength = 0;
         if (key
-            && (EVP_PKEY_get_base_id(key) != EVP_PKEY_EC
-                || EVP_PKEY_get_group_name(key, group, sizeof group, &groupLength) != 1
+            && (c->EVP_PKEY_get_base_id(key) != EVP_PKEY_EC
+                || c->EVP_PKEY_get_group_name(key, group, sizeof group, &groupLength) != 1
                 || qstrcmp(group, "prime256v1") != 0)) {
-            EVP_PKEY_free(key);
+            c->EVP_PKEY_free(key);
             key = nullptr;
         }
     }
-    ~PublicKey() { EVP_PKEY_free(key); }
+    ~PublicKey()
+    {
+        if (c)
+            c->EVP_PKEY_free(key);
+    }
     PublicKey(const PublicKey&) = delete;
     PublicKey& operator=(const PublicKey&) = delete;
 };
 
 /// SHA-256 through OpenSSL, whose implementation uses the processor's own
-/// instructions: several times faster than QCryptographicHash on a package.
+/// instructions: several times faster than QCryptographicHash on a package
+/// (which it falls back to without the crypto library).
 class Sha256 {
 public:
-    Sha256() : m_ctx(EVP_MD_CTX_new()) { EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr); }
-    ~Sha256() { EVP_MD_CTX_free(m_ctx); }
+    Sha256() : m_ctx(c ? c->EVP_MD_CTX_new() : nullptr)
+    {
+        if (m_ctx)
+            c->EVP_DigestInit_ex(m_ctx, c->EVP_sha256(), nullptr);
+    }
+    ~Sha256()
+    {
+        if (m_ctx)
+            c->EVP_MD_CTX_free(m_ctx);
+    }
     Sha256(const Sha256&) = delete;
     Sha256& operator=(const Sha256&) = delete;
-    void add(const QByteArray& bytes) { EVP_DigestUpdate(m_ctx, bytes.constData(), size_t(bytes.size())); }
+    void add(const QByteArray& bytes)
+    {
+        if (m_ctx)
+            c->EVP_DigestUpdate(m_ctx, bytes.constData(), size_t(bytes.size()));
+        else
+            m_fallback.addData(bytes);
+    }
     /// Lower-case hexadecimal digest of everything added.
     QString hex()
     {
+        if (!m_ctx)
+            return QString::fromLatin1(m_fallback.result().toHex());
         unsigned char out[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
-        EVP_DigestFinal_ex(m_ctx, out, &length);
+        c->EVP_DigestFinal_ex(m_ctx, out, &length);
         return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(out), int(length)).toHex());
     }
 
 private:
+    const CryptoLib* c = CryptoLib::get();
     EVP_MD_CTX* m_ctx;
+    QCryptographicHash m_fallback{QCryptographicHash::Sha256};
 };
 
 /// "exp" and "nbf": absent, or a number of seconds that allows `now`.
@@ -194,29 +218,31 @@ bool verifyEs256(const QByteArray& input, const QByteArray& signature, const QBy
     const PublicKey key(pem);
     if (!key.key)
         return false;
+    const CryptoLib* c = key.c;
     // JWS carries r‖s (32 bytes each); OpenSSL verifies the DER form.
-    ECDSA_SIG* sig = ECDSA_SIG_new();
+    ECDSA_SIG* sig = c->ECDSA_SIG_new();
     const auto* raw = reinterpret_cast<const unsigned char*>(signature.constData());
-    BIGNUM* r = BN_bin2bn(raw, 32, nullptr);
-    BIGNUM* s = BN_bin2bn(raw + 32, 32, nullptr);
-    if (!sig || !r || !s || ECDSA_SIG_set0(sig, r, s) != 1) {
-        BN_free(r);
-        BN_free(s);
-        ECDSA_SIG_free(sig);
+    BIGNUM* r = c->BN_bin2bn(raw, 32, nullptr);
+    BIGNUM* s = c->BN_bin2bn(raw + 32, 32, nullptr);
+    if (!sig || !r || !s || c->ECDSA_SIG_set0(sig, r, s) != 1) {
+        c->BN_free(r);
+        c->BN_free(s);
+        c->ECDSA_SIG_free(sig);
         return false;
     }
     unsigned char* der = nullptr;
-    const int derLength = i2d_ECDSA_SIG(sig, &der);
-    ECDSA_SIG_free(sig);
+    const int derLength = c->i2d_ECDSA_SIG(sig, &der);
+    c->ECDSA_SIG_free(sig);
     if (derLength <= 0)
         return false;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    const bool ok = ctx && EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key.key) == 1
-                    && EVP_DigestVerify(ctx, der, size_t(derLength),
-                                        reinterpret_cast<const unsigned char*>(input.constData()), size_t(input.size()))
-                           == 1;
-    EVP_MD_CTX_free(ctx);
-    OPENSSL_free(der);
+    EVP_MD_CTX* ctx = c->EVP_MD_CTX_new();
+    const bool ok =
+        ctx && c->EVP_DigestVerifyInit(ctx, nullptr, c->EVP_sha256(), nullptr, key.key) == 1
+        && c->EVP_DigestVerify(ctx, der, size_t(derLength), reinterpret_cast<const unsigned char*>(input.constData()),
+                               size_t(input.size()))
+               == 1;
+    c->EVP_MD_CTX_free(ctx);
+    c->CRYPTO_free(der, OPENSSL_FILE, OPENSSL_LINE);
     return ok;
 }
 
