@@ -18,12 +18,15 @@ namespace quillmar {
 
 namespace {
 
-/// Registers the embedded font files whose name starts with `prefix` ("" for
-/// all), each once per process.
-void registerFonts(const QString& prefix)
+/// Registers the embedded font files whose name starts with one of `prefixes`
+/// ("" for all), each once per process, in one reading of the folder.
+void registerFonts(const QStringList& prefixes)
 {
     static QSet<QString> loaded;
-    QDirIterator it(QStringLiteral(":/fonts"), {prefix + QStringLiteral("*.ttf")});
+    QStringList filters;
+    for (const QString& prefix : prefixes)
+        filters.append(prefix + QStringLiteral("*.ttf"));
+    QDirIterator it(QStringLiteral(":/fonts"), filters);
     while (it.hasNext()) {
         const QString file = it.next();
         if (!loaded.contains(file)) {
@@ -50,22 +53,20 @@ void loadFontsInUse()
     const auto prefix = [](const QString& family) {
         return QString(family).remove(QLatin1Char(' ')) + QLatin1Char('_');
     };
-    registerFonts(prefix(AppTheme::bodyFamily()));
-    registerFonts(prefix(AppTheme::headingFamily()) + QStringLiteral("700"));
+    QStringList prefixes{prefix(AppTheme::bodyFamily()), prefix(AppTheme::headingFamily()) + QStringLiteral("700")};
     // The language switch writes "عربية" in Cairo, bold and medium, in French
     // too: without them the first frame would search the system's fonts for
     // Arabic letters, and draw the word in another font than the next frames.
-    if (!isAr()) {
-        registerFonts(QStringLiteral("Cairo_500"));
-        registerFonts(QStringLiteral("Cairo_700"));
-    }
+    if (!isAr())
+        prefixes << QStringLiteral("Cairo_500") << QStringLiteral("Cairo_700");
+    registerFonts(prefixes);
 }
 
 } // namespace
 
 void AppTheme::loadFonts()
 {
-    registerFonts(QString());
+    registerFonts({QString()});
 }
 
 QString AppTheme::bodyFamily()
