@@ -12,6 +12,7 @@
 
 #include "core/platform/font_configuration.h"
 #include "core/platform/platform.h"
+#include "core/platform/startup_heap.h"
 #include "main.h"
 #include "ui/launch.h"
 
@@ -75,7 +76,9 @@ int main(int argc, char** argv)
         std::freopen("CONOUT$", "w", stderr);
     }
 #endif
-    // Read while the application and its window are set up.
+    // Both done on threads of their own while the application and its window
+    // are set up.
+    quillmar::prepareStartupHeap();
     quillmar::startReadingFontConfiguration();
     quillmar::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmar Desktop"));

@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QThread>
+
+#include <cstdlib>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "core/device.h"
 #include "core/platform/platform.h"
+#include "core/platform/startup_heap.h"
 #include "test_support.h"
 
 using namespace quillmar;
@@ -96,3 +105,31 @@ TEST(DeviceInfo, LinuxMachineIdTakesThePlaceOfTheRegistry)
     }
 #endif
 }
+
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+// The start-up's largest allocation (a window's first image, 1280 × 720 at
+// 4 bytes a pixel: over the size the allocator otherwise maps on its own) finds
+// its pages already in memory, faulted in by the start-up heap's thread; with a
+// mapping of its own, only its first page would be.
+TEST(StartupHeap, TheWindowsFirstImageFindsItsPagesAlreadyInMemory)
+{
+    prepareStartupHeap();
+    const std::size_t bytes = std::size_t(1280) * 720 * 4;
+    void* image = std::malloc(bytes);
+    ASSERT_NE(image, nullptr);
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(image) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(image) + bytes) & ~(page - 1);
+    std::vector<unsigned char> resident((to - from) / page);
+    const auto missing = [&] {
+        if (mincore(reinterpret_cast<void*>(from), to - from, resident.data()) != 0)
+            return resident.size();
+        return std::size_t(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return !(r & 1); }));
+    };
+    // The thread populates them while the program goes on: give it its time.
+    for (int i = 0; i < 200 && missing() > 0; ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(missing(), 0u) << "of " << resident.size() << " pages";
+    std::free(image);
+}
+#endif
