@@ -13,12 +13,8 @@
 #include <memory>
 
 #include "failure.h"
+#include "pbkdf2.h"
 #include "sqlite_lib.h"
-
-// The page key is derived with the low-level SHA-256 of OpenSSL, which uses the
-// processor's SHA instructions; the one-shot PBKDF2 of its high-level API costs
-// twice as much per round.
-#include "crypto_lib.h"
 
 namespace quillmar {
 
@@ -48,60 +44,6 @@ const char* const kSchema =
 /// reading the file, a checkpoint) before it fails with "database is locked".
 constexpr int kBusyTimeoutMs = 5000;
 
-/// PBKDF2-HMAC-SHA256 of `passphrase` over `salt`, `rounds` rounds, 32 bytes;
-/// empty when the crypto library cannot be loaded.
-QByteArray pbkdf2Sha256(const QByteArray& passphrase, const QByteArray& salt, int rounds)
-{
-    const CryptoLib* c = CryptoLib::get();
-    if (!c)
-        return {};
-    unsigned char key[SHA256_CBLOCK] = {};
-    if (passphrase.size() > SHA256_CBLOCK)
-        c->SHA256(reinterpret_cast<const unsigned char*>(passphrase.constData()), size_t(passphrase.size()), key);
-    else
-        std::memcpy(key, passphrase.constData(), size_t(passphrase.size()));
-    unsigned char ipad[SHA256_CBLOCK], opad[SHA256_CBLOCK];
-    for (int i = 0; i < SHA256_CBLOCK; ++i) {
-        ipad[i] = key[i] ^ 0x36;
-        opad[i] = key[i] ^ 0x5c;
-    }
-    SHA256_CTX inner, outer, ctx;
-    c->SHA256_Init(&inner);
-    c->SHA256_Update(&inner, ipad, sizeof ipad);
-    c->SHA256_Init(&outer);
-    c->SHA256_Update(&outer, opad, sizeof opad);
-    unsigned char u[SHA256_DIGEST_LENGTH], sum[SHA256_DIGEST_LENGTH];
-    const unsigned char blockIndex[4] = {0, 0, 0, 1};
-    ctx = inner;
-    c->SHA256_Update(&ctx, salt.constData(), size_t(salt.size()));
-    c->SHA256_Update(&ctx, blockIndex, sizeof blockIndex);
-    c->SHA256_Final(u, &ctx);
-    ctx = outer;
-    c->SHA256_Update(&ctx, u, sizeof u);
-    c->SHA256_Final(u, &ctx);
-    std::memcpy(sum, u, sizeof u);
-    for (int round = 1; round < rounds; ++round) {
-        ctx = inner;
-        c->SHA256_Update(&ctx, u, sizeof u);
-        c->SHA256_Final(u, &ctx);
-        ctx = outer;
-        c->SHA256_Update(&ctx, u, sizeof u);
-        c->SHA256_Final(u, &ctx);
-        for (size_t i = 0; i < sizeof sum; ++i)
-            sum[i] ^= u[i];
-    }
-    const QByteArray out(reinterpret_cast<const char*>(sum), sizeof sum);
-    c->OPENSSL_cleanse(key, sizeof key);
-    c->OPENSSL_cleanse(ipad, sizeof ipad);
-    c->OPENSSL_cleanse(opad, sizeof opad);
-    c->OPENSSL_cleanse(u, sizeof u);
-    c->OPENSSL_cleanse(sum, sizeof sum);
-    c->OPENSSL_cleanse(&inner, sizeof inner);
-    c->OPENSSL_cleanse(&outer, sizeof outer);
-    c->OPENSSL_cleanse(&ctx, sizeof ctx);
-    return out;
-}
-
 /// The rounds of the cipher's key derivation by default (ChaCha20); an opening
 /// checks them against the library's own setting before using a key derived early.
 constexpr int kDefaultRounds = 64007;
@@ -128,7 +70,7 @@ SqlStore::PageKeyFuture derivePageKeyOf(const QString& file, const QString& pass
     return std::async(
                std::launch::async,
                [salt = *salt, secret = passphrase.toUtf8()]() mutable -> std::optional<SqlStore::DerivedPageKey> {
-                   const QByteArray key = pbkdf2Sha256(secret, salt, kDefaultRounds);
+                   const QByteArray key = pbkdf2HmacSha256(secret, salt, kDefaultRounds);
                    secret.fill('\0');
                    if (key.isEmpty())
                        return std::nullopt; // the library derives it from the passphrase

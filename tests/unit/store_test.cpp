@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "core/failure.h"
+#include "core/pbkdf2.h"
 #include "core/sqlite_lib.h"
 #include "core/store.h"
 #include "outbox_item.h"
@@ -339,4 +340,35 @@ TEST_F(StoreFixture, FileFormatIsTheLibraryDefault)
     // The wrong key does not read it.
     r = test::runProcess(tool, {dbPath(), QStringLiteral("wrong"), QStringLiteral("get"), QStringLiteral("session.user")});
     EXPECT_NE(r.exitCode, 0);
+}
+
+// The page key's derivation, by either engine, against Qt's own PBKDF2: keys
+// of one block and longer (hashed first), salts whose last block needs one or
+// two padded blocks (55/56 bytes with the block index), one round and many.
+TEST(Pbkdf2, BothEnginesGiveTheStandardDerivation)
+{
+    struct Case {
+        int passphrase, salt, rounds;
+    };
+    const Case cases[] = {{64, 16, 64007}, {64, 16, 1}, {64, 16, 2}, {0, 0, 3},     {10, 51, 5},
+                          {65, 52, 5},     {100, 55, 4}, {1, 56, 3}, {63, 64, 1000}, {200, 130, 7}};
+    std::vector<Sha256Engine> engines{Sha256Engine::Library};
+    if (hasShaInstructions())
+        engines.push_back(Sha256Engine::Fastest);
+    else
+        std::printf("this processor has no SHA instructions: the library's engine alone is checked\n");
+    for (const Case& c : cases) {
+        QByteArray passphrase(c.passphrase, Qt::Uninitialized), salt(c.salt, Qt::Uninitialized);
+        for (int i = 0; i < c.passphrase; ++i)
+            passphrase[i] = char(i * 7 + 3);
+        for (int i = 0; i < c.salt; ++i)
+            salt[i] = char(255 - i * 13);
+        const QByteArray expected =
+            QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, passphrase, salt, c.rounds, 32);
+        for (const Sha256Engine engine : engines)
+            EXPECT_EQ(pbkdf2HmacSha256(passphrase, salt, c.rounds, engine).toHex(), expected.toHex())
+                << "key " << c.passphrase << " bytes, salt " << c.salt << " bytes, " << c.rounds << " rounds, engine "
+                << int(engine);
+    }
+    EXPECT_TRUE(pbkdf2HmacSha256("key", "salt", 0).isEmpty());
 }
