@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFile>
 #include <QIcon>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include "core/device.h"
 #include "core/failure.h"
 #include "core/platform/platform.h"
+#include "core/platform/startup_heap.h"
 #include "core/session.h"
 #include "core/settings.h"
 #include "core/single_instance.h"
@@ -105,6 +107,23 @@ void setLogoWindowIcon()
 #ifndef Q_OS_WIN
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/logo-mark.svg")));
 #endif
+}
+
+/// The window's image (what it is drawn into), the start-up's largest
+/// allocation: made now at the window's size, and its pages faulted in while
+/// the store opens, rather than one by one as the first frame is drawn.
+void prepareWindowImage(QWidget* window)
+{
+    QBackingStore* store = window->backingStore();
+    if (!store)
+        return;
+    const QSize pixels = window->size() * window->devicePixelRatioF();
+    prepareHeap(std::size_t(pixels.width()) * std::size_t(pixels.height()) * 4);
+    store->resize(window->size());
+    if (QPaintDevice* device = store->paintDevice(); device && device->devType() == QInternal::Image) {
+        const auto* image = static_cast<const QImage*>(device);
+        faultInAhead(image->constBits(), std::size_t(image->sizeInBytes()));
+    }
 }
 
 void applyTheme()
@@ -264,6 +283,7 @@ int main(QWidget* window, const QStringList& arguments)
     window->setWindowTitle(QStringLiteral("Quillmar Desktop"));
     window->winId(); // the native window, so that its frame is known
     placeMainWindow(window, availableArea(window), QSize(1366, 820), QSize(1100, 700));
+    prepareWindowImage(window);
     window->setObjectName(QStringLiteral("quillmarWindow"));
     window->setAttribute(Qt::WA_StyledBackground);
     window->show();

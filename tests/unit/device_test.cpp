@@ -107,29 +107,55 @@ TEST(DeviceInfo, LinuxMachineIdTakesThePlaceOfTheRegistry)
 }
 
 #if defined(Q_OS_LINUX) && defined(__GLIBC__)
-// The start-up's largest allocation (a window's first image, 1280 × 720 at
-// 4 bytes a pixel: over the size the allocator otherwise maps on its own) finds
-// its pages already in memory, faulted in by the start-up heap's thread; with a
-// mapping of its own, only its first page would be.
-TEST(StartupHeap, TheWindowsFirstImageFindsItsPagesAlreadyInMemory)
+namespace {
+
+/// How many whole pages of `bytes` from `data` are not in memory.
+std::size_t pagesNotInMemory(const void* data, std::size_t bytes)
+{
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
+    std::vector<unsigned char> resident((to - from) / page);
+    if (mincore(reinterpret_cast<void*>(from), to - from, resident.data()) != 0)
+        return resident.size();
+    return std::size_t(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return !(r & 1); }));
+}
+
+} // namespace
+
+// The start-up's largest allocation, the window's image (1366 × 768 at 4 bytes
+// a pixel: over the size the allocator otherwise maps on its own), and the
+// start-up's other allocations after it find their pages already in memory,
+// faulted in by the heap's threads: with a mapping of its own, only the
+// image's first page would be, and the others would have the image's room.
+TEST(StartupHeap, TheWindowsImageAndTheStartUpsOtherAllocationsFindTheirPagesInMemory)
 {
     prepareStartupHeap();
-    const std::size_t bytes = std::size_t(1280) * 720 * 4;
-    void* image = std::malloc(bytes);
+    std::vector<void*> early;
+    for (int i = 0; i < 300; ++i)
+        early.push_back(std::malloc(std::size_t(64 + i % 900)));
+    const std::size_t imageBytes = std::size_t(1366) * 768 * 4;
+    prepareHeap(imageBytes);
+    void* image = std::malloc(imageBytes);
     ASSERT_NE(image, nullptr);
-    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(image) + page - 1) & ~(page - 1);
-    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(image) + bytes) & ~(page - 1);
-    std::vector<unsigned char> resident((to - from) / page);
+    std::vector<void*> later;
+    for (int i = 0; i < 128; ++i)
+        later.push_back(std::malloc(std::size_t(16) << 10));
     const auto missing = [&] {
-        if (mincore(reinterpret_cast<void*>(from), to - from, resident.data()) != 0)
-            return resident.size();
-        return std::size_t(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return !(r & 1); }));
+        std::size_t n = pagesNotInMemory(image, imageBytes);
+        for (void* p : later)
+            n += pagesNotInMemory(p, std::size_t(16) << 10);
+        return n;
     };
-    // The thread populates them while the program goes on: give it its time.
+    // The threads populate them while the program goes on: give them their time.
     for (int i = 0; i < 200 && missing() > 0; ++i)
         QThread::msleep(10);
-    EXPECT_EQ(missing(), 0u) << "of " << resident.size() << " pages";
+    EXPECT_EQ(pagesNotInMemory(image, imageBytes), 0u) << "of the image's " << imageBytes / 4096 << " pages";
+    EXPECT_EQ(missing(), 0u);
     std::free(image);
+    for (void* p : early)
+        std::free(p);
+    for (void* p : later)
+        std::free(p);
 }
 #endif
