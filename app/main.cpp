@@ -25,7 +25,10 @@
 #include "services.h"
 #include "theme.h"
 #include "ui/first_frame.h"
+#include "ui/pages.h"
 #include "ui/root.h"
+#include "ui/widgets/brand_logo.h"
+#include "ui/widgets/icons.h"
 #include "ui/window_fit.h"
 
 namespace quillmar {
@@ -253,6 +256,13 @@ int main(QWidget* window, const QStringList& arguments)
 
     // 3 begins at once: the store's key derivation takes the longest and reads nothing but the salt.
     QCoro::Task<EarlyStore> early = beginStore(settings->dataDir);
+    // The shell's logo and navigation icons are drawn and read on a worker
+    // meanwhile, for the first frame.
+    prepareBrandLogo(kSidebarLogoSize);
+    QStringList icons;
+    for (const PageEntry& page : pages())
+        icons << page.icon;
+    prepareIcons(icons);
 
     // 1. One program per data folder: a second start brings the running
     // window forward and ends here, before the store is opened.

@@ -360,7 +360,7 @@ Shell::Shell(QWidget* parent) : QWidget(parent)
     logoCard->setAlignment(Qt::AlignCenter);
     logoCard->setFixedHeight(48);
     logoCard->setStyleSheet(QStringLiteral("background: white; border-radius: 12px;"));
-    logoCard->setPixmap(brandLogo(QSize(112, 33)));
+    logoCard->setPixmap(brandLogo(kSidebarLogoSize));
     logoCard->setAccessibleName(QStringLiteral("Quillmar"));
     brand->addWidget(logoCard);
     m_agency = new Text(QString(), m_sidebar);

@@ -8,11 +8,13 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <ostream>
 
 #include "i18n.h"
 #include "test_support.h"
 #include "theme.h"
+#include "ui/widgets/brand_logo.h"
 #include "ui/widgets/cell.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/icons.h"
@@ -221,6 +223,32 @@ TEST_F(Widgets, TintedIcons)
         }
     }
     EXPECT_GT(painted, 50);
+}
+
+// Drawn or read ahead on a worker (at start-up, while the store opens), the
+// logo and the icons are the ones drawn where they are needed.
+TEST_F(Widgets, TheLogoAndIconsPreparedOnAWorkerDrawTheSame)
+{
+    const QSize size(90, 27);
+    const QImage here = brandLogo(size).toImage();
+    prepareBrandLogo(size);
+    prepareIcons({QStringLiteral("wallet"), QStringLiteral("no-such-icon")});
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(brandLogo(size).toImage(), here);
+
+    EXPECT_FALSE(hasIcon(QStringLiteral("no-such-icon")));
+    const QImage wallet = iconPixmap(QStringLiteral("wallet"), QColor(0xDC, 0x26, 0x26), 18, 2.0).toImage();
+    ASSERT_EQ(wallet.size(), QSize(36, 36));
+    int painted = 0;
+    for (int y = 0; y < wallet.height(); ++y) {
+        for (int x = 0; x < wallet.width(); ++x) {
+            if (wallet.pixelColor(x, y).alpha() == 255) {
+                ++painted;
+                EXPECT_EQ(wallet.pixelColor(x, y).rgb(), qRgb(0xDC, 0x26, 0x26));
+            }
+        }
+    }
+    EXPECT_GT(painted, 30);
 }
 
 TEST_F(Widgets, ArabicIsShapedInCairoAndAmountsKeepTheirOrder)

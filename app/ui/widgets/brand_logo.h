@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include "quillmar_export.h"
+
 namespace quillmar {
 
 /// An SVG resource drawn at `size` logical pixels (crisp on high-density
@@ -14,6 +16,14 @@ QPixmap svgPixmap(const QString& resource, QSize size, const QColor& color = {},
 /// The horizontal logo (the mark, "Quillmar" and "DESKTOP") drawn at `size`
 /// logical pixels, sharp on any screen. Its words are outlines in the drawing:
 /// no font to find or load.
-QPixmap brandLogo(QSize size);
+QUILLMAR_EXPORT QPixmap brandLogo(QSize size);
+
+/// Draws the logo at `size` on a worker, ahead of `brandLogo` (the shell's,
+/// while the store opens at start-up); asked for before it is drawn, the logo
+/// is drawn there, as without this.
+QUILLMAR_EXPORT void prepareBrandLogo(QSize size);
+
+/// The logo's size in the shell's sidebar.
+inline constexpr QSize kSidebarLogoSize{112, 33};
 
 } // namespace quillmar

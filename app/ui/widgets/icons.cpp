@@ -1,12 +1,16 @@
 #include "ui/widgets/icons.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIconEngine>
+#include <QMutex>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
+#include <QThread>
+#include <QThreadPool>
 
 namespace quillmar {
 
@@ -17,22 +21,47 @@ QString iconPath(const QString& name)
     return QStringLiteral(":/icons/") + name + QStringLiteral(".svg");
 }
 
-/// One renderer per icon name, made on first use.
+/// The drawings read so far, by icon name (null for a missing one); kept for
+/// the life of the process. Filled from the UI thread and from `prepareIcons`.
+struct Drawings {
+    QMutex mutex;
+    QHash<QString, QSvgRenderer*> byName;
+};
+
+Drawings& drawings()
+{
+    static auto* all = new Drawings; // never destroyed: a reading may still run at exit
+    return *all;
+}
+
+QSvgRenderer* read(const QString& name)
+{
+    if (!QFile::exists(iconPath(name)))
+        return nullptr;
+    auto* r = new QSvgRenderer(iconPath(name));
+    if (!r->isValid()) {
+        delete r;
+        return nullptr;
+    }
+    return r;
+}
+
+/// One renderer per icon name, read on first use (or ahead, by `prepareIcons`).
 QSvgRenderer* renderer(const QString& name)
 {
-    static QHash<QString, QSvgRenderer*> renderers;
-    auto it = renderers.find(name);
-    if (it != renderers.end())
-        return *it;
-    QSvgRenderer* r = nullptr;
-    if (QFile::exists(iconPath(name))) {
-        r = new QSvgRenderer(iconPath(name));
-        if (!r->isValid()) {
-            delete r;
-            r = nullptr;
-        }
+    Drawings& all = drawings();
+    {
+        const QMutexLocker lock(&all.mutex);
+        if (const auto it = all.byName.constFind(name); it != all.byName.cend())
+            return *it;
     }
-    renderers.insert(name, r);
+    QSvgRenderer* r = read(name);
+    const QMutexLocker lock(&all.mutex);
+    if (const auto it = all.byName.constFind(name); it != all.byName.cend()) {
+        delete r; // read ahead meanwhile
+        return *it;
+    }
+    all.byName.insert(name, r);
     return r;
 }
 
@@ -112,6 +141,31 @@ private:
 };
 
 } // namespace
+
+void prepareIcons(const QStringList& names)
+{
+    QThread* const ui = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : QThread::currentThread();
+    QThreadPool::globalInstance()->start([names, ui] {
+        Drawings& all = drawings();
+        for (const QString& name : names) {
+            {
+                const QMutexLocker lock(&all.mutex);
+                if (all.byName.contains(name))
+                    continue;
+            }
+            QSvgRenderer* r = read(name);
+            const QMutexLocker lock(&all.mutex);
+            if (all.byName.contains(name)) {
+                delete r; // read meanwhile where it was needed
+                continue;
+            }
+            // Used (drawn) from the UI thread only: it belongs there.
+            if (r)
+                r->moveToThread(ui);
+            all.byName.insert(name, r);
+        }
+    });
+}
 
 bool hasIcon(const QString& name)
 {
