@@ -16,6 +16,7 @@
 #include "theme.h"
 #include "ui/widgets/brand_logo.h"
 #include "ui/widgets/cell.h"
+#include "ui/widgets/drawing_ahead.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/kpi.h"
@@ -233,7 +234,7 @@ TEST_F(Widgets, TheLogoAndIconsPreparedOnAWorkerDrawTheSame)
     const QImage here = brandLogo(size).toImage();
     prepareBrandLogo(size);
     prepareIcons({QStringLiteral("wallet"), QStringLiteral("no-such-icon")});
-    QThreadPool::globalInstance()->waitForDone();
+    drawingAhead().waitForDone();
     EXPECT_EQ(brandLogo(size).toImage(), here);
 
     EXPECT_FALSE(hasIcon(QStringLiteral("no-such-icon")));

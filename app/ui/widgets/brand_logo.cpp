@@ -10,6 +10,8 @@
 #include <QSvgRenderer>
 #include <QThreadPool>
 
+#include "ui/widgets/drawing_ahead.h"
+
 namespace quillmar {
 
 namespace {
@@ -68,7 +70,7 @@ void prepareBrandLogo(QSize size)
         const QMutexLocker lock(&all.mutex);
         all.bySize.insert(size * dpr, promise->future());
     }
-    QThreadPool::globalInstance()->start([promise, size, dpr] {
+    drawingAhead().start([promise, size, dpr] {
         promise->addResult(svgImage(kLogo, size, {}, dpr));
         promise->finish();
     });

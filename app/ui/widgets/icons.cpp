@@ -12,6 +12,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include "ui/widgets/drawing_ahead.h"
+
 namespace quillmar {
 
 namespace {
@@ -145,7 +147,7 @@ private:
 void prepareIcons(const QStringList& names)
 {
     QThread* const ui = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : QThread::currentThread();
-    QThreadPool::globalInstance()->start([names, ui] {
+    drawingAhead().start([names, ui] {
         Drawings& all = drawings();
         for (const QString& name : names) {
             {
