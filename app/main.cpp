@@ -256,13 +256,6 @@ int main(QWidget* window, const QStringList& arguments)
 
     // 3 begins at once: the store's key derivation takes the longest and reads nothing but the salt.
     QCoro::Task<EarlyStore> early = beginStore(settings->dataDir);
-    // The shell's logo and navigation icons are drawn and read on a worker
-    // meanwhile, for the first frame.
-    prepareBrandLogo(kSidebarLogoSize);
-    QStringList icons;
-    for (const PageEntry& page : pages())
-        icons << page.icon;
-    prepareIcons(icons);
 
     // 1. One program per data folder: a second start brings the running
     // window forward and ends here, before the store is opened.
@@ -283,6 +276,14 @@ int main(QWidget* window, const QStringList& arguments)
         QObject::connect(guard, &SingleInstance::raiseRequested, window,
                          [window](const QByteArray& grant) { bringForward(window, grant); });
     }
+
+    // Starting for good: the shell's logo and navigation icons are drawn and
+    // read on a worker of their own meanwhile, for the first frame.
+    prepareBrandLogo(kSidebarLogoSize);
+    QStringList icons;
+    for (const PageEntry& page : pages())
+        icons << page.icon;
+    prepareIcons(icons);
 
     // 4 begins here, on a worker, while this thread themes and shows the window.
     QCoro::Task<OpenedStore> opening = openStore(std::move(early), settings->dataDir);

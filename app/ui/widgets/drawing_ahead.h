@@ -9,7 +9,7 @@ namespace quillmar {
 /// The one worker that draws and reads pictures ahead of their first use
 /// (`prepareBrandLogo`, `prepareIcons`): apart from the application's thread
 /// pool, so that the store's opening never waits behind it; waited for when
-/// the application ends. Made on first use, from the UI thread.
+/// the application quits. Made on first use, from the UI thread.
 QUILLMAR_EXPORT QThreadPool& drawingAhead();
 
 } // namespace quillmar
