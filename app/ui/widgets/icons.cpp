@@ -48,8 +48,10 @@ QSvgRenderer* read(const QString& name)
     return r;
 }
 
-/// One renderer per icon name, read on first use (or ahead, by `prepareIcons`).
-QSvgRenderer* renderer(const QString& name)
+/// The renderer of `name`, read now on this thread unless read already (by
+/// either thread); one read here and kept is handed to `home`, the thread
+/// that draws it.
+QSvgRenderer* kept(const QString& name, QThread* home)
 {
     Drawings& all = drawings();
     {
@@ -60,11 +62,19 @@ QSvgRenderer* renderer(const QString& name)
     QSvgRenderer* r = read(name);
     const QMutexLocker lock(&all.mutex);
     if (const auto it = all.byName.constFind(name); it != all.byName.cend()) {
-        delete r; // read ahead meanwhile
+        delete r; // read meanwhile by the other thread
         return *it;
     }
+    if (r && r->thread() != home)
+        r->moveToThread(home);
     all.byName.insert(name, r);
     return r;
+}
+
+/// One renderer per icon name, read on first use (or ahead, by `prepareIcons`).
+QSvgRenderer* renderer(const QString& name)
+{
+    return kept(name, QThread::currentThread());
 }
 
 /// Icons that point a way along the line (back, forward, out): drawn mirrored
@@ -148,24 +158,8 @@ void prepareIcons(const QStringList& names)
 {
     QThread* const ui = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : QThread::currentThread();
     drawingAhead().start([names, ui] {
-        Drawings& all = drawings();
-        for (const QString& name : names) {
-            {
-                const QMutexLocker lock(&all.mutex);
-                if (all.byName.contains(name))
-                    continue;
-            }
-            QSvgRenderer* r = read(name);
-            const QMutexLocker lock(&all.mutex);
-            if (all.byName.contains(name)) {
-                delete r; // read meanwhile where it was needed
-                continue;
-            }
-            // Used (drawn) from the UI thread only: it belongs there.
-            if (r)
-                r->moveToThread(ui);
-            all.byName.insert(name, r);
-        }
+        for (const QString& name : names)
+            kept(name, ui);
     });
 }
 
